@@ -1,0 +1,100 @@
+#pragma once
+
+// A row of the command table: a name, the argument keys in the order they are read, how the body
+// runs, and the body. Rows are built with `make_command`, which reads each key with `ArgReader<T>`
+// and stops at the first missing or malformed one, before the body runs.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "commands/reply.h"
+#include "common/json.h"
+
+namespace fv::commands {
+
+enum class Execution {
+    Sync,      // one at a time, in arrival order, on the serial worker
+    Async,     // on the worker pool, answers in any order
+    Platform,  // handed to the front end, which answers when it can
+};
+
+struct Command {
+    std::string name;
+    std::vector<std::string> keys;
+    Execution execution = Execution::Sync;
+    // Reads the arguments and runs the body, calling `done` exactly once (possibly later, from
+    // another thread, for platform commands).
+    std::function<void(const json::Value& args, Done done)> run;
+};
+
+template <typename T>
+struct ArgReader;
+
+template <>
+struct ArgReader<std::string> {
+    static Result<std::string> read(const json::Value& v) { return json::as_string(v); }
+};
+
+template <>
+struct ArgReader<std::vector<std::string>> {
+    static Result<std::vector<std::string>> read(const json::Value& v) { return json::as_string_array(v); }
+};
+
+template <>
+struct ArgReader<json::Value> {
+    static Result<json::Value> read(const json::Value& v) { return v; }
+};
+
+// The value of `key` in the arguments object (the last one when a key repeats), or nullptr.
+const json::Value* find_argument(const json::Value& args, std::string_view key);
+
+template <typename T>
+Result<T> extract_argument(const json::Value& args, const std::string& command, const std::string& key) {
+    const json::Value* value = find_argument(args, key);
+    if (value == nullptr) return fail("command " + command + " missing required key " + key);
+    auto read = ArgReader<T>::read(*value);
+    if (!read) return fail("invalid args `" + key + "` for command `" + command + "`: " + read.error());
+    return read;
+}
+
+namespace detail {
+
+template <typename... A, typename F, size_t... I>
+Outcome call_with_arguments(const std::string& name, const std::vector<std::string>& keys, const json::Value& args,
+                            F& body, std::index_sequence<I...>) {
+    std::tuple<std::optional<A>...> values;
+    std::string error;
+    bool ok = ([&] {
+        auto value = extract_argument<A>(args, name, keys[I]);
+        if (!value) {
+            error = std::move(value.error());
+            return false;
+        }
+        std::get<I>(values).emplace(std::move(*value));
+        return true;
+    }() && ...);
+    if (!ok) return fail(std::move(error));
+    return body(std::move(*std::get<I>(values))...);
+}
+
+}  // namespace detail
+
+// A command whose body returns its outcome directly (sync and async rows).
+template <typename... A, typename F>
+Command make_command(std::string name, std::array<std::string_view, sizeof...(A)> keys, Execution execution, F body) {
+    Command command;
+    command.name = std::move(name);
+    command.keys.assign(keys.begin(), keys.end());
+    command.execution = execution;
+    command.run = [name = command.name, keys = command.keys, body](const json::Value& args, Done done) mutable {
+        done(detail::call_with_arguments<A...>(name, keys, args, body, std::index_sequence_for<A...>{}));
+    };
+    return command;
+}
+
+}  // namespace fv::commands

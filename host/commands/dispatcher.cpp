@@ -1,0 +1,117 @@
+#include "commands/dispatcher.h"
+
+#include <atomic>
+#include <exception>
+#include <future>
+
+namespace fv::commands {
+
+Reply Reply::string(std::string_view s) {
+    Reply reply;
+    reply.body.clear();
+    json::write_string(reply.body, s);
+    return reply;
+}
+
+const json::Value* find_argument(const json::Value& args, std::string_view key) {
+    const json::Value* found = nullptr;
+    for (const auto& [name, value] : args.members) {
+        if (name == key) found = &value;
+    }
+    return found;
+}
+
+WorkQueue::WorkQueue(unsigned threads) {
+    for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { loop(); });
+}
+
+WorkQueue::~WorkQueue() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    for (auto& thread : m_threads) thread.join();
+}
+
+void WorkQueue::post(std::function<void()> job) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void WorkQueue::loop() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping) return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+}
+
+Dispatcher::Dispatcher(std::vector<Command> table, unsigned async_threads)
+    : m_table(std::move(table)), m_pool(async_threads), m_serial(1) {
+    for (size_t i = 0; i < m_table.size(); ++i) m_by_name.emplace(m_table[i].name, i);
+}
+
+const Command* Dispatcher::find(std::string_view name) const {
+    auto it = m_by_name.find(name);
+    return it == m_by_name.end() ? nullptr : &m_table[it->second];
+}
+
+void Dispatcher::run(const Command& command, const std::string& body, Done answer) {
+    // No exception may cross the channel: a stray one becomes the answer's text. The guard keeps
+    // the answer single even if a body throws after it already answered.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    Done done = [answered, answer = std::move(answer)](Outcome outcome) {
+        if (!answered->exchange(true)) answer(std::move(outcome));
+    };
+    try {
+        json::Value args;
+        args.type = json::Value::Type::Object;
+        if (body.find_first_not_of(" \t\r\n") != std::string::npos) {
+            if (!json::is_valid_utf8(body)) return done(fail("stream did not contain valid UTF-8"));
+            auto parsed = json::parse(body);
+            if (!parsed) return done(fail(parsed.error()));
+            args = std::move(*parsed);
+        }
+        command.run(args, done);
+    } catch (const std::exception& e) {
+        done(fail(e.what()));
+    } catch (...) {
+        done(fail("unexpected failure"));
+    }
+}
+
+void Dispatcher::dispatch(std::string_view name, std::string body, Done done) {
+    const Command* command = find(name);
+    if (command == nullptr) return done(fail("Command " + std::string(name) + " not found"));
+    auto job = [this, command, body = std::move(body), done = std::move(done)]() mutable {
+        run(*command, body, std::move(done));
+    };
+    switch (command->execution) {
+        case Execution::Sync:
+            m_serial.post(std::move(job));
+            break;
+        case Execution::Async:
+        case Execution::Platform:
+            m_pool.post(std::move(job));
+            break;
+    }
+}
+
+Outcome Dispatcher::call(std::string_view name, std::string body) {
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    auto future = promise->get_future();
+    dispatch(name, std::move(body), [promise](Outcome outcome) { promise->set_value(std::move(outcome)); });
+    return future.get();
+}
+
+}  // namespace fv::commands

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "commands/command.h"
+
+namespace fv::commands {
+
+// A fixed set of threads draining one queue. With one thread the jobs run strictly in order.
+class WorkQueue {
+public:
+    explicit WorkQueue(unsigned threads);
+    ~WorkQueue();
+    WorkQueue(const WorkQueue&) = delete;
+    WorkQueue& operator=(const WorkQueue&) = delete;
+
+    void post(std::function<void()> job);
+
+private:
+    void loop();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+// Looks commands up by name and runs them off the caller's thread: sync commands one at a time in
+// arrival order, async ones on a small pool. `done` is called on whichever thread finished the
+// command; front ends move the answer to their own thread.
+class Dispatcher {
+public:
+    explicit Dispatcher(std::vector<Command> table, unsigned async_threads = 2);
+
+    void dispatch(std::string_view name, std::string body, Done done);
+
+    // Dispatches and waits for the answer; for the host server, tests and benchmarks.
+    Outcome call(std::string_view name, std::string body);
+
+    const Command* find(std::string_view name) const;
+
+private:
+    void run(const Command& command, const std::string& body, Done done);
+
+    std::vector<Command> m_table;
+    std::unordered_map<std::string_view, size_t> m_by_name;
+    // Declared last so their threads stop before the table they read goes away.
+    WorkQueue m_pool;
+    WorkQueue m_serial;
+};
+
+}  // namespace fv::commands

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "commands/dispatcher.h"
+
+namespace fv::commands {
+namespace {
+
+using Str = std::string;
+using Strs = std::vector<std::string>;
+
+struct Recorded {
+    std::vector<std::string> calls;
+};
+
+Dispatcher make_dispatcher(Recorded& recorded) {
+    std::vector<Command> table = {
+        make_command<Str, Strs>("join", {"path", "links"}, Execution::Sync,
+                                [&recorded](Str path, Strs links) -> Outcome {
+                                    std::string out = path;
+                                    for (auto& l : links) out += "," + l;
+                                    recorded.calls.push_back(out);
+                                    return Reply::string(out);
+                                }),
+        make_command<Str>("boom", {"path"}, Execution::Sync,
+                          [](Str) -> Outcome { return fail("disk on fire: it's \"hot\""); }),
+        make_command<Str>("throws", {"path"}, Execution::Async,
+                          [](Str) -> Outcome { throw std::runtime_error("stray exception"); }),
+        make_command<Str>("bytes", {"path"}, Execution::Sync,
+                          [](Str) -> Outcome { return Reply::bytes(std::string("\0\x01\xff", 3)); }),
+    };
+    return Dispatcher(std::move(table));
+}
+
+TEST(Dispatcher, unknown_command_is_named_in_the_error) {
+    Recorded recorded;
+    auto d = make_dispatcher(recorded);
+    auto out = d.call("no_such", "{}");
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), "Command no_such not found");
+}
+
+TEST(Dispatcher, arguments_are_read_in_table_order_and_the_first_problem_is_reported) {
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"{}", "command join missing required key path"},
+        {R"({"links":["a"]})", "command join missing required key path"},
+        {R"({"path":"p"})", "command join missing required key links"},
+        {R"({"path":5,"links":"x"})",
+         "invalid args `path` for command `join`: invalid type: integer `5`, expected a string at line 1 column 9"},
+        {R"({"path":"p","links":[1]})",
+         "invalid args `links` for command `join`: invalid type: integer `1`, expected a string at line 1 column 22"},
+        {R"({"path":"p","links":null})",
+         "invalid args `links` for command `join`: invalid type: null, expected a sequence at line 1 column 24"},
+        {"", "command join missing required key path"},
+        {"[1]", "command join missing required key path"},
+        {R"({"path":)", "EOF while parsing a value at line 1 column 8"},
+    };
+    Recorded recorded;
+    auto d = make_dispatcher(recorded);
+    for (const auto& c : cases) {
+        auto out = d.call("join", c.body);
+        ASSERT_FALSE(out) << c.body;
+        EXPECT_EQ(out.error(), c.error) << c.body;
+    }
+    EXPECT_TRUE(recorded.calls.empty()) << "no body may run when arguments are wrong";
+}
+
+TEST(Dispatcher, unknown_keys_are_ignored_and_results_are_compact_json) {
+    Recorded recorded;
+    auto d = make_dispatcher(recorded);
+    auto out = d.call("join", R"({"extra":{"deep":[1,2]},"path":"a\"b","links":["x","y"]})");
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(out->kind, Reply::Kind::Json);
+    EXPECT_EQ(out->body, R"("a\"b,x,y")");
+}
+
+TEST(Dispatcher, error_strings_pass_through_unchanged) {
+    Recorded recorded;
+    auto d = make_dispatcher(recorded);
+    auto out = d.call("boom", R"({"path":"p"})");
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), "disk on fire: it's \"hot\"");
+}
+
+TEST(Dispatcher, a_stray_exception_becomes_the_error_text) {
+    Recorded recorded;
+    auto d = make_dispatcher(recorded);
+    auto out = d.call("throws", R"({"path":"p"})");
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), "stray exception");
+}
+
+TEST(Dispatcher, raw_bytes_results_keep_every_byte) {
+    Recorded recorded;
+    auto d = make_dispatcher(recorded);
+    auto out = d.call("bytes", R"({"path":"p"})");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->kind, Reply::Kind::Bytes);
+    EXPECT_EQ(out->body, std::string("\0\x01\xff", 3));
+}
+
+TEST(Dispatcher, sync_commands_run_one_at_a_time_in_arrival_order) {
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<int> overlap{0};
+    std::vector<Command> table = {
+        make_command<Str>("step", {"path"}, Execution::Sync, [&](Str n) -> Outcome {
+            if (running.fetch_add(1) != 0) overlap++;
+            std::this_thread::sleep_for(std::chrono::milliseconds(n == "0" ? 30 : 1));
+            order.push_back(std::stoi(n));
+            running.fetch_sub(1);
+            return Reply::null();
+        }),
+    };
+    Dispatcher d(std::move(table));
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 20; ++i) {
+        d.dispatch("step", R"({"path":")" + std::to_string(i) + R"("})", [&](Outcome) { answered++; });
+    }
+    while (answered.load() < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(overlap.load(), 0);
+    std::vector<int> expected(20);
+    for (int i = 0; i < 20; ++i) expected[i] = i;
+    EXPECT_EQ(order, expected);
+}
+
+}  // namespace
+}  // namespace fv::commands
