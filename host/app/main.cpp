@@ -37,6 +37,18 @@ void* build_context(void* data) {
     return nullptr;
 }
 
+extern "C" const unsigned char fv_app_icon[];
+extern "C" const unsigned char fv_app_icon_end[];
+
+void set_default_icon() {
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, fv_app_icon, static_cast<gsize>(fv_app_icon_end - fv_app_icon), nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+        gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader));
+    }
+    g_object_unref(loader);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,6 +72,7 @@ int main(int argc, char** argv) {
     }
     g_set_application_name(FV_PRODUCT_NAME);
     g_set_prgname("folvane-docs");
+    set_default_icon();
 
     std::unique_ptr<fv::app::AppWindow> window;
     // Automation sessions are test runs; they must not hand over to a window the user has open.
