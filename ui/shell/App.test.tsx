@@ -150,6 +150,17 @@ describe("first screen", () => {
     expect(root.style.getPropertyValue("--zoom")).toBe("0.8");
   });
 
+  it("answers right-clicks anywhere in the window, but not those an inner element handled", () => {
+    const root = start();
+    const handled = document.createElement("div");
+    handled.addEventListener("contextmenu", (event) => event.preventDefault());
+    root.appendChild(handled);
+    fireEvent.contextMenu(handled, { clientX: 5, clientY: 5 });
+    expect(screen.queryByTestId("context-menu")).toBeNull();
+    fireEvent.contextMenu(root, { clientX: 5, clientY: 5 });
+    expect(screen.getByTestId("context-menu")).toBeTruthy();
+  });
+
   it("leaves the web view's own menu to a right-click with Shift", () => {
     start();
     fireEvent.contextMenu(screen.getByTestId("first-screen"), { clientX: 40, clientY: 50, shiftKey: true });

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type MouseEvent } from "react";
+import { useCallback, useEffect, useEffectEvent, useState } from "react";
 import { openContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
 import { invoke } from "../foundations/host";
 import { useTranslation } from "../foundations/LanguageContext";
@@ -82,9 +82,10 @@ export function StartScreen({ settings, onChange, theme }: StartScreenProps) {
     }
   };
 
-  const windowMenu = (event: MouseEvent) => {
-    // Shift leaves the web view's own menu.
-    if (event.shiftKey) return;
+  // The window's menu answers right-clicks that no inner element handled;
+  // Shift leaves the web view's own menu.
+  const windowMenu = useEffectEvent((event: MouseEvent) => {
+    if (event.shiftKey || event.defaultPrevented) return;
     event.preventDefault();
     const items: ContextMenuItem[] = [
       // The settings dialog comes with the full shell.
@@ -119,12 +120,18 @@ export function StartScreen({ settings, onChange, theme }: StartScreenProps) {
       },
     ];
     openContextMenu({ x: event.clientX, y: event.clientY }, items);
-  };
+  });
+
+  useEffect(() => {
+    const listener = (event: MouseEvent) => windowMenu(event);
+    document.addEventListener("contextmenu", listener);
+    return () => document.removeEventListener("contextmenu", listener);
+  }, []);
 
   const zoomChoices = ZOOM_STEPS.includes(settings.zoom) ? ZOOM_STEPS : [...ZOOM_STEPS, settings.zoom].sort((a, b) => a - b);
 
   return (
-    <div className="fv-start" data-testid="first-screen" onContextMenu={windowMenu}>
+    <div className="fv-start" data-testid="first-screen">
       <header className="fv-start-top">
         <span className="fv-start-name">{t("topbar.appName")}</span>
         <span className="fv-start-gap" />
