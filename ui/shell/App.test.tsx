@@ -29,6 +29,9 @@ beforeAll(async () => {
   host = await startLoopbackHost({
     app_version: () => version,
     dialog_open: () => dialogAnswers.shift() ?? { json: null },
+    dialog_save: () => dialogAnswers.shift() ?? { json: null },
+    export_workspace: () => ({ json: null }),
+    import_workspace: (args) => (args.parent === "/home/ana" ? { json: "/home/ana/Notes" } : { error: "not a zip file" }),
     open_workspace: (args) => workspaces[String(args.path)] ?? { error: "No such file or directory" },
   });
 });
@@ -159,6 +162,41 @@ describe("first screen", () => {
     expect(screen.queryByTestId("context-menu")).toBeNull();
     fireEvent.contextMenu(root, { clientX: 5, clientY: 5 });
     expect(screen.getByTestId("context-menu")).toBeTruthy();
+  });
+
+  it("exports the open workspace as an archive named after its folder", async () => {
+    dialogAnswers.push({ json: "/home/ana/Notes" });
+    start();
+    fireEvent.click(screen.getByTestId("open-workspace"));
+    await screen.findByTestId("page-count");
+    dialogAnswers.push({ json: "/backups/Notes.zip" });
+    fireEvent.contextMenu(document.body, { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getByTestId("menu-export-workspace"));
+    await waitFor(() => expect(host.requests.some((r) => r.command === "export_workspace")).toBe(true));
+    expect(host.requests.find((r) => r.command === "dialog_save")!.args).toEqual({
+      options: {
+        title: "Export workspace as .zip",
+        defaultPath: "Notes.zip",
+        filters: [{ name: "Zip archive", extensions: ["zip"] }],
+      },
+    });
+    expect(host.requests.find((r) => r.command === "export_workspace")!.args).toEqual({
+      path: "/home/ana/Notes",
+      dest: "/backups/Notes.zip",
+    });
+  });
+
+  it.each([
+    ["opens the imported workspace", "/home/ana", "4", null],
+    ["shows why an import failed", "/elsewhere", null, "not a zip file (click to dismiss)"],
+  ])("importing an archive %s", async (_, parent, count, error) => {
+    start();
+    dialogAnswers.push({ json: "/dl/Notes.zip" }, { json: parent });
+    fireEvent.contextMenu(document.body, { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getByTestId("menu-import-workspace"));
+    if (count) expect((await screen.findByTestId("page-count")).textContent).toBe(count);
+    if (error) expect((await screen.findByTestId("error-bar")).textContent).toBe(error);
+    expect(host.requests.find((r) => r.command === "import_workspace")!.args).toEqual({ zipPath: "/dl/Notes.zip", parent });
   });
 
   it("leaves the web view's own menu to a right-click with Shift", () => {

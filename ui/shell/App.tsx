@@ -1,4 +1,3 @@
-import { useState } from "react";
 import { ContextMenuHost } from "../foundations/ContextMenu";
 import { LanguageContext } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
@@ -14,8 +13,8 @@ export interface AppProps {
 
 export function App({ root, initialSettings }: AppProps) {
   const [settings, updateSettings] = useSettings(initialSettings);
-  const [isFullscreen] = useState(false);
-  const theme = useAppliedSettings(root, settings, isFullscreen);
+  // Full screen matters only on macOS; this first screen does not follow it yet.
+  const theme = useAppliedSettings(root, settings);
 
   // Code outside components (menus, dialog titles) reads the language from here.
   const language = resolveLanguage(settings.language);
