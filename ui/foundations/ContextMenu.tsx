@@ -122,14 +122,37 @@ function MenuList({ items, onDone, openLeft }: { items: ContextMenuItem[]; onDon
               {hasChildren && <span className="fv-menu-chevron" aria-hidden="true">›</span>}
             </button>
             {hasChildren && open === index && (
-              <div className={`fv-context-menu fv-submenu${openLeft ? " fv-submenu-left" : ""}`} role="menu">
-                <MenuList items={item.children!} onDone={onDone} openLeft={openLeft} />
-              </div>
+              <Submenu items={item.children!} onDone={onDone} openLeft={openLeft} />
             )}
           </div>
         );
       })}
     </>
+  );
+}
+
+function Submenu({ items, onDone, openLeft }: { items: ContextMenuItem[]; onDone: () => void; openLeft: boolean }) {
+  const ref = useRef<HTMLDivElement>(null);
+
+  // A submenu opened low in the window is lifted until its last item shows.
+  // Offsets are in the root's own (zoomed) pixels in every engine, unlike
+  // client rectangles, so the sum up to the fixed menu is its window position.
+  useLayoutEffect(() => {
+    const menu = ref.current;
+    if (!menu) return;
+    let top = 0;
+    for (let element: HTMLElement | null = menu; element; element = element.offsetParent as HTMLElement | null) {
+      top += element.offsetTop;
+    }
+    const z = zoomFactor(menu.closest(".app"));
+    const overflow = top + menu.offsetHeight - (window.innerHeight / z - 4);
+    if (overflow > 0) menu.style.top = `${menu.offsetTop - overflow}px`;
+  }, [items]);
+
+  return (
+    <div ref={ref} className={`fv-context-menu fv-submenu${openLeft ? " fv-submenu-left" : ""}`} role="menu">
+      <MenuList items={items} onDone={onDone} openLeft={openLeft} />
+    </div>
   );
 }
 
