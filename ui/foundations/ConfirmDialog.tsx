@@ -1,0 +1,64 @@
+import { useEffect, useEffectEvent, useId, useRef } from "react";
+import { useTranslation } from "./LanguageContext";
+import "./dialogs.css";
+
+export interface ConfirmDialogProps {
+  title: string;
+  message: string;
+  confirmLabel: string;
+  danger?: boolean;
+  onConfirm: () => void;
+  onCancel: () => void;
+}
+
+/** Closing is the caller's business: both callbacks are expected to remove the dialog. */
+export function ConfirmDialog({ title, message, confirmLabel, danger = false, onConfirm, onCancel }: ConfirmDialogProps) {
+  const { t } = useTranslation();
+  const titleId = useId();
+  const confirmRef = useRef<HTMLButtonElement>(null);
+  const cancel = useEffectEvent(() => onCancel());
+
+  useEffect(() => {
+    confirmRef.current?.focus();
+    // Escape cancels wherever the focus happens to be.
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      event.stopPropagation();
+      cancel();
+    };
+    document.addEventListener("keydown", onKey, true);
+    return () => document.removeEventListener("keydown", onKey, true);
+  }, []);
+
+  return (
+    <div
+      className="fv-overlay"
+      data-testid="confirm-overlay"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onCancel();
+      }}
+    >
+      <div className="fv-confirm" role="alertdialog" aria-modal="true" aria-labelledby={titleId}>
+        <div id={titleId} className="fv-confirm-title">
+          {title}
+        </div>
+        <div className="fv-confirm-message">{message}</div>
+        <div className="fv-confirm-buttons">
+          <button type="button" className="fv-button fv-outline fv-small" onClick={onCancel}>
+            {t("common.cancel")}
+          </button>
+          <button
+            ref={confirmRef}
+            type="button"
+            className={`fv-button fv-small${danger ? " fv-danger" : ""}`}
+            data-testid="confirm-button"
+            onClick={onConfirm}
+          >
+            {confirmLabel}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

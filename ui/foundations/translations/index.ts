@@ -1,0 +1,48 @@
+import { appTexts } from "./appTexts";
+import { commonTexts } from "./commonTexts";
+import { editorTexts } from "./editorTexts";
+import { mdOptionsCloudTexts } from "./mdOptionsCloudTexts";
+import { settingsAboutTexts } from "./settingsAboutTexts";
+import { sidebarTexts } from "./sidebarTexts";
+import { smallGroupsTexts } from "./smallGroupsTexts";
+import { topbarTexts } from "./topbarTexts";
+import { visualsTexts } from "./visualsTexts";
+
+/** The nine group tables, in their fixed order. */
+export const GROUP_TABLES = [
+  commonTexts,
+  appTexts,
+  sidebarTexts,
+  topbarTexts,
+  settingsAboutTexts,
+  editorTexts,
+  mdOptionsCloudTexts,
+  smallGroupsTexts,
+  visualsTexts,
+] as const;
+
+export const EN = {
+  ...commonTexts.en,
+  ...appTexts.en,
+  ...sidebarTexts.en,
+  ...topbarTexts.en,
+  ...settingsAboutTexts.en,
+  ...editorTexts.en,
+  ...mdOptionsCloudTexts.en,
+  ...smallGroupsTexts.en,
+  ...visualsTexts.en,
+};
+
+export type TranslationKey = keyof typeof EN;
+
+export const DE: Record<TranslationKey, string> = {
+  ...commonTexts.de,
+  ...appTexts.de,
+  ...sidebarTexts.de,
+  ...topbarTexts.de,
+  ...settingsAboutTexts.de,
+  ...editorTexts.de,
+  ...mdOptionsCloudTexts.de,
+  ...smallGroupsTexts.de,
+  ...visualsTexts.de,
+};

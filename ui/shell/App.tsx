@@ -1,0 +1,29 @@
+import { ContextMenuHost } from "../foundations/ContextMenu";
+import { LanguageContext } from "../foundations/LanguageContext";
+import type { Settings } from "../foundations/settings";
+import { resolveLanguage, setCurrentLanguage } from "../foundations/translate";
+import { useAppliedSettings, useSettings } from "../foundations/useSettings";
+import { StartScreen } from "./StartScreen";
+
+export interface AppProps {
+  /** The element the settings are applied to: the mount point of the interface. */
+  root: HTMLElement | null;
+  initialSettings?: Settings;
+}
+
+export function App({ root, initialSettings }: AppProps) {
+  const [settings, updateSettings] = useSettings(initialSettings);
+  // Full screen matters only on macOS; this first screen does not follow it yet.
+  const theme = useAppliedSettings(root, settings);
+
+  // Code outside components (menus, dialog titles) reads the language from here.
+  const language = resolveLanguage(settings.language);
+  setCurrentLanguage(language);
+
+  return (
+    <LanguageContext.Provider value={language}>
+      <StartScreen settings={settings} onChange={updateSettings} theme={theme} />
+      <ContextMenuHost />
+    </LanguageContext.Provider>
+  );
+}
