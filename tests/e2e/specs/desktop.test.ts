@@ -33,7 +33,10 @@ describe.runIf(engine === "webkit")("the desktop app", () => {
   async function launch(home: Home) {
     const app = Process.start(appBinary, [], home.env);
     started.push(app);
-    const id = await until("the main window", async () => windows()[0]);
+    // Generous: a cold WebKit start on a busy 2-core machine can take a while.
+    const id = await until("the main window", async () => windows()[0], 60_000).catch((e) => {
+      throw new Error(`${e.message}\n${app.text()}`);
+    });
     return { app, id };
   }
 
