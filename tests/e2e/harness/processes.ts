@@ -57,8 +57,13 @@ export class Home {
       LANGUAGE: process.env.FV_E2E_LANG ?? "en_US",
     };
   }
+  // The app may still be writing its caches for a moment after its session ended.
   remove() {
-    rmSync(this.path, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    try {
+      rmSync(this.path, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+    } catch {
+      // a temporary folder left behind is harmless
+    }
   }
 }
 
