@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <system_error>
@@ -37,6 +38,11 @@ std::string zip_error_text(zip_error_t* error) {
     zip_error_init_with_code(&plain, code);
     std::string text = zip_error_strerror(&plain);
     zip_error_fini(&plain);
+    // A code without its detail prints as "Zlib error: "; give zlib's own words instead.
+    if (text.ends_with(": ")) text.resize(text.size() - 2);
+    if (code == ZIP_ER_ZLIB && zip_error_code_system(error) != 0) {
+        text += std::string(": ") + zError(zip_error_code_system(error));
+    }
     switch (code) {
         case ZIP_ER_COMPNOTSUPP:
         case ZIP_ER_ENCRNOTSUPP:

@@ -52,7 +52,7 @@ std::vector<std::string> entry_names(const nlohmann::json& listing) {
 }
 
 class ArchiveExport : public ::testing::Test {
-protected:
+  protected:
     fs::path ws() const { return m_tmp / "ws"; }
     fs::path zip() const { return m_tmp / "out.zip"; }
 
@@ -77,7 +77,9 @@ TEST_F(ArchiveExport, every_entry_is_deflate_with_fixed_time_and_mode_and_indepe
         {"assets/empty.png", ""},
         {"assets/big.txt", big},  // several chunks compressed side by side
         {"nested/deeper/still/leaf.txt", "leaf"},
-        {"\xC3\x9C" "ber.json", "non-ASCII name"},
+        {"\xC3\x9C"
+         "ber.json",
+         "non-ASCII name"},
     };
     for (const auto& [rel, content] : files) make_file(rel, content);
     ::chmod((ws() / "pages/p1.json").c_str(), 0600);  // the file's own mode is not what the entry records
