@@ -1,0 +1,160 @@
+// One running copy of the app under test, in the engine this run is for:
+//  - webkit: the real desktop app, started by WebKitWebDriver with --automation;
+//  - chromium: Debian's Chromium showing the interface served by folvane-docs-server.
+// Tests talk to both the same way.
+
+import { appendFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { Home, Process, appBinary, freePort, serverBinary, until } from "./processes";
+import { ElementRef, Session } from "./webdriver";
+
+export type Engine = "webkit" | "chromium";
+export const engine: Engine = process.env.FV_E2E_ENGINE === "chromium" ? "chromium" : "webkit";
+
+export class App {
+  private constructor(
+    readonly session: Session,
+    readonly home: Home,
+    private readonly driver: Process,
+    private readonly server: Process | undefined,
+    private readonly serverUrl: string | undefined,
+    private readonly answerFile: string,
+  ) {}
+
+  static async launch(options: { home?: Home } = {}): Promise<App> {
+    const home = options.home ?? new Home();
+    const answerFile = join(home.path, "dialog-answers");
+    writeFileSync(answerFile, "");
+    const port = await freePort();
+    if (engine === "webkit") {
+      const driver = Process.start("WebKitWebDriver", [`--port=${port}`], {
+        ...home.env,
+        FV_DIALOG_ANSWERS: answerFile,
+      });
+      const base = `http://127.0.0.1:${port}`;
+      await until("WebKitWebDriver", async () => (await fetch(base + "/status")).ok);
+      const session = await Session.create(base, {
+        "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation"] },
+      });
+      const app = new App(session, home, driver, undefined, undefined, answerFile);
+      await app.waitForLoad();
+      return app;
+    }
+    const server = Process.start(serverBinary, ["--port", "0"], home.env);
+    const url = await until("folvane-docs-server", async () => server.text().split("\n")[0].match(/^http\S+/)?.[0]);
+    const driver = Process.start("chromedriver", [`--port=${port}`], home.env);
+    const base = `http://127.0.0.1:${port}`;
+    await until("chromedriver", async () => (await fetch(base + "/status")).ok);
+    const session = await Session.create(base, {
+      browserName: "chrome",
+      "goog:chromeOptions": {
+        binary: "/usr/bin/chromium",
+        args: [
+          "--headless=new",
+          "--no-sandbox",
+          "--disable-gpu",
+          "--disable-quic",
+          "--no-first-run",
+          "--disable-background-networking",
+          "--disable-component-update",
+          "--disable-sync",
+          "--window-size=1150,760",
+          `--user-data-dir=${join(home.path, "chromium")}`,
+          `--lang=${(process.env.FV_E2E_LANG ?? "en_US").slice(0, 2)}`,
+        ],
+      },
+    });
+    const app = new App(session, home, driver, server, url, answerFile);
+    await session.navigate(url);
+    await app.waitForLoad();
+    return app;
+  }
+
+  async waitForLoad() {
+    await until("the page to load", () =>
+      this.session.execute<boolean>("return document.readyState === 'complete' && !!document.body"),
+    );
+  }
+
+  // Calls a host command from inside the page, over the same channel the interface uses.
+  async invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+    const answer = await this.session.executeAsync<{ ok: boolean; value: unknown }>(
+      `const [command, args, done] = arguments;
+       const inApp = window.__FV_CHANNEL__ === "ipc";
+       const token = new URLSearchParams(location.search).get("token") ?? sessionStorage.getItem("fv2:token") ?? "";
+       const url = inApp ? "ipc://localhost/" + command : "/ipc/" + command;
+       const headers = inApp ? {} : { "X-Fv-Token": token, "Content-Type": "application/json" };
+       fetch(url, { method: "POST", headers, body: JSON.stringify(args) })
+         .then(async (res) => {
+           const type = res.headers.get("Content-Type") ?? "";
+           if (!res.ok) return done({ ok: false, value: await res.text() });
+           if (type.startsWith("application/octet-stream"))
+             return done({ ok: true, value: Array.from(new Uint8Array(await res.arrayBuffer())) });
+           done({ ok: true, value: await res.json() });
+         })
+         .catch((e) => done({ ok: false, value: "transport: " + e }));`,
+      command,
+      args,
+    );
+    if (!answer.ok) throw new Error(String(answer.value));
+    return answer.value as T;
+  }
+
+  // Answers the next native dialog with a path, or cancels it with null.
+  async answerDialog(answer: string | null) {
+    if (engine === "webkit") {
+      appendFileSync(this.answerFile, (answer ?? "") + "\n");
+      return;
+    }
+    const token = new URL(this.serverUrl!).searchParams.get("token")!;
+    const res = await fetch(new URL("/test/dialog", this.serverUrl).toString(), {
+      method: "POST",
+      headers: { "X-Fv-Token": token, "Content-Type": "application/json" },
+      body: JSON.stringify({ answer }),
+    });
+    if (!res.ok) throw new Error("could not queue a dialog answer: " + (await res.text()));
+  }
+
+  async element(css: string, ms = 15000): Promise<ElementRef> {
+    return until(`element ${css}`, async () => (await this.session.findAll(css))[0], ms);
+  }
+
+  async click(css: string) {
+    await this.session.click(await this.element(css));
+  }
+
+  async text(css: string): Promise<string> {
+    return this.session.text(await this.element(css));
+  }
+
+  async waitForText(css: string, expected: string | RegExp, ms = 15000): Promise<string> {
+    return until(
+      `${css} to read ${expected}`,
+      async () => {
+        const found = (await this.session.findAll(css))[0];
+        if (!found) return undefined;
+        const text = await this.session.text(found);
+        return (typeof expected === "string" ? text === expected : expected.test(text)) ? text : undefined;
+      },
+      ms,
+    );
+  }
+
+  async reload() {
+    await this.session.refresh();
+    await this.waitForLoad();
+  }
+
+  // Closes the window the way a user does: the app asks the page to finish saving first.
+  async closeWindow() {
+    await this.session.closeWindow().catch(() => undefined);
+  }
+
+  async quit({ keepHome = false } = {}) {
+    await this.session.end();
+    await this.driver.stop();
+    await this.server?.stop();
+    if (!keepHome) this.home.remove();
+  }
+}

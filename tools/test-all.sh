@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs every test suite, even after one fails, and ends with one summary line.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+jobs=${JOBS:-2}
+passed=0
+failed=0
+failures=()
+
+suite() {
+    local name=$1
+    shift
+    echo "=== $name"
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        failures+=("$name")
+    fi
+}
+
+host_tests() { ctest --test-dir "$build" --output-on-failure -j "$jobs"; }
+
+sanitized_host_tests() {
+    cmake -S . -B build-asan -DFV_SANITIZE=ON -DFV_BUILD_APP=OFF -DFV_BUILD_BENCH=OFF \
+        -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
+        cmake --build build-asan -j "$jobs" -- --no-print-directory >/dev/null &&
+        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+            ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
+
+fuzz() { if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh build-fuzz "${FUZZ_SECONDS:-30}"; fi; }
+
+ui_tests() {
+    [ -f ui/package.json ] || return 0
+    (cd ui && npm run --silent lint && npm test --silent)
+}
+
+e2e() { tests/e2e/run.sh "$build"; }
+
+suite "host tests" host_tests
+suite "interface unit tests" ui_tests
+suite "end-to-end tests" e2e
+suite "host tests under ASan and UBSan" sanitized_host_tests
+suite "fuzzing" fuzz
+
+for name in "${failures[@]}"; do echo "FAILED: $name"; done
+echo "suites: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
