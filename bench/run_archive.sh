@@ -48,6 +48,7 @@ mib() { awk -v n="$(stat -c %s "$1")" 'BEGIN {printf "%.1f MiB", n / 1048576}'; 
 
 zip_reference() { (cd "$1" && zip -r -6 -q "$2" .); }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 printf '%-8s %7s %9s | %-29s | %-29s | %s\n' workspace files size "export ms: zip / ours = ratio" \
     "import ms: unzip / ours = ratio" "archive: zip / ours"
 for workspace in pages images; do
@@ -103,3 +104,5 @@ for workspace in pages images; do
         "$unzip_ms" "$import_ms" "$(ratio "$unzip_ms" "$import_ms")" "$(mib "$reference")" "$(mib "$ours")"
 done
 echo "medians of $runs runs on $(nproc) cores; goals: export at least 1.50x, import at least 1.00x"
+# Other work on the machine takes cores from the parallel export first: say how busy it was.
+echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -60,7 +60,7 @@ struct InFlight {
 Status write_entry(ZipWriter& writer, InFlight& item) {
     item.job->wait();
     if (!item.job->error().empty()) return fail(item.job->error());
-    DeflatedEntry entry{std::move(item.name), item.job->crc(), item.job->size(), item.job->take_pieces()};
+    DeflatedEntry entry{std::move(item.name), item.job->crc(), item.job->size(), item.job->take_compressed()};
     return writer.add(entry);
 }
 

@@ -86,15 +86,14 @@ Status ZipWriter::write(std::string_view data) {
     if (m_buffer.size() + data.size() > kBufferSize) {
         if (auto ok = flush(); !ok) return ok;
     }
-    // Large pieces go straight to the file rather than through a copy.
+    // Large entries go straight to the file rather than through a copy.
     if (data.size() >= kBufferSize) return write_all(m_fd, data);
     m_buffer.append(data);
     return {};
 }
 
 Status ZipWriter::add(const DeflatedEntry& entry) {
-    uint64_t compressed = 0;
-    for (const auto& piece : entry.pieces) compressed += piece.size();
+    uint64_t compressed = entry.compressed.size();
     if (entry.size >= kZip32Limit || compressed >= kZip32Limit) return fail(std::string(kLargeFileError));
     if (entry.name.size() > 0xFFFF) return fail("file name too long for a Zip archive: " + entry.name);
 
@@ -115,9 +114,7 @@ Status ZipWriter::add(const DeflatedEntry& entry) {
     put16(header, 0);
     header.append(entry.name);
     if (auto ok = write(header); !ok) return ok;
-    for (const auto& piece : entry.pieces) {
-        if (auto ok = write(piece); !ok) return ok;
-    }
+    if (auto ok = write(entry.compressed); !ok) return ok;
     m_records.push_back(std::move(record));
     return {};
 }

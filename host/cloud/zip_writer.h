@@ -23,8 +23,8 @@ inline constexpr uint64_t kZip32Limit = 0xFFFFFFFFull;
 struct DeflatedEntry {
     std::string name;
     uint32_t crc = 0;
-    uint64_t size = 0;                // uncompressed
-    std::vector<std::string> pieces;  // raw Deflate data, concatenated in order
+    uint64_t size = 0;       // uncompressed
+    std::string compressed;  // raw Deflate data
 };
 
 class ZipWriter {

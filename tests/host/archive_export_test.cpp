@@ -75,7 +75,7 @@ TEST_F(ArchiveExport, every_entry_is_deflate_with_fixed_time_and_mode_and_indepe
         {"pages/p1.json", "{\"type\":\"doc\"}"},
         {".hidden", "dot files are ordinary files"},
         {"assets/empty.png", ""},
-        {"assets/big.txt", big},  // several chunks compressed side by side
+        {"assets/big.txt", big},
         {"nested/deeper/still/leaf.txt", "leaf"},
         {"\xC3\x9C"
          "ber.json",
@@ -265,7 +265,7 @@ TEST(ZipWriter, more_entries_than_the_classic_end_record_counts_switch_to_zip64_
     const std::string empty_deflate("\x03\x00", 2);
     const size_t count = 0x10000 + 5;
     for (size_t i = 0; i < count; ++i) {
-        ASSERT_TRUE(writer->add({"f" + std::to_string(i), 0, 0, {empty_deflate}}));
+        ASSERT_TRUE(writer->add({"f" + std::to_string(i), 0, 0, empty_deflate}));
     }
     ASSERT_TRUE(writer->finish());
 
