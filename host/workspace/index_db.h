@@ -29,6 +29,8 @@ private:
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
     explicit IndexDb(sqlite3* db) : m_db(db) {}
+    // Creates and fills the id lookup table the first time an index without it is opened.
+    Status ensure_page_rows();
     std::unique_ptr<sqlite3, Closer> m_db;
 };
 
