@@ -1,1 +1,171 @@
-int main() { return 0; }
+// folvane-docs-server: the desktop app's command table and interface over loopback HTTP, for
+// developing the interface in a browser and for driving the real host from tests.
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "assets/embedded_assets.h"
+#include "assets/policy.h"
+#include "commands/command_table.h"
+#include "commands/dispatcher.h"
+#include "common/json.h"
+#include "server/dialog_queue.h"
+
+namespace {
+
+struct Options {
+    int port = 0;
+    std::string token;
+    std::optional<std::filesystem::path> ui_dir;
+};
+
+void usage_error(const std::string& message) {
+    std::cerr << "folvane-docs-server: " << message << "\n"
+              << "usage: folvane-docs-server [--port N] [--token T] [--ui DIR]\n";
+    std::exit(2);
+}
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage_error(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--port") {
+            std::string text = value();
+            char* end = nullptr;
+            long port = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || port < 0 || port > 65535) usage_error("invalid port " + text);
+            options.port = static_cast<int>(port);
+        } else if (arg == "--token") {
+            options.token = value();
+            if (options.token.empty()) usage_error("the token must not be empty");
+        } else if (arg == "--ui") {
+            options.ui_dir = value();
+        } else {
+            usage_error("unknown option " + arg);
+        }
+    }
+    return options;
+}
+
+std::string random_token() {
+    std::random_device random;
+    static const char* hex = "0123456789abcdef";
+    std::string token;
+    for (int i = 0; i < 32; ++i) token.push_back(hex[random() & 0xF]);
+    return token;
+}
+
+// Comparing in constant time keeps the token from leaking through response timing.
+bool same_secret(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options = parse_options(argc, argv);
+    if (options.token.empty()) options.token = random_token();
+
+    fv::server::DialogQueue dialogs;
+    fv::commands::Dispatcher dispatcher(fv::commands::command_table(dialogs));
+    httplib::Server server;
+    int port = 0;
+
+    auto forbidden = [](httplib::Response& res, const char* why) {
+        res.status = 403;
+        res.set_content(why, "text/plain; charset=utf-8");
+    };
+    // Only our own names for the loopback address: anything else is a rebinding attempt.
+    auto host_ok = [&](const httplib::Request& req) {
+        std::string host = req.get_header_value("Host");
+        std::string suffix = ":" + std::to_string(port);
+        return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
+    };
+    auto token_ok = [&](const httplib::Request& req) {
+        return same_secret(req.get_header_value("X-Fv-Token"), options.token);
+    };
+
+    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        if (!host_ok(req)) {
+            forbidden(res, "forbidden host");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        bool protected_path = req.path.rfind("/ipc/", 0) == 0 || req.path.rfind("/test/", 0) == 0;
+        if (protected_path && !token_ok(req)) {
+            forbidden(res, "missing or wrong token");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    server.Post(R"(/ipc/([A-Za-z0-9_]+))", [&](const httplib::Request& req, httplib::Response& res) {
+        auto outcome = dispatcher.call(req.matches[1].str(), req.body);
+        if (!outcome) {
+            res.status = 400;
+            res.set_content(outcome.error(), "text/plain; charset=utf-8");
+        } else if (outcome->kind == fv::commands::Reply::Kind::Bytes) {
+            res.set_content(outcome->body, "application/octet-stream");
+        } else {
+            res.set_content(outcome->body, "application/json");
+        }
+    });
+
+    // Test hook: queue the answer of the next dialog ({"answer": "/some/path"} or {"answer": null}).
+    server.Post("/test/dialog", [&](const httplib::Request& req, httplib::Response& res) {
+        auto body = fv::json::parse(req.body);
+        const fv::json::Value* answer = body ? body->find("answer") : nullptr;
+        if (answer == nullptr || !(answer->is_null() || answer->is_string())) {
+            res.status = 400;
+            res.set_content("expected {\"answer\": string or null}", "text/plain; charset=utf-8");
+            return;
+        }
+        dialogs.push(answer->is_null() ? std::nullopt : std::optional<std::string>(answer->text));
+        res.set_content("null", "application/json");
+    });
+    server.Get("/test/dialogs", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(dialogs.log_json(), "application/json");
+    });
+
+    server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        auto asset = options.ui_dir ? fv::assets::from_folder(*options.ui_dir, req.path) : fv::assets::embedded(req.path);
+        if (!asset) {
+            res.status = 404;
+            res.set_content("not found", "text/plain; charset=utf-8");
+            return;
+        }
+        res.set_header("Content-Security-Policy", fv::assets::kContentSecurityPolicy);
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(std::move(asset->data), asset->mime);
+    });
+
+    if (options.port == 0) {
+        port = server.bind_to_any_port("127.0.0.1");
+    } else {
+        port = server.bind_to_port("127.0.0.1", options.port) ? options.port : -1;
+    }
+    if (port <= 0) {
+        std::cerr << "folvane-docs-server: cannot listen on 127.0.0.1:" << options.port << ": "
+                  << std::strerror(errno) << "\n";
+        return 1;
+    }
+    std::cout << "http://127.0.0.1:" << port << "/?token=" << options.token << std::endl;
+    if (!server.listen_after_bind()) {
+        std::cerr << "folvane-docs-server: the server stopped unexpectedly\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "app/gtk_platform.h"
+#include "app/window_state.h"
+#include "commands/dispatcher.h"
+
+namespace fv::app {
+
+enum class Automation { Off, On };
+
+struct AppConfig {
+    Automation automation = Automation::Off;
+    std::string start_url = "fv://localhost/index.html";
+    std::string own_origin = "fv://localhost/";  // navigation outside it never happens in the window
+    bool developer_tools = false;
+    std::optional<std::string> dialog_answer_file;
+};
+
+// The one window "main": a web view showing the interface, its command channel and its lifecycle.
+class AppWindow {
+public:
+    explicit AppWindow(AppConfig config);
+    ~AppWindow();
+
+    void show();
+    // Brings the window forward for a second launch.
+    void present();
+    // Lets the page finish a pending save (3 seconds at most), then closes the window.
+    void begin_close();
+
+private:
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_view_close(WebKitWebView*, gpointer self);
+    static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+    static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
+
+    WebKitWebContext* create_context();
+    void configure_view();
+    void finish_close();
+
+    AppConfig m_config;
+    GtkPlatform m_platform;
+    std::unique_ptr<commands::Dispatcher> m_dispatcher;
+    WindowState m_state;
+    WebKitWebContext* m_context = nullptr;
+    WebKitWebView* m_view = nullptr;
+    GtkWindow* m_window = nullptr;
+    bool m_closing = false;
+    bool m_closed = false;
+    bool m_view_handed_out = false;
+};
+
+}  // namespace fv::app

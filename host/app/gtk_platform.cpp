@@ -1,0 +1,122 @@
+#include "app/gtk_platform.h"
+
+#include <filesystem>
+#include <sstream>
+
+#include "common/files.h"
+
+namespace fv::app {
+
+namespace {
+
+gboolean run_once(gpointer data) {
+    auto* fn = static_cast<std::function<void()>*>(data);
+    (*fn)();
+    delete fn;
+    return G_SOURCE_REMOVE;
+}
+
+// "md" -> "*.[mM][dD]": GTK's patterns are case-sensitive, file names on disk are not so tidy.
+std::string case_blind_pattern(const std::string& ext) {
+    std::string out = "*.";
+    for (unsigned char c : ext) {
+        if (std::isalpha(c)) {
+            out += '[';
+            out += static_cast<char>(std::tolower(c));
+            out += static_cast<char>(std::toupper(c));
+            out += ']';
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+struct DialogRun {
+    GtkFileChooserNative* dialog;
+    commands::PathCallback done;
+    bool multiple;
+};
+
+void on_response(GtkNativeDialog* native, gint response, gpointer data) {
+    auto* run = static_cast<DialogRun*>(data);
+    std::optional<std::string> picked;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+        if (char* name = gtk_file_chooser_get_filename(chooser)) {
+            picked = name;
+            g_free(name);
+        }
+    }
+    run->done(picked);
+    g_object_unref(run->dialog);
+    delete run;
+}
+
+}  // namespace
+
+void run_on_main(std::function<void()> fn) {
+    g_main_context_invoke(nullptr, run_once, new std::function<void()>(std::move(fn)));
+}
+
+std::optional<std::string> GtkPlatform::answer_from_file() {
+    auto text = files::read_file(*m_answer_file);
+    if (!text || text->empty()) return std::nullopt;
+    auto newline = text->find('\n');
+    std::string answer = text->substr(0, newline);
+    std::string rest = newline == std::string::npos ? "" : text->substr(newline + 1);
+    (void)files::write_file(*m_answer_file, rest);
+    if (answer.empty()) return std::nullopt;
+    return answer;
+}
+
+void GtkPlatform::show(commands::DialogOptions options, bool save, commands::PathCallback done) {
+    run_on_main([this, options = std::move(options), save, done = std::move(done)] {
+        if (m_answer_file) return done(answer_from_file());
+        GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                          : GTK_FILE_CHOOSER_ACTION_OPEN;
+        std::string title = options.title;
+        if (title.empty()) title = save ? "Save" : "Open";
+        GtkFileChooserNative* dialog =
+            gtk_file_chooser_native_new(title.c_str(), m_window, action, nullptr, nullptr);
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+        gtk_file_chooser_set_select_multiple(chooser, FALSE);
+        if (save) {
+            gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+            if (!options.default_path.empty()) {
+                std::filesystem::path suggested = options.default_path;
+                if (suggested.has_parent_path() && suggested.is_absolute()) {
+                    gtk_file_chooser_set_current_folder(chooser, suggested.parent_path().c_str());
+                }
+                gtk_file_chooser_set_current_name(chooser, suggested.filename().c_str());
+            }
+        }
+        for (const auto& filter : options.filters) {
+            GtkFileFilter* f = gtk_file_filter_new();
+            gtk_file_filter_set_name(f, filter.name.c_str());
+            for (const auto& ext : filter.extensions) {
+                gtk_file_filter_add_pattern(f, ext == "*" ? "*" : case_blind_pattern(ext).c_str());
+            }
+            gtk_file_chooser_add_filter(chooser, f);
+        }
+        auto* run = new DialogRun{dialog, done, options.multiple};
+        g_signal_connect(dialog, "response", G_CALLBACK(on_response), run);
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    });
+}
+
+void GtkPlatform::open_dialog(commands::DialogOptions options, commands::PathCallback done) {
+    show(std::move(options), false, std::move(done));
+}
+
+void GtkPlatform::save_dialog(commands::DialogOptions options, commands::PathCallback done) {
+    show(std::move(options), true, std::move(done));
+}
+
+void GtkPlatform::is_fullscreen(std::function<void(bool)> done) {
+    run_on_main([this, done = std::move(done)] { done(m_fullscreen); });
+}
+
+}  // namespace fv::app

@@ -1,0 +1,95 @@
+#include "app/schemes.h"
+
+#include <string>
+
+#include "app/gtk_platform.h"
+#include "assets/embedded_assets.h"
+#include "assets/policy.h"
+
+namespace fv::app {
+
+namespace {
+
+// WebKit replaces the content type with whatever the headers say, so it goes into both.
+void respond(WebKitURISchemeRequest* request, int status, const std::string& content_type, const std::string& body,
+             bool cors) {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (cors) {
+        // Without it WebKit refuses to hand the answer to the page.
+        soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type");
+    } else {
+        soup_message_headers_append(headers, "Content-Security-Policy", assets::kContentSecurityPolicy);
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+}
+
+void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto asset = assets::embedded(path != nullptr ? path : "/");
+    if (!asset) return respond(request, 404, "text/plain; charset=utf-8", "not found", false);
+    respond(request, 200, asset->mime, asset->data, false);
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+    std::string body;
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (stream == nullptr) return body;
+    char buffer[65536];
+    for (;;) {
+        gssize n = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, nullptr);
+        if (n <= 0) break;
+        body.append(buffer, static_cast<size_t>(n));
+    }
+    g_object_unref(stream);
+    return body;
+}
+
+void on_command_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* dispatcher = static_cast<commands::Dispatcher*>(data);
+    std::string method = webkit_uri_scheme_request_get_http_method(request);
+    if (method == "OPTIONS") return respond(request, 204, "text/plain; charset=utf-8", "", true);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    std::string name = path != nullptr ? path : "";
+    while (!name.empty() && name.front() == '/') name.erase(0, 1);
+    g_object_ref(request);
+    dispatcher->dispatch(name, read_body(request), [request](commands::Outcome outcome) {
+        // Requests must be finished on the main thread.
+        run_on_main([request, outcome = std::move(outcome)] {
+            if (!outcome) {
+                respond(request, 400, "text/plain; charset=utf-8", outcome.error(), true);
+            } else if (outcome->kind == commands::Reply::Kind::Bytes) {
+                respond(request, 200, "application/octet-stream", outcome->body, true);
+            } else {
+                respond(request, 200, "application/json", outcome->body, true);
+            }
+            g_object_unref(request);
+        });
+    });
+}
+
+}  // namespace
+
+void register_schemes(WebKitWebContext* context, commands::Dispatcher& dispatcher) {
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "fv");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "fv");
+    webkit_security_manager_register_uri_scheme_as_secure(security, "ipc");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "ipc");
+    webkit_web_context_register_uri_scheme(context, "fv", on_asset_request, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, "ipc", on_command_request, &dispatcher, nullptr);
+}
+
+}  // namespace fv::app

@@ -1,0 +1,97 @@
+#include "app/window_state.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "common/files.h"
+#include "common/json.h"
+
+namespace fv::app {
+
+namespace {
+
+constexpr int kMinWidth = 720;
+constexpr int kMinHeight = 480;
+
+int read_int(const json::Value& object, const char* name, int fallback) {
+    const json::Value* v = object.find(name);
+    if (v == nullptr || v->type != json::Value::Type::Number) return fallback;
+    try {
+        return std::stoi(v->text);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+bool read_bool(const json::Value& object, const char* name) {
+    const json::Value* v = object.find(name);
+    return v != nullptr && v->type == json::Value::Type::Bool && v->boolean;
+}
+
+}  // namespace
+
+std::string WindowState::file_path() {
+    return (std::filesystem::path(g_get_user_config_dir()) / "folvane-docs" / "window-state.json").string();
+}
+
+WindowState WindowState::load() {
+    WindowState state;
+    auto text = files::read_file(file_path());
+    if (!text) return state;
+    auto value = json::parse(*text);
+    if (!value || !value->is_object()) return state;  // a damaged file just means default geometry
+    state.width = std::max(kMinWidth, read_int(*value, "width", state.width));
+    state.height = std::max(kMinHeight, read_int(*value, "height", state.height));
+    state.has_position = value->find("x") != nullptr && value->find("y") != nullptr;
+    state.x = read_int(*value, "x", -1);
+    state.y = read_int(*value, "y", -1);
+    state.maximized = read_bool(*value, "maximized");
+    state.fullscreen = read_bool(*value, "fullscreen");
+    return state;
+}
+
+void WindowState::save() const {
+    json::Writer w(json::Writer::Style::Pretty);
+    w.begin_object();
+    w.key("width");
+    w.number(static_cast<uint64_t>(width));
+    w.key("height");
+    w.number(static_cast<uint64_t>(height));
+    if (has_position && x >= 0 && y >= 0) {
+        w.key("x");
+        w.number(static_cast<uint64_t>(x));
+        w.key("y");
+        w.number(static_cast<uint64_t>(y));
+    }
+    w.key("maximized");
+    w.boolean(maximized);
+    w.key("fullscreen");
+    w.boolean(fullscreen);
+    w.end_object();
+    std::filesystem::path file = file_path();
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (auto ok = files::write_file_atomic(file, w.text()); !ok) {
+        std::cerr << "folvane-docs: cannot remember the window state: " << ok.error() << "\n";
+    }
+}
+
+void WindowState::apply(GtkWindow* window) const {
+    GdkGeometry hints{};
+    hints.min_width = kMinWidth;
+    hints.min_height = kMinHeight;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_default_size(window, width, height);
+    if (has_position && x >= 0 && y >= 0) gtk_window_move(window, x, y);
+    if (maximized) gtk_window_maximize(window);
+    if (fullscreen) gtk_window_fullscreen(window);
+}
+
+void WindowState::capture_geometry(GtkWindow* window) {
+    if (maximized || fullscreen) return;
+    gtk_window_get_size(window, &width, &height);
+    gtk_window_get_position(window, &x, &y);
+    has_position = true;
+}
+
+}  // namespace fv::app

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "test_support.h"
+#include "workspace/index_db.h"
+#include "workspace/workspace.h"
+
+namespace fv::workspace {
+namespace {
+
+using test::read_text;
+using test::TempDir;
+using test::write_text;
+
+const char* kDefaultManifest = "{\n  \"version\": 1,\n  \"pages\": []\n}";
+
+std::vector<std::string> schema_objects(const std::filesystem::path& db_file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT LIKE 'pages_fts_%' ORDER BY name",
+                       -1, &stmt, nullptr);
+    std::vector<std::string> out;
+    while (sqlite3_step(stmt) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+TEST(OpenWorkspace, an_empty_folder_becomes_a_workspace_with_the_default_manifest_byte_for_byte) {
+    TempDir dir;
+    auto manifest = open_workspace(dir.path());
+    ASSERT_TRUE(manifest) << manifest.error();
+    EXPECT_EQ(manifest->version, 1u);
+    EXPECT_TRUE(manifest->pages.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "pages"));
+    EXPECT_EQ(read_text(dir / "manifest.json"), kDefaultManifest);
+    EXPECT_EQ(manifest_to_compact_json(*manifest), R"({"version":1,"pages":[]})");
+    auto objects = schema_objects(dir / ".fvindex.db");
+    EXPECT_NE(std::find(objects.begin(), objects.end(), "table pages_fts"), objects.end());
+    EXPECT_NE(std::find(objects.begin(), objects.end(), "table links"), objects.end());
+    EXPECT_NE(std::find(objects.begin(), objects.end(), "index idx_links_dst"), objects.end());
+    EXPECT_NE(std::find(objects.begin(), objects.end(), "index idx_links_src"), objects.end());
+}
+
+TEST(OpenWorkspace, opening_again_changes_nothing) {
+    TempDir dir;
+    ASSERT_TRUE(open_workspace(dir.path()));
+    auto before = schema_objects(dir / ".fvindex.db");
+    write_text(dir / "manifest.json", "{\"pages\":[],\"version\":3}");
+    auto again = open_workspace(dir.path());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->version, 3u);
+    EXPECT_EQ(read_text(dir / "manifest.json"), "{\"pages\":[],\"version\":3}") << "reading never rewrites";
+    EXPECT_EQ(schema_objects(dir / ".fvindex.db"), before);
+}
+
+TEST(OpenWorkspace, a_missing_path_is_created_with_its_parents) {
+    TempDir dir;
+    auto manifest = open_workspace(dir / "a/b/c");
+    ASSERT_TRUE(manifest) << manifest.error();
+    EXPECT_TRUE(std::filesystem::exists(dir / "a/b/c/manifest.json"));
+}
+
+TEST(OpenWorkspace, failures_name_the_cause_and_keep_what_was_done) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> prepare;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"index that is not a database",
+         [](auto& ws) { write_text(ws / ".fvindex.db", std::string(4096, 'x')); }, "file is not a database"},
+        {"manifest that is a folder", [](auto& ws) { std::filesystem::create_directories(ws / "manifest.json"); },
+         "Is a directory"},
+        {"manifest that is not JSON", [](auto& ws) { write_text(ws / "manifest.json", "{\"version\": 1,"); },
+         "EOF while parsing a value at line 1 column 14"},
+        {"manifest without pages", [](auto& ws) { write_text(ws / "manifest.json", "{\n  \"version\": 1\n}"); },
+         "missing field `pages` at line 3 column 1"},
+        {"manifest that is not UTF-8", [](auto& ws) { write_text(ws / "manifest.json", "{\"version\":1,\"pages\":[],\"x\":\"\xff\"}"); },
+         "stream did not contain valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::filesystem::path ws = dir / "ws";
+        std::filesystem::create_directories(ws);
+        c.prepare(ws);
+        std::string before_db = read_text(ws / ".fvindex.db");
+        auto result = open_workspace(ws);
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_EQ(result.error(), c.error) << c.name;
+        EXPECT_TRUE(std::filesystem::is_directory(ws / "pages")) << c.name;
+        if (std::string(c.name) == "index that is not a database") {
+            EXPECT_EQ(read_text(ws / ".fvindex.db"), before_db) << "a foreign file is never replaced";
+        }
+    }
+}
+
+TEST(OpenWorkspace, a_read_only_parent_reports_the_system_error) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores permission bits";
+    TempDir dir;
+    std::filesystem::create_directories(dir / "locked");
+    ::chmod((dir / "locked").c_str(), 0555);
+    auto result = open_workspace(dir / "locked/ws");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Permission denied");
+}
+
+TEST(SaveManifest, writes_the_pretty_form_with_every_rule_of_member_order_and_omission) {
+    TempDir dir;
+    ASSERT_TRUE(open_workspace(dir.path()));
+    Manifest m;
+    m.version = 7;
+    PageNode folder{.id = "f1", .title = "Folder", .kind = "folder"};
+    PageNode page{.id = "p1", .title = "Ünïcödé \"quoted\"\n\x01", .icon = "📘", .cover = "assets/p1-abcdefgh.png",
+                  .tags = {"draft", "x"}};
+    folder.children.push_back(page);
+    m.pages.push_back(folder);
+    m.trash.push_back({.node = {.id = "t1", .title = "Gone", .kind = "board"}, .parent_id = std::nullopt,
+                       .index = 18446744073709551615ull, .deleted_at = 1700000000000});
+    m.min_app_version = "0.14.0";
+    ASSERT_TRUE(save_manifest(dir.path(), m));
+    const char* expected = R"({
+  "version": 7,
+  "pages": [
+    {
+      "id": "f1",
+      "title": "Folder",
+      "kind": "folder",
+      "children": [
+        {
+          "id": "p1",
+          "title": "Ünïcödé \"quoted\"\n\u0001",
+          "kind": "page",
+          "icon": "📘",
+          "cover": "assets/p1-abcdefgh.png",
+          "tags": [
+            "draft",
+            "x"
+          ],
+          "children": []
+        }
+      ]
+    }
+  ],
+  "trash": [
+    {
+      "node": {
+        "id": "t1",
+        "title": "Gone",
+        "kind": "board",
+        "children": []
+      },
+      "parentId": null,
+      "index": 18446744073709551615,
+      "deletedAt": 1700000000000
+    }
+  ],
+  "minAppVersion": "0.14.0"
+})";
+    EXPECT_EQ(read_text(dir / "manifest.json"), expected);
+    auto back = open_workspace(dir.path());
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, m);
+}
+
+TEST(SaveManifest, leaves_no_temporary_file_and_keeps_the_permissions) {
+    TempDir dir;
+    ASSERT_TRUE(open_workspace(dir.path()));
+    ::chmod((dir / "manifest.json").c_str(), 0640);
+    ASSERT_TRUE(save_manifest(dir.path(), Manifest{}));
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".fvindex.db", "manifest.json", "pages"}));
+    struct stat st{};
+    ::stat((dir / "manifest.json").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(SaveManifest, a_missing_workspace_folder_is_an_error_and_nothing_is_created) {
+    TempDir dir;
+    auto result = save_manifest(dir / "gone", Manifest{});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+}
+
+TEST(ManifestReading, follows_the_member_rules) {
+    struct Case {
+        const char* text;
+        const char* error;  // nullptr: reads fine
+    };
+    const Case cases[] = {
+        {R"({"pages":[],"version":1,"unknown":{"x":[1,2]}})", nullptr},
+        {R"({"version":1,"pages":[{"title":"T","id":"a","extra":true}]})", nullptr},
+        {R"({"version":1,"pages":[],"trash":[{"node":{"id":"a","title":"A"},"index":0,"deletedAt":5}]})", nullptr},
+        {R"({"version":1,"pages":[{"id":"a","title":"A","icon":null}]})", nullptr},
+        {R"({"version":1,"version":2,"pages":[]})", "duplicate field `version` at line 1 column 24"},
+        {R"({"version":1,"pages":[{"id":"a","id":"b","title":"A"}]})", "duplicate field `id` at line 1 column 38"},
+        {R"({"version":1})", "missing field `pages` at line 1 column 13"},
+        {R"({"pages":[]})", "missing field `version` at line 1 column 12"},
+        {R"({"version":1,"pages":[{"title":"A"}]})", "missing field `id` at line 1 column 35"},
+        {R"({"version":1,"pages":[],"trash":[{"node":{"id":"a","title":"A"},"deletedAt":5}]})",
+         "missing field `index` at line 1 column 78"},
+        {R"({"version":-1,"pages":[]})", "invalid value: integer `-1`, expected u32 at line 1 column 13"},
+        {R"({"version":4294967296,"pages":[]})", "invalid value: integer `4294967296`, expected u32 at line 1 column 21"},
+        {R"({"version":1.5,"pages":[]})", "invalid type: floating point `1.5`, expected u32 at line 1 column 14"},
+        {R"({"version":"1","pages":[]})", "invalid type: string \"1\", expected u32 at line 1 column 14"},
+        {R"({"version":1,"pages":{}})", "invalid type: map, expected a sequence at line 1 column 23"},
+        {R"({"version":1,"pages":[],"trash":[{"node":{"id":"a","title":"A"},"index":-3,"deletedAt":5}]})",
+         "invalid value: integer `-3`, expected u64 at line 1 column 74"},
+        {R"({"version":1,"pages":[{"id":"a","title":"A","tags":["x",2]}]})",
+         "invalid type: integer `2`, expected a string at line 1 column 57"},
+        {R"({"version":1,"pages":[]} x)", "trailing characters at line 1 column 26"},
+        {R"([])", "invalid type: sequence, expected struct Manifest at line 1 column 2"},
+    };
+    for (const auto& c : cases) {
+        auto result = parse_manifest(c.text);
+        if (c.error == nullptr) {
+            EXPECT_TRUE(result) << c.text << ": " << result.error();
+        } else {
+            ASSERT_FALSE(result) << c.text;
+            EXPECT_EQ(result.error(), c.error) << c.text;
+        }
+    }
+}
+
+TEST(ManifestReading, defaults_fill_in_and_unknown_members_vanish_on_the_next_save) {
+    TempDir dir;
+    ASSERT_TRUE(open_workspace(dir.path()));
+    write_text(dir / "manifest.json",
+               R"({"future":1,"version":1,"pages":[{"id":"a","title":"A"}],"trash":[{"node":{"id":"b","title":"B"},"index":2,"deletedAt":9}]})");
+    auto m = open_workspace(dir.path());
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_EQ(m->pages[0].kind, "page");
+    EXPECT_TRUE(m->pages[0].children.empty());
+    EXPECT_FALSE(m->trash[0].parent_id.has_value());
+    ASSERT_TRUE(save_manifest(dir.path(), *m));
+    std::string text = read_text(dir / "manifest.json");
+    EXPECT_EQ(text.find("future"), std::string::npos);
+    EXPECT_NE(text.find("\"parentId\": null"), std::string::npos);
+    EXPECT_NE(text.find("\"children\": []"), std::string::npos);
+}
+
+TEST(ManifestReading, an_empty_bin_is_not_written) {
+    Manifest m;
+    EXPECT_EQ(manifest_to_pretty_json(m), kDefaultManifest);
+}
+
+}  // namespace
+}  // namespace fv::workspace
