@@ -39,7 +39,8 @@ Result<std::filesystem::path> join_relative(const std::filesystem::path& base, s
             continue;
         }
         first = false;
-        if (part == "..") return fail("invalid path component");
+        // A NUL would cut the name short where the system reads it, after the check looked at it whole.
+        if (part == ".." || part.find('\0') != std::string_view::npos) return fail("invalid path component");
         parts.push_back(part);
     }
     std::filesystem::path joined = base;

@@ -45,6 +45,12 @@ TEST(RelativePath, ordinary_names_are_joined_and_everything_else_refused) {
         auto joined = workspace::join_relative(base, c.rel);
         EXPECT_EQ(joined ? joined->string() : joined.error(), c.joined_or_error) << c.rel;
     }
+    // Names are cut at a NUL by the system, so a ".." could hide in front of one.
+    for (std::string rel : {std::string("..\0", 3), std::string("assets/..\0/a.png", 16), std::string("a\0b", 3)}) {
+        auto joined = workspace::join_relative(base, rel);
+        ASSERT_FALSE(joined);
+        EXPECT_EQ(joined.error(), "invalid path component");
+    }
 }
 
 TEST(MimeType, comes_from_the_extension_in_any_case) {
