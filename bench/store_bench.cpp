@@ -32,10 +32,12 @@ double ms_since(Clock::time_point start) {
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size()))) ;
+    size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size())));
     return values[std::min(values.size() - 1, i == 0 ? 0 : i - 1)];
 }
-double median(const std::vector<double>& values) { return percentile(values, 0.5); }
+double median(const std::vector<double>& values) {
+    return percentile(values, 0.5);
+}
 
 struct NoPlatform : commands::Platform {
     void open_dialog(commands::DialogOptions, commands::PathCallback done) override { done(std::nullopt); }
@@ -79,7 +81,7 @@ double time_rg(const std::string& pattern, const std::filesystem::path& folder) 
 
 // The search statement alone, on a connection opened once.
 class BareSearch {
-public:
+  public:
     explicit BareSearch(const std::filesystem::path& ws) {
         sqlite3_open_v2((ws / ".fvindex.db").c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_prepare_v2(m_db,
@@ -102,7 +104,7 @@ public:
         return rows + (bytes == 0 ? 0 : 0);
     }
 
-private:
+  private:
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_stmt = nullptr;
 };
@@ -139,7 +141,8 @@ void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const
         std::string fts = workspace::build_fts_query(q);
         auto first = must(commands.call("search_pages", body), "search_pages");
         size_t hits = 0;
-        for (size_t i = first->body.find("\"id\""); i != std::string::npos; i = first->body.find("\"id\"", i + 1)) ++hits;
+        for (size_t i = first->body.find("\"id\""); i != std::string::npos; i = first->body.find("\"id\"", i + 1))
+            ++hits;
         bare.run(fts);
         std::vector<double> cmd_ms, bare_ms, direct_ms;
         for (int r = 0; r < runs; ++r) {
@@ -175,8 +178,9 @@ void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const
     std::printf("  without the dispatcher's thread hand-over: median %.3f ms (%.2fx), p95 %.3f ms (%.2fx)\n",
                 median(all_direct), median(all_direct) / median(all_bare), percentile(all_direct, 0.95),
                 percentile(all_direct, 0.95) / percentile(all_bare, 0.95));
-    std::printf("  RESULT search_vs_rg_%zu slowest-query speedup %.1fx (goal >= 5x), median speedup %.1fx (goal >= 20x)\n",
-                pages, *std::min_element(rg_ratios.begin(), rg_ratios.end()), median(rg_ratios));
+    std::printf(
+        "  RESULT search_vs_rg_%zu slowest-query speedup %.1fx (goal >= 5x), median speedup %.1fx (goal >= 20x)\n",
+        pages, *std::min_element(rg_ratios.begin(), rg_ratios.end()), median(rg_ratios));
 }
 
 // Medians of repeated saves of one page into each workspace, alternating between them so that
@@ -194,8 +198,10 @@ void bench_save(commands::Dispatcher& commands, const Vocabulary& words, const W
     for (int i = 0; i < 4; ++i) variants.push_back(generator.make(i % 2, chars));
     auto body = [&](const std::filesystem::path& ws, const Page& page, const std::string& links_to) {
         std::string links = "[" + json_quoted(links_to) + "]";
-        return "{\"path\":" + json_quoted(ws.string()) + ",\"id\":\"bench-save-page\",\"content\":" + json_quoted(page.content) +
-               ",\"title\":" + json_quoted(page.title) + ",\"text\":" + json_quoted(page.text) + ",\"links\":" + links + "}";
+        return "{\"path\":" + json_quoted(ws.string()) +
+               ",\"id\":\"bench-save-page\",\"content\":" + json_quoted(page.content) +
+               ",\"title\":" + json_quoted(page.title) + ",\"text\":" + json_quoted(page.text) + ",\"links\":" + links +
+               "}";
     };
     std::vector<std::string> small_bodies, large_bodies;
     for (const auto& v : variants) {
@@ -250,11 +256,13 @@ void bench_backlinks(commands::Dispatcher& commands, const Workspaces& w) {
             auto out = must(commands.call("backlinks", body), "backlinks");
             ms.push_back(ms_since(start));
             hits = 0;
-            for (size_t p = out->body.find("\"id\""); p != std::string::npos; p = out->body.find("\"id\"", p + 1)) ++hits;
+            for (size_t p = out->body.find("\"id\""); p != std::string::npos; p = out->body.find("\"id\"", p + 1))
+                ++hits;
         }
         std::printf("  hub page: %zu backlinks in %.2f ms\n", hits, median(ms));
     };
-    std::printf("\nbacklinks of 300 random pages after 100 warm-up calls (each has a few backlinks in either workspace)\n");
+    std::printf(
+        "\nbacklinks of 300 random pages after 100 warm-up calls (each has a few backlinks in either workspace)\n");
     std::printf("  %zu pages: median %.3f ms, p95 %.3f ms   %zu pages: median %.3f ms, p95 %.3f ms\n", w.small_n,
                 median(small_ms), percentile(small_ms, 0.95), w.large_n, median(large_ms), percentile(large_ms, 0.95));
     hub(w.small, w.small_ids[0]);
@@ -313,8 +321,8 @@ int main(int argc, char** argv) {
     w.medium = dir / "ws-10k";
     w.large = dir / "ws-50k";
     std::printf("building workspaces in %s\n", dir.c_str());
-    for (auto [path, n, seed] : {std::tuple{w.small, w.small_n, 1}, std::tuple{w.medium, w.medium_n, 2},
-                                 std::tuple{w.large, w.large_n, 3}}) {
+    for (auto [path, n, seed] :
+         {std::tuple{w.small, w.small_n, 1}, std::tuple{w.medium, w.medium_n, 2}, std::tuple{w.large, w.large_n, 3}}) {
         auto start = Clock::now();
         auto ids = build_workspace(path, words, n, static_cast<uint64_t>(seed));
         if (seed == 1) w.small_ids = ids;

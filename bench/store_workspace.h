@@ -23,24 +23,30 @@
 namespace fv::bench {
 
 class Vocabulary {
-public:
+  public:
     explicit Vocabulary(size_t tail_words = 40000, uint64_t seed = 7) {
         static const char* kCommon[] = {
-            "the", "of", "and", "to", "a", "in", "is", "that", "for", "it", "as", "with", "be", "on", "not", "this",
-            "by", "are", "or", "from", "at", "which", "an", "can", "have", "we", "all", "will", "you", "one",
-            "when", "there", "more", "if", "new", "each", "use", "other", "data", "time", "page", "team", "project",
-            "system", "user", "file", "work", "should", "plan", "before", "after", "release", "review", "meeting",
-            "customer", "report", "version", "change", "design", "server", "client", "build", "test", "setup",
-            "guide", "notes", "question", "answer", "issue", "status", "deadline", "budget", "schedule", "draft",
-            "document", "update", "feature", "support", "service", "network", "storage", "search", "index", "link",
-            "process", "policy", "security", "account", "access", "window", "editor", "section", "table", "image",
-            "chart", "diagram", "summary", "decision", "action", "owner", "quarter", "month", "week", "today",
-            "tomorrow", "problem", "solution", "idea", "goal", "result", "measure", "improve", "reduce", "increase",
-            "important", "simple", "quick", "large", "small", "first", "last", "next", "previous", "current",
-            "planning", "platform", "product", "market", "sales", "contract", "invoice", "payment", "travel",
-            "office", "remote", "hiring", "interview", "onboarding", "training", "workshop", "roadmap", "milestone",
-            "database", "backup", "restore", "archive", "export", "import", "markdown", "folder", "workspace",
-            "über", "café", "naïve", "résumé", "straße", "garçon", "µs", "日本", "東京", "σοφία", "λόγος"};
+            "the",       "of",         "and",       "to",       "a",        "in",        "is",        "that",
+            "for",       "it",         "as",        "with",     "be",       "on",        "not",       "this",
+            "by",        "are",        "or",        "from",     "at",       "which",     "an",        "can",
+            "have",      "we",         "all",       "will",     "you",      "one",       "when",      "there",
+            "more",      "if",         "new",       "each",     "use",      "other",     "data",      "time",
+            "page",      "team",       "project",   "system",   "user",     "file",      "work",      "should",
+            "plan",      "before",     "after",     "release",  "review",   "meeting",   "customer",  "report",
+            "version",   "change",     "design",    "server",   "client",   "build",     "test",      "setup",
+            "guide",     "notes",      "question",  "answer",   "issue",    "status",    "deadline",  "budget",
+            "schedule",  "draft",      "document",  "update",   "feature",  "support",   "service",   "network",
+            "storage",   "search",     "index",     "link",     "process",  "policy",    "security",  "account",
+            "access",    "window",     "editor",    "section",  "table",    "image",     "chart",     "diagram",
+            "summary",   "decision",   "action",    "owner",    "quarter",  "month",     "week",      "today",
+            "tomorrow",  "problem",    "solution",  "idea",     "goal",     "result",    "measure",   "improve",
+            "reduce",    "increase",   "important", "simple",   "quick",    "large",     "small",     "first",
+            "last",      "next",       "previous",  "current",  "planning", "platform",  "product",   "market",
+            "sales",     "contract",   "invoice",   "payment",  "travel",   "office",    "remote",    "hiring",
+            "interview", "onboarding", "training",  "workshop", "roadmap",  "milestone", "database",  "backup",
+            "restore",   "archive",    "export",    "import",   "markdown", "folder",    "workspace", "über",
+            "café",      "naïve",      "résumé",    "straße",   "garçon",   "µs",        "日本",      "東京",
+            "σοφία",     "λόγος"};
         for (const char* word : kCommon) m_words.emplace_back(word);
         static const char* kSyllables[] = {"ka", "lo", "mi", "ne", "ro", "ta", "vi", "sa", "de", "po", "ru", "fe",
                                            "li", "mo", "za", "ge", "bi", "tu", "ha", "ni", "qu", "el", "an", "or",
@@ -68,7 +74,7 @@ public:
     const std::string& at_rank(size_t rank) const { return m_words[rank]; }
     size_t size() const { return m_words.size(); }
 
-private:
+  private:
     std::vector<std::string> m_words;
     std::vector<double> m_cdf;
 };
@@ -91,9 +97,8 @@ inline std::string page_id(std::mt19937_64& rng) {
 }
 
 class PageGenerator {
-public:
-    PageGenerator(const Vocabulary& words, size_t page_count, uint64_t seed)
-        : m_words(words), m_rng(seed) {
+  public:
+    PageGenerator(const Vocabulary& words, size_t page_count, uint64_t seed) : m_words(words), m_rng(seed) {
         m_ids.reserve(page_count);
         for (size_t i = 0; i < page_count; ++i) m_ids.push_back(page_id(m_rng));
     }
@@ -153,7 +158,7 @@ public:
         return page;
     }
 
-private:
+  private:
     void block(json::Writer& doc, const char* type, const std::string& text, const std::vector<std::string>& links) {
         doc.begin_object();
         doc.key("id");

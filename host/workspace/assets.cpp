@@ -55,7 +55,9 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
     return text;
 }
 
-Result<std::string> read_binary_file(const std::filesystem::path& path) { return files::read_file(path); }
+Result<std::string> read_binary_file(const std::filesystem::path& path) {
+    return files::read_file(path);
+}
 
 Status write_text_file(const std::filesystem::path& dest, std::string_view content) {
     if (auto ok = create_parent_folder(dest); !ok) return ok;

@@ -21,7 +21,9 @@ bool is_searchable(UChar32 c) {
 }
 
 // Words the full-text syntax treats as operators; typed in any case they are not search terms.
-bool is_keyword(std::string_view word) { return word == "and" || word == "or" || word == "not" || word == "near"; }
+bool is_keyword(std::string_view word) {
+    return word == "and" || word == "or" || word == "not" || word == "near";
+}
 
 }  // namespace
 

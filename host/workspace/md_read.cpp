@@ -31,7 +31,7 @@ struct DirCloser {
 Result<std::vector<std::string>> list_names(const std::filesystem::path& folder, FolderIdentity& identity) {
     std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
     if (!dir) return fail(files::os_error(errno));
-    struct stat st{};
+    struct stat st {};
     if (::fstat(::dirfd(dir.get()), &st) != 0) return fail(files::os_error(errno));
     identity = {st.st_dev, st.st_ino};
     std::vector<std::string> names;
@@ -71,7 +71,7 @@ Result<std::vector<MdEntry>> read_folder(const std::filesystem::path& folder, st
     for (const auto& raw_name : *names) {
         std::filesystem::path path = folder / raw_name;
         std::string name = unicode::lossy_utf8(raw_name);
-        struct stat st{};
+        struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             FolderIdentity target{st.st_dev, st.st_ino};
             if (std::find(open.begin(), open.end(), target) != open.end()) continue;

@@ -15,7 +15,7 @@ namespace fv::workspace {
 Result<std::string> read_page(const std::filesystem::path& workspace, std::string_view id) {
     if (auto ok = check_page_id(id); !ok) return std::unexpected(ok.error());
     std::filesystem::path file = page_file(workspace, id);
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return std::string();
     auto text = files::read_file(file);
     if (!text) return text;
@@ -37,7 +37,7 @@ Status save_page(const std::filesystem::path& workspace, const PageSave& page) {
 Status delete_page(const std::filesystem::path& workspace, std::string_view id) {
     if (auto ok = check_page_id(id); !ok) return ok;
     std::filesystem::path file = page_file(workspace, id);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(file.c_str(), &st) == 0 && ::unlink(file.c_str()) != 0) return fail(files::os_error(errno));
     return remove_page_from_index(workspace, id);
 }

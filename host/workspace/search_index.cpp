@@ -13,7 +13,7 @@ namespace {
 // One page's statements commit together. A savepoint rather than BEGIN, so a caller that indexes
 // many pages in its own transaction can still use this.
 class PageTransaction {
-public:
+  public:
     static Result<PageTransaction> begin(IndexDb& db) {
         if (auto ok = db.exec("SAVEPOINT fv_page"); !ok) return std::unexpected(ok.error());
         return PageTransaction(db);
@@ -36,7 +36,7 @@ public:
         return {};
     }
 
-private:
+  private:
     explicit PageTransaction(IndexDb& db) : m_db(&db) {}
     IndexDb* m_db;
 };
@@ -79,8 +79,7 @@ Status index_page(IndexDb& db, std::string_view id, std::string_view title, std:
     if (!insert) return std::unexpected(insert.error());
     if (auto ok = insert->bind(1, id).bind(2, title).bind(3, text).run(); !ok) return ok;
     sqlite3_int64 rowid = sqlite3_last_insert_rowid(db.handle());
-    auto remember =
-        Statement::create(db.handle(), "INSERT OR REPLACE INTO page_rows (id, fts_rowid) VALUES (?1, ?2)");
+    auto remember = Statement::create(db.handle(), "INSERT OR REPLACE INTO page_rows (id, fts_rowid) VALUES (?1, ?2)");
     if (!remember) return std::unexpected(remember.error());
     if (auto ok = remember->bind(1, id).bind(2, rowid).run(); !ok) return ok;
 

@@ -12,7 +12,7 @@ namespace fv::workspace {
 
 // A prepared statement with positional parameters; values are always bound, never spliced in.
 class Statement {
-public:
+  public:
     static Result<Statement> create(sqlite3* db, const char* sql) {
         sqlite3_stmt* raw = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
@@ -48,11 +48,12 @@ public:
 
     std::string text(int column) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), column));
-        return p == nullptr ? std::string() : std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), column)));
+        return p == nullptr ? std::string()
+                            : std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), column)));
     }
     sqlite3_int64 integer(int column) const { return sqlite3_column_int64(m_stmt.get(), column); }
 
-private:
+  private:
     struct Finalizer {
         void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
     };

@@ -25,7 +25,7 @@ TEST(FtsQuery, typed_words_become_lower_case_prefix_terms) {
         {"snake_case", "snakecase*"},
         {"\"quoted\" *star* (paren)", "quoted* star* paren*"},
         {"rocket🚀launch 🚀", "rocketlaunch*"},
-        {"ΟΔΟΣ", "οδος*"},            // capital sigma at the end of a word becomes final sigma
+        {"ΟΔΟΣ", "οδος*"},  // capital sigma at the end of a word becomes final sigma
         {"ΣΟΦΟΣ", "σοφος*"},
         {"ΟΔΟΣ.", "οδος*"},
         {"İstanbul", "i̇stanbul*"},  // full mapping: dotted capital I becomes i + combining dot
@@ -43,7 +43,9 @@ TEST(FtsQuery, typed_words_become_lower_case_prefix_terms) {
 }
 
 TEST(FtsQuery, ill_formed_bytes_are_dropped_like_symbols) {
-    EXPECT_EQ(build_fts_query(std::string("ab\xff\xfe" "cd ef")), "abcd* ef*");
+    EXPECT_EQ(build_fts_query(std::string("ab\xff\xfe"
+                                          "cd ef")),
+              "abcd* ef*");
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
+#include "workspace/md_tree.h"
+
 #include <unistd.h>
 
 #include "common/base64.h"
 #include "store_fixture.h"
-#include "workspace/md_tree.h"
 
 namespace fv::test {
 namespace {
 
 using MdTree = StoreTest;
 
-std::string export_body(const std::filesystem::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+std::string export_body(const std::filesystem::path& dir,
+                        const std::vector<std::pair<std::string, std::string>>& files) {
     std::string list = "[";
     for (size_t i = 0; i < files.size(); ++i) {
         list += (i ? "," : "") + std::string("{\"rel_path\":") + test::quoted(files[i].first) +
@@ -59,9 +61,11 @@ TEST_F(MdTree, export_reports_a_file_that_cannot_be_written) {
 
 TEST_F(MdTree, an_export_entry_without_content_is_refused_before_anything_is_written) {
     std::filesystem::path out = m_dir / "export";
-    std::string message = error("export_tree", "{\"dir\":" + test::quoted(out.string()) +
-                                                   ",\"files\":[{\"rel_path\":\"a.md\",\"content\":\"x\"},{\"rel_path\":\"b.md\"}]}");
-    EXPECT_TRUE(message.starts_with("invalid args `files` for command `export_tree`: missing field `content` at line 1"))
+    std::string message =
+        error("export_tree", "{\"dir\":" + test::quoted(out.string()) +
+                                 ",\"files\":[{\"rel_path\":\"a.md\",\"content\":\"x\"},{\"rel_path\":\"b.md\"}]}");
+    EXPECT_TRUE(
+        message.starts_with("invalid args `files` for command `export_tree`: missing field `content` at line 1"))
         << message;
     EXPECT_FALSE(std::filesystem::exists(out));
 }
@@ -90,12 +94,12 @@ TEST_F(MdTree, reading_sorts_by_bytes_and_keeps_markdown_word_and_pdf_files) {
               R"({"name":"Scan.PDF","is_dir":false,"kind":"pdf","content":")" +
                   base64::encode(std::string("%PDF\0\xff", 6)) +
                   R"(","children":[]},)"
-              R"({"name":"Sub","is_dir":true,"kind":"md","content":"","children":[)"
-              R"({"name":"inner.MD","is_dir":false,"kind":"md","content":"inner","children":[]}]},)"
-              R"({"name":"b.md","is_dir":false,"kind":"md","content":"bee","children":[]},)"
-              R"({"name":"bad.md","is_dir":false,"kind":"md","content":"","children":[]},)"
-              R"({"name":"long.markdown","is_dir":false,"kind":"md","content":"long","children":[]},)"
-              R"({"name":"z","is_dir":true,"kind":"md","content":"","children":[]}])");
+                  R"({"name":"Sub","is_dir":true,"kind":"md","content":"","children":[)"
+                  R"({"name":"inner.MD","is_dir":false,"kind":"md","content":"inner","children":[]}]},)"
+                  R"({"name":"b.md","is_dir":false,"kind":"md","content":"bee","children":[]},)"
+                  R"({"name":"bad.md","is_dir":false,"kind":"md","content":"","children":[]},)"
+                  R"({"name":"long.markdown","is_dir":false,"kind":"md","content":"long","children":[]},)"
+                  R"({"name":"z","is_dir":true,"kind":"md","content":"","children":[]}])");
 }
 
 TEST_F(MdTree, names_that_are_not_utf8_are_mended_and_still_sorted_by_their_bytes) {
@@ -144,8 +148,7 @@ TEST_F(MdTree, reading_a_folder_that_cannot_be_listed_fails_with_the_system_text
     write_text(m_dir / "file.md", "x");
     EXPECT_EQ(error("read_md_tree", "{\"dir\":" + test::quoted((m_dir / "missing").string()) + "}"),
               "No such file or directory");
-    EXPECT_EQ(error("read_md_tree", "{\"dir\":" + test::quoted((m_dir / "file.md").string()) + "}"),
-              "Not a directory");
+    EXPECT_EQ(error("read_md_tree", "{\"dir\":" + test::quoted((m_dir / "file.md").string()) + "}"), "Not a directory");
 }
 
 }  // namespace

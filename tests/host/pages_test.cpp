@@ -59,10 +59,18 @@ TEST(MimeType, comes_from_the_extension_in_any_case) {
         const char* mime;
     };
     const Case cases[] = {
-        {"assets/a.png", "image/png"},        {"assets/Cover.JPG", "image/jpeg"},  {"x.jpeg", "image/jpeg"},
-        {"x.Gif", "image/gif"},               {"x.webp", "image/webp"},            {"x.SVG", "image/svg+xml"},
-        {"assets/noext", "image/png"},        {".png", "image/png"},               {"assets/x.bmp", "application/octet-stream"},
-        {"x.png.txt", "application/octet-stream"}, {"x.", "application/octet-stream"}, {"dir.jpg/noext", "image/png"},
+        {"assets/a.png", "image/png"},
+        {"assets/Cover.JPG", "image/jpeg"},
+        {"x.jpeg", "image/jpeg"},
+        {"x.Gif", "image/gif"},
+        {"x.webp", "image/webp"},
+        {"x.SVG", "image/svg+xml"},
+        {"assets/noext", "image/png"},
+        {".png", "image/png"},
+        {"assets/x.bmp", "application/octet-stream"},
+        {"x.png.txt", "application/octet-stream"},
+        {"x.", "application/octet-stream"},
+        {"dir.jpg/noext", "image/png"},
     };
     for (const auto& c : cases) EXPECT_EQ(workspace::mime_type_for(c.name), c.mime) << c.name;
 }
@@ -88,7 +96,8 @@ TEST_F(PageFiles, a_saved_page_reads_back_byte_for_byte) {
     EXPECT_EQ(ok("read_page", "{\"path\":" + ws_arg() + ",\"id\":\"p-1\"}"), "\"\"");
     // Written through a temporary file: nothing but the page is left in the folder.
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(ws() / "pages")) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(ws() / "pages"))
+        names.push_back(entry.path().filename());
     EXPECT_EQ(names, (std::vector<std::string>{"p-1.json"}));
 }
 
@@ -133,7 +142,9 @@ TEST_F(PageFiles, assets_read_as_data_urls_and_refuse_paths_outside) {
     write_text(ws() / "assets" / "Cover.JPG", "abc");
     write_text(ws() / "assets" / "noext", "ab");
     write_text(ws() / "assets" / "x.bmp", "a");
-    auto asset = [&](const std::string& rel) { return "{\"path\":" + ws_arg() + ",\"rel\":" + test::quoted(rel) + "}"; };
+    auto asset = [&](const std::string& rel) {
+        return "{\"path\":" + ws_arg() + ",\"rel\":" + test::quoted(rel) + "}";
+    };
     EXPECT_EQ(ok("read_asset", asset("assets/Cover.JPG")), "\"data:image/jpeg;base64,YWJj\"");
     EXPECT_EQ(ok("read_asset", asset("assets/./noext")), "\"data:image/png;base64,YWI=\"");
     EXPECT_EQ(ok("read_asset", asset("assets//x.bmp")), "\"data:application/octet-stream;base64,YQ==\"");

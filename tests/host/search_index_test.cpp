@@ -1,10 +1,11 @@
+#include "workspace/search_index.h"
+
 #include <sqlite3.h>
 
 #include <set>
 
 #include "store_fixture.h"
 #include "workspace/index_db.h"
-#include "workspace/search_index.h"
 
 namespace fv::test {
 namespace {
@@ -42,8 +43,7 @@ using SearchIndex = StoreTest;
 
 TEST_F(SearchIndex, links_are_stored_once_without_self_links_and_replaced_on_every_save) {
     save("A", "Alpha", "text", {"B", "B", "A", "C"});
-    EXPECT_EQ(rows(ws(), "SELECT src_id, dst_id FROM links ORDER BY rowid"),
-              (std::vector<std::string>{"A|B", "A|C"}));
+    EXPECT_EQ(rows(ws(), "SELECT src_id, dst_id FROM links ORDER BY rowid"), (std::vector<std::string>{"A|B", "A|C"}));
     save("A", "Alpha", "text", {"C"});
     EXPECT_EQ(rows(ws(), "SELECT src_id, dst_id FROM links"), (std::vector<std::string>{"A|C"}));
     EXPECT_EQ(rows(ws(), "SELECT id, title FROM pages_fts"), (std::vector<std::string>{"A|Alpha"}))
@@ -56,9 +56,8 @@ TEST_F(SearchIndex, backlinks_come_in_byte_order_of_titles_without_the_page_itse
     save("p2", "Alpha", "", {"T"});
     save("p3", "", "", {"T"});  // an empty title still counts as a backlink
     save("p4", "Zulu", "", {"other"});
-    EXPECT_EQ(backlinks("T"),
-              R"([{"id":"p3","title":"","snippet":""},{"id":"p2","title":"Alpha","snippet":""},)"
-              R"({"id":"p1","title":"beta","snippet":""}])");
+    EXPECT_EQ(backlinks("T"), R"([{"id":"p3","title":"","snippet":""},{"id":"p2","title":"Alpha","snippet":""},)"
+                              R"({"id":"p1","title":"beta","snippet":""}])");
 }
 
 TEST_F(SearchIndex, a_page_deleted_for_good_leaves_no_backlinks_and_no_hits) {
@@ -85,8 +84,9 @@ TEST_F(SearchIndex, search_matches_prefixes_in_title_and_body_and_marks_the_snip
     save("A", "Project Plan", "The planning meeting covers the project timeline.");
     save("B", "Shopping", "Milk and bread");
     save("C", "", "");
-    EXPECT_EQ(search("proj PLAN"),
-              R"([{"id":"A","title":"Project Plan","snippet":"The [planning] meeting covers the [project] timeline."}])");
+    EXPECT_EQ(
+        search("proj PLAN"),
+        R"([{"id":"A","title":"Project Plan","snippet":"The [planning] meeting covers the [project] timeline."}])");
     EXPECT_EQ(search("bread"), R"([{"id":"B","title":"Shopping","snippet":"Milk and [bread]"}])");
     EXPECT_EQ(search("and"), "[]") << "the keyword alone searches nothing";
     std::string long_text;
@@ -161,7 +161,8 @@ TEST_F(SearchIndex, the_schema_keeps_the_described_tables_and_the_default_journa
     save("A", "Alpha", "text", {"B"});
     EXPECT_EQ(rows(ws(), "SELECT name FROM pragma_table_info('pages_fts')"),
               (std::vector<std::string>{"id", "title", "body"}));
-    EXPECT_EQ(rows(ws(), "SELECT name FROM pragma_table_info('links')"), (std::vector<std::string>{"src_id", "dst_id"}));
+    EXPECT_EQ(rows(ws(), "SELECT name FROM pragma_table_info('links')"),
+              (std::vector<std::string>{"src_id", "dst_id"}));
     EXPECT_EQ(rows(ws(), "PRAGMA journal_mode"), (std::vector<std::string>{"delete"}));
     EXPECT_FALSE(std::filesystem::exists(ws() / ".fvindex.db-wal"));
 }

@@ -8,7 +8,7 @@ namespace {
 
 // The store commands through the real folvane-docs-server process and HTTP on loopback.
 class StoreOverHttp : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { s_server = new ServerProcess("store-token"); }
     static void TearDownTestSuite() {
         delete s_server;
@@ -24,7 +24,8 @@ protected:
 ServerProcess* StoreOverHttp::s_server = nullptr;
 
 TEST_F(StoreOverHttp, a_saved_page_is_read_back_searched_and_linked) {
-    auto save = [&](const std::string& id, const std::string& title, const std::string& text, const std::string& links) {
+    auto save = [&](const std::string& id, const std::string& title, const std::string& text,
+                    const std::string& links) {
         return call("save_page", "{\"path\":" + ws() + ",\"id\":\"" + id + "\",\"content\":\"[]\",\"title\":" +
                                      quoted(title) + ",\"text\":" + quoted(text) + ",\"links\":" + links + "}");
     };

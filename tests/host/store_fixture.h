@@ -13,7 +13,7 @@ namespace fv::test {
 
 // A temporary workspace folder and the real command table to drive it through.
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path ws() const { return m_dir.path() / "ws"; }
     std::string ws_arg() const { return quoted(ws().string()); }
 
