@@ -97,6 +97,15 @@ TEST_F(SearchIndex, search_matches_prefixes_in_title_and_body_and_marks_the_snip
     EXPECT_NE(hit.find("[needle]"), std::string::npos) << hit;
 }
 
+TEST_F(SearchIndex, letters_the_tokenizer_splits_or_ignores_never_make_a_query_fail) {
+    save("h", "हिन्दी भाषा", "ǅemal Ⅻ x² ͅ ไทย");
+    for (const char* query : {"हिन्दी", "ͅ", "\u0345\u0345", "ǅ", "Ⅻ", "x²", "ไทย", "ᾼ", "ﬁ", "ǰ"}) {
+        auto out = call("search_pages", "{\"path\":" + ws_arg() + ",\"query\":" + quoted(query) + "}");
+        EXPECT_TRUE(out) << query << ": " << (out ? "" : out.error());
+    }
+    EXPECT_EQ(search("भाषा"), R"([{"id":"h","title":"हिन्दी भाषा","snippet":"ǅemal Ⅻ x² ͅ ไทย"}])");
+}
+
 TEST_F(SearchIndex, at_most_fifty_hits_are_returned) {
     for (int i = 0; i < 51; ++i) save("p" + std::to_string(i), "Page " + std::to_string(i), "common word");
     auto out = workspace::search_pages(ws(), "common");
