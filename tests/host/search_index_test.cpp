@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <random>
 #include <set>
 
 #include "store_fixture.h"
@@ -104,6 +105,27 @@ TEST_F(SearchIndex, letters_the_tokenizer_splits_or_ignores_never_make_a_query_f
         EXPECT_TRUE(out) << query << ": " << (out ? "" : out.error());
     }
     EXPECT_EQ(search("भाषा"), R"([{"id":"h","title":"हिन्दी भाषा","snippet":"ǅemal Ⅻ x² ͅ ไทย"}])");
+}
+
+TEST_F(SearchIndex, no_typed_text_can_make_the_full_text_syntax_fail) {
+    save("p", "Plan", "near and or not \"quoted\" c++ e-mail");
+    auto db = workspace::IndexDb::open(ws());
+    ASSERT_TRUE(db) << db.error();
+    // Operators, quotes, keywords in every case, marks, symbols and several kinds of white space.
+    const std::vector<std::string> pieces = {
+        "\"", "'", "*", "^", ":", "(", ")", "{", "}", "-", "+", "NEAR", "near", "AND", "Or", "nOT", "a", "Z", "9",
+        "_", "\x1a", ".", ",", " ", "\t", "\n", "\u00A0", "\u2028", "\u3000", "\u0301", "\u094D", "\u0345", "é",
+        "ß", "Σ", "İ", "日", "🚀", "\u200D", "½", "Ⅻ", "\uFFFD", "\uFE0F", "\\", "/", "NEAR(", "col:"};
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 3000; ++round) {
+        std::string typed;
+        int length = 1 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < length; ++i) typed += pieces[rng() % pieces.size()];
+        std::string query = workspace::build_fts_query(typed);
+        if (query.empty()) continue;
+        auto hits = workspace::query_pages(*db, query);
+        ASSERT_TRUE(hits) << "typed " << typed << " built " << query << ": " << hits.error();
+    }
 }
 
 TEST_F(SearchIndex, at_most_fifty_hits_are_returned) {
