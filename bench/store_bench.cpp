@@ -130,7 +130,7 @@ void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const
         "release deadline budget",
         "zzqxv",  // matches nothing
     };
-    const int runs = 15;
+    const int runs = 25;
     BareSearch bare(ws);
     std::vector<double> all_cmd, all_bare, all_direct;
     std::vector<double> rg_ratios;
@@ -190,11 +190,12 @@ void bench_save(commands::Dispatcher& commands, const Vocabulary& words, const W
     PageGenerator generator(words, 2, 99 + file_bytes);
     std::vector<Page> variants;
     // The block structure around the text adds a share that depends on the page: size the text
-    // by one trial page, then make the variants.
+    // by a few trial pages, then make the variants.
     size_t chars = file_bytes * 2 / 3;
-    Page trial = generator.make(0, chars);
-    chars = static_cast<size_t>(static_cast<double>(chars) * static_cast<double>(file_bytes) /
-                                static_cast<double>(trial.content.size()));
+    for (int trial = 0; trial < 3; ++trial) {
+        double made = static_cast<double>(generator.make(0, chars).content.size());
+        chars = static_cast<size_t>(static_cast<double>(chars) * static_cast<double>(file_bytes) / made);
+    }
     for (int i = 0; i < 4; ++i) variants.push_back(generator.make(i % 2, chars));
     auto body = [&](const std::filesystem::path& ws, const Page& page, const std::string& links_to) {
         std::string links = "[" + json_quoted(links_to) + "]";

@@ -48,8 +48,11 @@ Result<std::vector<std::string>> list_names(const std::filesystem::path& folder,
     return names;
 }
 
-MdEntry read_file_entry(const std::filesystem::path& file, std::string name, std::string kind) {
+MdEntry read_file_entry(const std::filesystem::path& file, bool regular, std::string name, std::string kind) {
     MdEntry entry{std::move(name), false, std::move(kind), "", {}};
+    // A pipe or a device named like a document would block the walk or never end: it counts as a
+    // file that cannot be read.
+    if (!regular) return entry;
     auto bytes = files::read_file(file);
     if (!bytes) return entry;
     if (entry.kind == "md") {
@@ -72,7 +75,8 @@ Result<std::vector<MdEntry>> read_folder(const std::filesystem::path& folder, st
         std::filesystem::path path = folder / raw_name;
         std::string name = unicode::lossy_utf8(raw_name);
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        bool found = ::stat(path.c_str(), &st) == 0;
+        if (found && S_ISDIR(st.st_mode)) {
             FolderIdentity target{st.st_dev, st.st_ino};
             if (std::find(open.begin(), open.end(), target) != open.end()) continue;
             auto children = read_folder(path, open);
@@ -84,9 +88,9 @@ Result<std::vector<MdEntry>> read_folder(const std::filesystem::path& folder, st
         if (!ext.present) continue;
         std::string lower = unicode::to_lower(unicode::lossy_utf8(ext.text));
         if (lower == "md" || lower == "markdown") {
-            entries.push_back(read_file_entry(path, std::move(name), "md"));
+            entries.push_back(read_file_entry(path, found && S_ISREG(st.st_mode), std::move(name), "md"));
         } else if (lower == "docx" || lower == "pdf") {
-            entries.push_back(read_file_entry(path, std::move(name), lower));
+            entries.push_back(read_file_entry(path, found && S_ISREG(st.st_mode), std::move(name), lower));
         }
     }
     open.pop_back();

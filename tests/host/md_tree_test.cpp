@@ -1,5 +1,6 @@
 #include "workspace/md_tree.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/base64.h"
@@ -142,6 +143,18 @@ TEST_F(MdTree, links_to_folders_are_followed_but_never_back_into_a_folder_being_
               R"({"name":"broken.md","is_dir":false,"kind":"md","content":"","children":[]},)"
               R"({"name":"linked","is_dir":true,"kind":"md","content":"","children":[)"
               R"({"name":"s.md","is_dir":false,"kind":"md","content":"shared","children":[]}]}])");
+}
+
+TEST_F(MdTree, a_pipe_named_like_a_document_is_listed_empty_instead_of_blocking_the_walk) {
+    std::filesystem::path in = m_dir / "in";
+    std::filesystem::create_directories(in);
+    ASSERT_EQ(::mkfifo((in / "pipe.md").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((in / "pipe.pdf").c_str(), 0600), 0);
+    write_text(in / "real.md", "text");
+    EXPECT_EQ(ok("read_md_tree", "{\"dir\":" + test::quoted(in.string()) + "}"),
+              R"([{"name":"pipe.md","is_dir":false,"kind":"md","content":"","children":[]},)"
+              R"({"name":"pipe.pdf","is_dir":false,"kind":"pdf","content":"","children":[]},)"
+              R"({"name":"real.md","is_dir":false,"kind":"md","content":"text","children":[]}])");
 }
 
 TEST_F(MdTree, reading_a_folder_that_cannot_be_listed_fails_with_the_system_text) {

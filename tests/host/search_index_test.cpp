@@ -113,9 +113,10 @@ TEST_F(SearchIndex, no_typed_text_can_make_the_full_text_syntax_fail) {
     ASSERT_TRUE(db) << db.error();
     // Operators, quotes, keywords in every case, marks, symbols and several kinds of white space.
     const std::vector<std::string> pieces = {
-        "\"", "'", "*", "^", ":", "(", ")", "{", "}", "-", "+", "NEAR", "near", "AND", "Or", "nOT", "a", "Z", "9",
-        "_", "\x1a", ".", ",", " ", "\t", "\n", "\u00A0", "\u2028", "\u3000", "\u0301", "\u094D", "\u0345", "é",
-        "ß", "Σ", "İ", "日", "🚀", "\u200D", "½", "Ⅻ", "\uFFFD", "\uFE0F", "\\", "/", "NEAR(", "col:"};
+        "\"",   "'",   "*",      "^",      ":",      "(",      ")",      "{",      "}",    "-",     "+",   "NEAR",
+        "near", "AND", "Or",     "nOT",    "a",      "Z",      "9",      "_",      "\x1a", ".",     ",",   " ",
+        "\t",   "\n",  "\u00A0", "\u2028", "\u3000", "\u0301", "\u094D", "\u0345", "é",    "ß",     "Σ",   "İ",
+        "日",   "🚀",   "\u200D", "½",      "Ⅻ",      "\uFFFD", "\uFE0F", "\\",     "/",    "NEAR(", "col:"};
     std::mt19937 rng(1234);
     for (int round = 0; round < 3000; ++round) {
         std::string typed;
