@@ -17,7 +17,7 @@ constexpr const char* kPageRowsTable = "page_rows";
 constexpr const char* kCreatePageRows =
     "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS page_rows (id TEXT PRIMARY KEY NOT NULL, fts_rowid INTEGER NOT NULL) WITHOUT ROWID;"
-    "INSERT OR REPLACE INTO page_rows (id, fts_rowid) SELECT id, rowid FROM pages_fts ORDER BY rowid;"
+    "INSERT OR REPLACE INTO page_rows (id, fts_rowid) SELECT id, rowid FROM pages_fts WHERE id IS NOT NULL ORDER BY rowid;"
     // Only the newest row of an id survives, as the next save of that page would have left it.
     "DELETE FROM pages_fts WHERE rowid NOT IN (SELECT fts_rowid FROM page_rows);"
     "COMMIT;";
