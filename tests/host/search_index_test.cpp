@@ -183,9 +183,8 @@ TEST_F(SearchIndex, an_index_written_before_the_id_lookup_existed_is_taken_over)
          "INSERT INTO pages_fts (id, title, body) VALUES (NULL, 'Nobody', 'orphan');"
          "INSERT INTO links VALUES ('A', 'B');");
     EXPECT_EQ(backlinks("B"), R"([{"id":"A","title":"Alpha","snippet":""}])");
-    EXPECT_EQ(search("stale orphan"), "[]") << "an older duplicate and a row without an id are dropped";
-    EXPECT_EQ(search("stale"), "[]");
-    EXPECT_EQ(search("orphan"), "[]");
+    EXPECT_EQ(search("stale"), "[]") << "an older duplicate of an id is dropped";
+    EXPECT_EQ(search("orphan"), "[]") << "so is a row without an id";
     save("A", "Alpha two", "changed");
     EXPECT_EQ(search("first"), "[]") << "the old row of A was replaced, not left beside the new one";
     EXPECT_EQ(rows(ws(), "SELECT id, title FROM pages_fts ORDER BY id"),
