@@ -151,10 +151,14 @@ TEST_F(SearchIndex, a_query_with_nothing_searchable_never_opens_the_index) {
 TEST_F(SearchIndex, a_file_that_is_not_a_database_fails_every_index_command_and_stays) {
     std::filesystem::create_directories(ws() / "pages");
     write_text(ws() / ".fvindex.db", std::string(4096, 'x'));
+    write_text(ws() / "pages" / "p.json", "[]");
     std::string id = "{\"path\":" + ws_arg() + ",\"id\":\"p\"}";
     EXPECT_EQ(error("backlinks", id), "file is not a database");
     EXPECT_EQ(error("search_pages", "{\"path\":" + ws_arg() + ",\"query\":\"x\"}"), "file is not a database");
     EXPECT_EQ(error("delete_page", id), "file is not a database");
+    EXPECT_FALSE(std::filesystem::exists(ws() / "pages" / "p.json")) << "the file goes before the index is touched";
+    EXPECT_EQ(error("save_page", save_body("p", "T", "x", {}, "[1]")), "file is not a database");
+    EXPECT_EQ(read_text(ws() / "pages" / "p.json"), "[1]") << "the file is written before the index is touched";
     EXPECT_EQ(read_text(ws() / ".fvindex.db"), std::string(4096, 'x'));
 }
 
