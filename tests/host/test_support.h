@@ -37,11 +37,5 @@ void write_text(const std::filesystem::path& path, const std::string& text);
 // Quotes a string as a JSON literal, for building request bodies.
 std::string quoted(const std::string& s);
 
-// A platform for tests that never opens a window: dialogs answer "cancelled", never full screen.
-struct NoPlatform : commands::Platform {
-    void open_dialog(commands::DialogOptions, commands::PathCallback done) override { done(std::nullopt); }
-    void save_dialog(commands::DialogOptions, commands::PathCallback done) override { done(std::nullopt); }
-    void is_fullscreen(std::function<void(bool)> done) override { done(false); }
-};
 
 }  // namespace fv::test
