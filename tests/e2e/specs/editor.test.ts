@@ -1,0 +1,267 @@
+// The page editor as a user feels it, mounted on the interface's editor test page
+// (pages in memory, documents in local storage) until the shell shows pages.
+
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { App } from "../harness/app";
+import { until } from "../harness/processes";
+
+const ENTER = "\uE007";
+const CONTROL = "\uE009";
+const END = "\uE010";
+
+type Doc = { id?: string; type: string; props?: Record<string, unknown>; content?: unknown; children?: Doc[] }[];
+
+let app: App;
+
+beforeAll(async () => {
+  app = await App.launch();
+});
+
+afterAll(async () => {
+  await app?.quit();
+});
+
+/** Opens the editor test page with the given stored documents, fresh. */
+async function openEditor(docs: Record<string, Doc>, page = "page-one") {
+  await app.session.execute(
+    `localStorage.clear();
+     for (const [id, doc] of Object.entries(arguments[0])) localStorage.setItem("fv2:editor-test:" + id, JSON.stringify(doc));
+     location.hash = "#/editor-test?page=" + arguments[1];`,
+    docs,
+    page,
+  );
+  await app.reload();
+  await app.element(".bn-editor");
+}
+
+async function keys(...sequence: string[]) {
+  const actions = sequence.flatMap((key) => [...key]).flatMap((key) => [
+    { type: "keyDown", value: key },
+    { type: "keyUp", value: key },
+  ]);
+  await app.session.actions([{ type: "key", id: "kb", actions }]);
+}
+
+async function chord(modifier: string, key: string) {
+  await app.session.actions([
+    {
+      type: "key",
+      id: "kb",
+      actions: [
+        { type: "keyDown", value: modifier },
+        { type: "keyDown", value: key },
+        { type: "keyUp", value: key },
+        { type: "keyUp", value: modifier },
+      ],
+    },
+  ]);
+}
+
+/** Puts the caret at the end of a block's text. */
+async function caretAtEnd(blockId: string) {
+  await app.click(`[data-id="${blockId}"] .bn-inline-content`);
+  await keys(END);
+}
+
+/** The last document the page saved, once it satisfies `ready`. */
+async function savedDoc(page: string, ready: (doc: Doc) => boolean = () => true): Promise<Doc> {
+  return until(`a save of ${page}`, async () => {
+    const doc = await app.session.execute<Doc | null>(
+      `const saves = (window.__fvEditorSaves ?? []).filter((s) => s.pageId === arguments[0]);
+       return saves.length ? saves[saves.length - 1].blocks : null;`,
+      page,
+    );
+    return doc && ready(doc) ? doc : undefined;
+  });
+}
+
+const text = (block: Doc[number] | undefined) =>
+  Array.isArray(block?.content) ? (block.content as { text?: string }[]).map((item) => item.text ?? "").join("") : "";
+
+describe("the page editor", () => {
+  it("saves a keystroke made right before switching to another page", async () => {
+    await openEditor({ "page-one": [{ id: "p1", type: "paragraph", content: "Hello" }] });
+    await caretAtEnd("p1");
+    await keys("X");
+    await app.click('[data-testid="open-page-two"]');
+    const doc = await savedDoc("page-one");
+    expect(text(doc[0])).toBe("HelloX");
+    // Written back complete: every member of the block is there.
+    expect(doc[0]).toMatchObject({ id: "p1", type: "paragraph", children: [] });
+    expect(doc[0].props).toEqual({ textColor: "default", backgroundColor: "default", textAlignment: "left" });
+  });
+
+  it("loads partial blocks with ids filled in", async () => {
+    await openEditor({ "page-one": [{ type: "paragraph", content: "no id" }, { type: "heading" }] });
+    await caretAtEnd(await app.session.execute<string>(`return document.querySelector(".bn-block[data-id]").dataset.id`));
+    await keys("!");
+    const doc = await savedDoc("page-one");
+    expect(doc[0].id).toMatch(/^[0-9a-f-]{36}$/);
+    expect(text(doc[0])).toBe("no id!");
+    expect(doc[1]).toMatchObject({ type: "heading", props: { level: 1, isToggleable: false }, content: [], children: [] });
+  });
+
+  it("turns an empty paragraph into a hint from the slash menu, keeping its id", async () => {
+    await openEditor({ "page-one": [{ id: "h", type: "heading", content: "Title" }, { id: "empty", type: "paragraph" }] });
+    await app.click('[data-id="empty"] .bn-inline-content');
+    await keys("/hin");
+    const item = await app.waitForText(".bn-suggestion-menu-item", /Hint/);
+    expect(item).toMatch(/Hint/);
+    await keys(ENTER);
+    await app.element('[data-id="empty"] [data-content-type="hint"]');
+    const doc = await savedDoc("page-one", (d) => d[1]?.type === "hint");
+    expect(doc[1]).toMatchObject({ id: "empty", type: "hint", props: { style: "info" }, content: [] });
+  });
+
+  it("adds lines to a hint with Enter and leaves it on an empty last line", async () => {
+    await openEditor({
+      "page-one": [
+        { id: "hint", type: "hint", content: "abc" },
+        { id: "blank", type: "hint" },
+      ],
+    });
+    await caretAtEnd("hint");
+    await keys(ENTER);
+    let doc = await savedDoc("page-one", (d) => text(d[0]) === "abc\n");
+    expect(doc).toHaveLength(2);
+    await keys(ENTER, "z");
+    doc = await savedDoc("page-one", (d) => d.length === 3 && text(d[1]) === "z");
+    expect(doc.map((b) => [b.id, b.type, text(b)])).toEqual([
+      ["hint", "hint", "abc"],
+      [doc[1].id, "paragraph", "z"],
+      ["blank", "hint", ""],
+    ]);
+    // In an empty hint, Enter makes a paragraph after it and leaves the hint.
+    await app.click('[data-id="blank"] .bn-inline-content');
+    await keys(ENTER, "q");
+    doc = await savedDoc("page-one", (d) => d.length === 4);
+    expect(doc.slice(2).map((b) => [b.type, text(b)])).toEqual([
+      ["hint", ""],
+      ["paragraph", "q"],
+    ]);
+  });
+
+  it("inserts a page link and a space from the @ menu", async () => {
+    await openEditor({ "page-one": [{ id: "p", type: "paragraph", content: "See " }] });
+    await caretAtEnd("p");
+    await keys("@Meet");
+    await app.waitForText(".bn-suggestion-menu-item", /Meeting notes/);
+    await keys(ENTER, "x");
+    const doc = await savedDoc("page-one", (d) => JSON.stringify(d).includes('" x"'));
+    expect(doc[0].content).toEqual([
+      { type: "text", text: "See ", styles: {} },
+      { type: "pageLink", props: { pageId: "page-two", label: "Meeting notes" } },
+      { type: "text", text: " x", styles: {} },
+    ]);
+    expect(await app.text('[data-id="p"] .page-link-chip .page-link-label')).toBe("Meeting notes");
+  });
+
+  it("shows a link to a page in the bin as missing, and a live title otherwise", async () => {
+    await openEditor({
+      "page-one": [
+        {
+          id: "p",
+          type: "paragraph",
+          content: [
+            { type: "pageLink", props: { pageId: "page-binned", label: "Old page" } },
+            { type: "text", text: " and ", styles: {} },
+            { type: "pageLink", props: { pageId: "page-two", label: "Stale label" } },
+          ],
+        },
+      ],
+    });
+    const missing = await app.element(".page-link-chip.missing");
+    const title = await app.session.execute<string>(`return document.querySelector(".page-link-chip.missing").title`);
+    expect(title).toBe("Linked page was deleted");
+    expect(await app.session.text(missing)).toContain("Old page");
+    expect(await app.text('.page-link-chip[data-page-id="page-two"] .page-link-label')).toBe("Meeting notes");
+    // Clicking the live chip opens its page.
+    await app.click('.page-link-chip[data-page-id="page-two"]');
+    await app.waitForText('[data-testid="open-page-id"]', "page-two");
+  });
+
+  it("keeps superscript and subscript set on one run across a reload", async () => {
+    await openEditor({ "page-one": [{ id: "p", type: "paragraph", content: "abc" }] });
+    await caretAtEnd("p");
+    await chord(CONTROL, "a");
+    await app.click('[data-test="superscript"]');
+    await app.click('[data-test="subscript"]');
+    await savedDoc("page-one", (d) => JSON.stringify(d).includes("subscript"));
+    await app.session.execute(
+      `const saves = window.__fvEditorSaves.filter((s) => s.pageId === "page-one");
+       localStorage.setItem("fv2:editor-test:page-one", JSON.stringify(saves[saves.length - 1].blocks));`,
+    );
+    await app.reload();
+    await app.element(".bn-editor");
+    const stored = await app.session.execute<Doc>(`return JSON.parse(localStorage.getItem("fv2:editor-test:page-one"))`);
+    expect(stored[0].content).toEqual([{ type: "text", text: "abc", styles: { superscript: true, subscript: true } }]);
+    const nested = await app.session.execute<boolean>(
+      `return !!document.querySelector('[data-id="p"] sup sub, [data-id="p"] sub sup')`,
+    );
+    expect(nested).toBe(true);
+  });
+
+  it("turns a py fence into a highlighted Python block", async () => {
+    await openEditor({ "page-one": [{ id: "p", type: "paragraph" }] });
+    await app.click('[data-id="p"] .bn-inline-content');
+    await keys("```py ", "def f():", ENTER, "x = 1");
+    const doc = await savedDoc("page-one", (d) => d[0]?.type === "codeBlock" && text(d[0]).includes("x = 1"));
+    expect(doc[0].props).toEqual({ language: "python" });
+    // Highlighting arrives once the grammar has loaded: coloured token spans inside the code.
+    await until("highlighted tokens", async () =>
+      app.session.execute<boolean>(
+        `return document.querySelectorAll('[data-id="p"] code span[style*="color"]').length > 1`,
+      ),
+    );
+    expect(await app.text('[data-id="p"] .code-lang-trigger, .code-lang-trigger')).toMatch(/Python/);
+  });
+
+  it("remembers line numbers for one of two code blocks when the page is opened again", async () => {
+    await openEditor({
+      "page-one": [
+        { id: "c1", type: "codeBlock", props: { language: "text" }, content: "a\n\nb" },
+        { id: "c2", type: "codeBlock", props: { language: "text" }, content: "x" },
+      ],
+    });
+    await app.element('[data-block-id="c1"] .code-ln-btn');
+    await app.session.execute(`document.querySelector('[data-block-id="c1"] .code-ln-btn').click()`);
+    await app.element('[data-id="c1"] .fv-linenums');
+    const rows = await until("three gutter rows", async () => {
+      const found = await app.session.execute<{ n: string; top: number }[]>(
+        `return [...document.querySelectorAll('[data-block-id="c1"] .code-gutter-row')].map((r) => ({ n: r.textContent, top: parseFloat(r.style.top) }))`,
+      );
+      return found.length === 3 ? found : undefined;
+    });
+    expect(rows.map((r) => r.n)).toEqual(["1", "2", "3"]);
+    expect(rows[1].top - rows[0].top).toBeCloseTo(rows[2].top - rows[1].top, 0);
+    await app.click('[data-testid="open-page-two"]');
+    await app.waitForText('[data-testid="open-page-id"]', "page-two");
+    await app.click('[data-testid="open-page-one"]');
+    await app.element('[data-id="c1"] .fv-linenums');
+    expect(await app.session.findAll('[data-id="c2"] .fv-linenums')).toHaveLength(0);
+    expect(await app.session.execute<string>(`return localStorage.getItem("fv2:lnums:page-one")`)).toBe('["c1"]');
+    expect(await app.session.execute<string | null>(`return localStorage.getItem("fv2:lnums:page-two")`)).toBeNull();
+  });
+
+  it("inserts a hint after the block under the pointer from the context menu", async () => {
+    await openEditor({ "page-one": [{ id: "a", type: "paragraph", content: "first" }, { id: "b", type: "paragraph", content: "second" }] });
+    const target = await app.element('[data-id="a"] .bn-inline-content');
+    await app.session.actions([
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin: target, x: 0, y: 0 },
+          { type: "pointerDown", button: 2 },
+          { type: "pointerUp", button: 2 },
+        ],
+      },
+    ]);
+    await app.click('[data-testid="ctx-insert"]');
+    await app.click('[data-testid="ctx-insert-hint"]');
+    const doc = await savedDoc("page-one", (d) => d.length === 3);
+    expect(doc.map((b) => b.type)).toEqual(["paragraph", "hint", "paragraph"]);
+  });
+});
