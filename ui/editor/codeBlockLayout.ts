@@ -39,7 +39,7 @@ export function measureCodeBlocks(view: EditorView, column: HTMLElement, zoom: n
       const pre = contentElement.querySelector("pre") ?? contentElement;
       const fontSize = code ? parseFloat(getComputedStyle(code).fontSize) : NaN;
       const lineHeight = parseFloat(getComputedStyle(pre).lineHeight) * zoom;
-      const measures = measureLines(view, pos + 2, content.textContent, (top) => (top - origin.top) / zoom);
+      const measures = code ? measureLines(code, content.textContent, (top) => (top - origin.top) / zoom) : [];
       place.gutter = {
         left: (contentRect.left - origin.left) / zoom,
         width: parseFloat(style.paddingLeft) || 0,
@@ -53,27 +53,45 @@ export function measureCodeBlocks(view: EditorView, column: HTMLElement, zoom: n
   return places;
 }
 
-function measureLines(view: EditorView, start: number, code: string, toColumn: (top: number) => number): LineMeasure[] {
-  const coords = (pos: number, side: number) => {
-    try {
-      return view.coordsAtPos(pos, side);
-    } catch {
-      return undefined;
-    }
-  };
+/** The text node and offset holding the character at `index` of an element's text. */
+function charAt(root: Element, index: number): { node: Text; offset: number } | undefined {
+  const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+  let seen = 0;
+  for (let node = walker.nextNode() as Text | null; node; node = walker.nextNode() as Text | null) {
+    if (index < seen + node.length) return { node, offset: index - seen };
+    seen += node.length;
+  }
+  return undefined;
+}
+
+/**
+ * The screen box of one character. A single character never wraps, but WebKit
+ * also reports the end of the previous row for a character that starts a row,
+ * so the last box is the character's own.
+ */
+function charBox(root: Element, index: number): DOMRect | undefined {
+  const at = charAt(root, index);
+  if (!at) return undefined;
+  const range = document.createRange();
+  range.setStart(at.node, at.offset);
+  range.setEnd(at.node, at.offset + 1);
+  const boxes = range.getClientRects();
+  return boxes.length ? boxes[boxes.length - 1] : undefined;
+}
+
+function measureLines(code: Element, text: string, toColumn: (top: number) => number): LineMeasure[] {
   const measures: LineMeasure[] = [];
   let offset = 0;
-  for (const line of logicalLines(code)) {
-    const at = start + offset;
+  for (const line of logicalLines(text)) {
     if (line.length > 0) {
-      const first = coords(at, 1);
-      const end = coords(at + line.length, -1);
+      const first = charBox(code, offset);
+      const last = charBox(code, offset + line.length - 1);
       measures.push({
         start: first ? { top: toColumn(first.top), bottom: toColumn(first.bottom) } : undefined,
-        endTop: end ? toColumn(end.top) : undefined,
+        endTop: last ? toColumn(last.top) : undefined,
       });
     } else {
-      const own = coords(at, 1);
+      const own = charBox(code, offset);
       measures.push({ fallbackTop: own ? toColumn(own.top) : undefined });
     }
     offset += line.length + 1;

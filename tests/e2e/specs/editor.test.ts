@@ -234,7 +234,9 @@ describe("the page editor", () => {
       return found.length === 3 ? found : undefined;
     });
     expect(rows.map((r) => r.n)).toEqual(["1", "2", "3"]);
-    expect(rows[1].top - rows[0].top).toBeCloseTo(rows[2].top - rows[1].top, 0);
+    // The empty middle line sits one line step below the first (within rounding of line boxes).
+    expect(Math.abs(rows[1].top - rows[0].top - (rows[2].top - rows[1].top))).toBeLessThan(2);
+    expect(rows[1].top - rows[0].top).toBeGreaterThan(10);
     await app.click('[data-testid="open-page-two"]');
     await app.waitForText('[data-testid="open-page-id"]', "page-two");
     await app.click('[data-testid="open-page-one"]');
