@@ -30,7 +30,9 @@ export function CodeBlockOverlay({ editor, column, lineNumberIds, onLineNumberId
       frame.current = requestAnimationFrame(() => {
         const view = editor.prosemirrorView;
         if (!view) return;
-        setPlaces(measureCodeBlocks(view, column, zoomFactor(column.closest(".app")), lineNumberIds));
+        const measured = measureCodeBlocks(view, column, zoomFactor(column.closest(".app")), lineNumberIds);
+        // A page without code blocks stays without a re-render on every keystroke.
+        setPlaces((previous) => (measured.length === 0 && previous.length === 0 ? previous : measured));
         try {
           setActiveId(editor.getTextCursorPosition().block.id);
         } catch {

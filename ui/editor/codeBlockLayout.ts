@@ -1,4 +1,5 @@
 import type { EditorView } from "@tiptap/pm/view";
+import { codeBlockPositions } from "./extensions";
 import { computeLineRows, logicalLines, type LineMeasure, type LineRow } from "./lineRows";
 
 export interface CodeBlockPlace {
@@ -17,13 +18,13 @@ export interface CodeBlockPlace {
 export function measureCodeBlocks(view: EditorView, column: HTMLElement, zoom: number, numbered: ReadonlySet<string>): CodeBlockPlace[] {
   const origin = column.getBoundingClientRect();
   const places: CodeBlockPlace[] = [];
-  view.state.doc.descendants((node, pos) => {
-    if (node.type.name !== "blockContainer") return true;
-    const content = node.firstChild;
-    if (content?.type.name !== "codeBlock") return true;
+  for (const pos of codeBlockPositions(view.state)) {
+    const node = view.state.doc.nodeAt(pos);
+    const content = node?.firstChild;
+    if (!node || node.type.name !== "blockContainer" || content?.type.name !== "codeBlock") continue;
     const id = String(node.attrs.id);
     const block = view.nodeDOM(pos);
-    if (!(block instanceof HTMLElement)) return true;
+    if (!(block instanceof HTMLElement)) continue;
     const contentElement = block.querySelector<HTMLElement>('[data-content-type="codeBlock"]') ?? block;
     const blockRect = block.getBoundingClientRect();
     const place: CodeBlockPlace = {
@@ -48,8 +49,7 @@ export function measureCodeBlocks(view: EditorView, column: HTMLElement, zoom: n
       };
     }
     places.push(place);
-    return true;
-  });
+  }
   return places;
 }
 

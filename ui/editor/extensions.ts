@@ -1,6 +1,6 @@
 import { createExtension, type ExtensionOptions } from "@blocknote/core";
 import type { Node as PmNode } from "@tiptap/pm/model";
-import { Plugin, PluginKey, Selection, TextSelection, type EditorState } from "@tiptap/pm/state";
+import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 
 /** Mod+A takes the whole document at once, never just the current block first. */
@@ -117,7 +117,29 @@ function codeBlockDecorations(doc: PmNode, ids: ReadonlySet<string>): Decoration
   return DecorationSet.create(doc, decorations);
 }
 
-/** Marks code blocks unspellchecked and numbered ones with `fv-linenums`; a new set arrives as transaction meta. */
+/** Whether a transaction put or changed a code block anywhere (as opposed to, say, typing in a paragraph). */
+function touchesCodeBlock(tr: Transaction): boolean {
+  let touched = false;
+  tr.mapping.maps.forEach((map, index) => {
+    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
+      if (touched) return;
+      const rest = tr.mapping.slice(index + 1);
+      const from = rest.map(newStart, -1);
+      const to = rest.map(newEnd, 1);
+      tr.doc.nodesBetween(from, Math.min(to, tr.doc.content.size), (node) => {
+        if (node.type.name === "codeBlock") touched = true;
+        return !touched && !node.isTextblock;
+      });
+    });
+  });
+  return touched;
+}
+
+/**
+ * Marks code blocks unspellchecked and numbered ones with `fv-linenums`; a new
+ * set arrives as transaction meta. Typing outside code blocks only maps the
+ * decorations, so long pages don't pay a walk over every block per keystroke.
+ */
 export const codeLineNumbers = createExtension(({ options }: ExtensionOptions<{ ids: ReadonlySet<string> }>) => ({
   key: "code-line-numbers",
   prosemirrorPlugins: [
@@ -128,6 +150,9 @@ export const codeLineNumbers = createExtension(({ options }: ExtensionOptions<{ 
         apply(tr, value, _old, state) {
           const ids = (tr.getMeta(lineNumbersKey) as ReadonlySet<string> | undefined) ?? value.ids;
           if (ids === value.ids && !tr.docChanged) return value;
+          if (ids === value.ids && !touchesCodeBlock(tr)) {
+            return { ids, decorations: value.decorations.map(tr.mapping, tr.doc) };
+          }
           return { ids, decorations: codeBlockDecorations(state.doc, ids) };
         },
       },
@@ -139,3 +164,13 @@ export const codeLineNumbers = createExtension(({ options }: ExtensionOptions<{ 
     }),
   ],
 }));
+
+/** Positions of the code blocks' container nodes, in document order, from the decorations kept above. */
+export function codeBlockPositions(state: EditorState): number[] {
+  const decorations = lineNumbersKey.getState(state)?.decorations;
+  if (!decorations) return [];
+  return decorations
+    .find()
+    .map((decoration) => decoration.from - 1)
+    .sort((a, b) => a - b);
+}

@@ -7,6 +7,9 @@ import type { LanguageInput, ThemeInput } from "shiki/core";
 
 type Loader = LanguageInput;
 
+// Lets anyone check (tests, profiling) that opening an ordinary page fetched none of this.
+performance.mark("fv:highlighter-loaded");
+
 const GRAMMARS: Record<string, Loader> = {
   bash: () => import("@shikijs/langs/bash"),
   c: () => import("@shikijs/langs/c"),

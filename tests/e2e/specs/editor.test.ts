@@ -95,10 +95,10 @@ describe("the page editor", () => {
   it("loads partial blocks with ids filled in", async () => {
     await openEditor({ "page-one": [{ type: "paragraph", content: "no id" }, { type: "heading" }] });
     await caretAtEnd(await app.session.execute<string>(`return document.querySelector(".bn-block[data-id]").dataset.id`));
-    await keys("!");
+    await keys("Z");
     const doc = await savedDoc("page-one");
     expect(doc[0].id).toMatch(/^[0-9a-f-]{36}$/);
-    expect(text(doc[0])).toBe("no id!");
+    expect(text(doc[0])).toBe("no idZ");
     expect(doc[1]).toMatchObject({ type: "heading", props: { level: 1, isToggleable: false }, content: [], children: [] });
   });
 
@@ -265,5 +265,85 @@ describe("the page editor", () => {
     await app.click('[data-testid="ctx-insert-hint"]');
     const doc = await savedDoc("page-one", (d) => d.length === 3);
     expect(doc.map((b) => b.type)).toEqual(["paragraph", "hint", "paragraph"]);
+  });
+});
+
+describe("the page editor's surroundings", () => {
+  it("finishes a pending save when the host asks before closing", async () => {
+    await openEditor({ "page-one": [{ id: "p", type: "paragraph", content: "draft" }] });
+    await caretAtEnd("p");
+    await keys("z");
+    await app.waitForText('[data-id="p"] .bn-inline-content', "draftz");
+    const saved = await app.session.executeAsync<unknown>(
+      `const done = arguments[0];
+       window.flushPendingSaves().then(() => done((window.__fvEditorSaves ?? []).map((s) => s.blocks)));`,
+    );
+    expect(JSON.stringify(saved), JSON.stringify(saved)).toContain("draftz");
+  });
+
+  it("loads the highlighter only when a code block needs it", async () => {
+    // The highlighter's module marks the moment it is evaluated.
+    const loaded = () => app.session.execute<unknown[]>(`return performance.getEntriesByName("fv:highlighter-loaded")`);
+    await openEditor({ "page-one": [{ id: "p", type: "paragraph", content: "ordinary" }, { id: "h", type: "hint", content: "note" }] });
+    await app.element('[data-id="h"] .fv-hint');
+    expect(await loaded()).toEqual([]);
+    await openEditor({ "page-one": [{ id: "c", type: "codeBlock", props: { language: "yml" }, content: "a: 1" }] });
+    await until("the highlighter", async () => (await loaded()).length === 1);
+  });
+
+  it("shows a stored alias by its text, highlights it, and stores the key chosen in the picker", async () => {
+    await openEditor({ "page-one": [{ id: "c", type: "codeBlock", props: { language: "yml" }, content: "name: x" }] });
+    await app.waitForText('[data-block-id="c"] .code-lang-trigger', /^yml/);
+    await until("yaml highlighting", async () =>
+      app.session.execute<boolean>(`return document.querySelectorAll('[data-id="c"] code span[style*="color"]').length > 0`),
+    );
+    await app.click('[data-block-id="c"] .code-lang-trigger');
+    const names = await app.session.execute<string[]>(
+      `return [...document.querySelectorAll(".code-lang-menu .code-lang-option")].map((o) => o.textContent)`,
+    );
+    expect(names).not.toContain("Mermaid");
+    expect(names).not.toContain("Chart");
+    expect(names).toContain("YAML");
+    await app.session.execute(
+      `[...document.querySelectorAll(".code-lang-menu .code-lang-option")].find((o) => o.textContent === "YAML").click()`,
+    );
+    const doc = await savedDoc("page-one", (d) => d[0]?.props?.language === "yaml");
+    expect(doc[0].props).toEqual({ language: "yaml" });
+    await app.waitForText('[data-block-id="c"] .code-lang-trigger', /^YAML/);
+  });
+
+  it("changes a hint's style from its icon's menu", async () => {
+    await openEditor({ "page-one": [{ id: "h", type: "hint", props: { style: "bogus" }, content: "careful" }] });
+    await app.element('[data-id="h"] .fv-hint[data-hint-style="info"]');
+    const title = await app.session.execute<string>(`return document.querySelector('[data-id="h"] .fv-hint-iconbtn').title`);
+    expect(title).toBe("Info hint — click to change style");
+    await app.click('[data-id="h"] .fv-hint-iconbtn');
+    await app.click('[data-id="h"] .fv-hint-menu-item[data-style="warning"]');
+    await app.element('[data-id="h"] .fv-hint[data-hint-style="warning"]');
+    const doc = await savedDoc("page-one", (d) => d[0]?.props?.style === "warning");
+    expect(text(doc[0])).toBe("careful");
+  });
+
+  it("speaks German in the editor's menus when the interface is German", async () => {
+    await app.session.execute(`localStorage.setItem("fv2:settings", JSON.stringify({ language: "de" }))`);
+    try {
+      await app.session.execute(
+        `localStorage.setItem("fv2:editor-test:page-one", JSON.stringify([{ id: "p", type: "paragraph" }])); location.hash = "#/editor-test"`,
+      );
+      await app.reload();
+      await app.click('[data-id="p"] .bn-inline-content');
+      await keys("/");
+      const titles = await until("the slash menu", async () => {
+        const found = await app.session.execute<string[]>(
+          `return [...document.querySelectorAll(".bn-suggestion-menu-item")].map((i) => i.textContent)`,
+        );
+        return found.length ? found : undefined;
+      });
+      expect(titles.join(" ")).toMatch(/Überschrift/);
+      expect(titles.join(" ")).toMatch(/Hinweis/);
+      expect(titles.join(" ")).toMatch(/Datendiagramm/);
+    } finally {
+      await app.session.execute(`localStorage.removeItem("fv2:settings")`);
+    }
   });
 });

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Editor typing latency and page-open time, in the real app (WebKit) and in Chromium.
+set -uo pipefail
+cd "$(dirname "$0")/../tests/e2e"
+export FV_BUILD_DIR=${1:-build}
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1400x900x24" "$0" "$@"
+fi
+status=0
+for engine in webkit chromium; do
+    FV_E2E_ENGINE=$engine npx vite-node ../../bench/editor_typing.ts || status=1
+done
+node ../../bench/check_main_chunk.mjs || status=1
+exit $status
