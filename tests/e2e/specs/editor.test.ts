@@ -1,83 +1,27 @@
-// The page editor as a user feels it, mounted on the interface's editor test page
-// (pages in memory, documents in local storage) until the shell shows pages.
+// The page editor as a user feels it, mounted on the interface's editor test page.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App } from "../harness/app";
 import { until } from "../harness/processes";
-
-const ENTER = "\uE007";
-const CONTROL = "\uE009";
-const END = "\uE010";
-
-type Doc = { id?: string; type: string; props?: Record<string, unknown>; content?: unknown; children?: Doc[] }[];
+import { CONTROL, ENTER, editorPage, text, type Doc } from "./editorPage";
 
 let app: App;
+let page: ReturnType<typeof editorPage>;
+const openEditor: typeof page.openEditor = (...args) => page.openEditor(...args);
+const keys: typeof page.keys = (...args) => page.keys(...args);
+const chord: typeof page.chord = (...args) => page.chord(...args);
+const caretAtEnd: typeof page.caretAtEnd = (...args) => page.caretAtEnd(...args);
+const savedDoc: typeof page.savedDoc = (...args) => page.savedDoc(...args);
 
 beforeAll(async () => {
   app = await App.launch();
+  page = editorPage(app);
 });
 
 afterAll(async () => {
   await app?.quit();
 });
-
-/** Opens the editor test page with the given stored documents, fresh. */
-async function openEditor(docs: Record<string, Doc>, page = "page-one") {
-  await app.session.execute(
-    `localStorage.clear();
-     for (const [id, doc] of Object.entries(arguments[0])) localStorage.setItem("fv2:editor-test:" + id, JSON.stringify(doc));
-     location.hash = "#/editor-test?page=" + arguments[1];`,
-    docs,
-    page,
-  );
-  await app.reload();
-  await app.element(".bn-editor");
-}
-
-async function keys(...sequence: string[]) {
-  const actions = sequence.flatMap((key) => [...key]).flatMap((key) => [
-    { type: "keyDown", value: key },
-    { type: "keyUp", value: key },
-  ]);
-  await app.session.actions([{ type: "key", id: "kb", actions }]);
-}
-
-async function chord(modifier: string, key: string) {
-  await app.session.actions([
-    {
-      type: "key",
-      id: "kb",
-      actions: [
-        { type: "keyDown", value: modifier },
-        { type: "keyDown", value: key },
-        { type: "keyUp", value: key },
-        { type: "keyUp", value: modifier },
-      ],
-    },
-  ]);
-}
-
-/** Puts the caret at the end of a block's text. */
-async function caretAtEnd(blockId: string) {
-  await app.click(`[data-id="${blockId}"] .bn-inline-content`);
-  await keys(END);
-}
-
-/** The last document the page saved, once it satisfies `ready`. */
-async function savedDoc(page: string, ready: (doc: Doc) => boolean = () => true): Promise<Doc> {
-  return until(`a save of ${page}`, async () => {
-    const doc = await app.session.execute<Doc | null>(
-      `const saves = (window.__fvEditorSaves ?? []).filter((s) => s.pageId === arguments[0]);
-       return saves.length ? saves[saves.length - 1].blocks : null;`,
-      page,
-    );
-    return doc && ready(doc) ? doc : undefined;
-  });
-}
-
-const text = (block: Doc[number] | undefined) =>
-  Array.isArray(block?.content) ? (block.content as { text?: string }[]).map((item) => item.text ?? "").join("") : "";
 
 describe("the page editor", () => {
   it("saves a keystroke made right before switching to another page", async () => {
@@ -125,6 +69,12 @@ describe("the page editor", () => {
     await keys(ENTER);
     let doc = await savedDoc("page-one", (d) => text(d[0]) === "abc\n");
     expect(doc).toHaveLength(2);
+    // The web view draws no caret on the empty last line, so the hint draws one on its second line.
+    const caretLine = await app.session.execute<string>(
+      `const card = document.querySelector('[data-id="hint"] .fv-hint-caret');
+       return card ? card.style.getPropertyValue("--fv-caret-line").trim() : "none"`,
+    );
+    expect(caretLine).toBe("1");
     await keys(ENTER, "z");
     doc = await savedDoc("page-one", (d) => d.length === 3 && text(d[1]) === "z");
     expect(doc.map((b) => [b.id, b.type, text(b)])).toEqual([
@@ -176,6 +126,11 @@ describe("the page editor", () => {
     expect(title).toBe("Linked page was deleted");
     expect(await app.session.text(missing)).toContain("Old page");
     expect(await app.text('.page-link-chip[data-page-id="page-two"] .page-link-label')).toBe("Meeting notes");
+    // Renamed in the tree: the chip follows, the stored label does not change.
+    await app.session.execute(
+      `window.__fvSetTestPages((pages) => pages.map((p) => (p.id === "page-two" ? { ...p, title: "Minutes" } : p)))`,
+    );
+    await app.waitForText('.page-link-chip[data-page-id="page-two"] .page-link-label', "Minutes");
     // Clicking the live chip opens its page.
     await app.click('.page-link-chip[data-page-id="page-two"]');
     await app.waitForText('[data-testid="open-page-id"]', "page-two");
@@ -261,6 +216,7 @@ describe("the page editor", () => {
         ],
       },
     ]);
+    await page.releaseInput();
     await app.click('[data-testid="ctx-insert"]');
     await app.click('[data-testid="ctx-insert-hint"]');
     const doc = await savedDoc("page-one", (d) => d.length === 3);
