@@ -49,8 +49,8 @@ describe("the page schema", () => {
 
   it("gives new diagrams and charts their templates and a hint with an unknown style keeps it", () => {
     const [diagram, chart, hint] = roundTrip([{ type: "diagram" }, { type: "chart" }, { type: "hint", props: { style: "odd" } }]);
-    expect(diagram.props).toEqual({ source: FLOWCHART_SOURCE });
-    expect(chart.props).toEqual({ spec: DEFAULT_CHART_SPEC_TEXT });
-    expect(hint.props).toEqual({ style: "odd" });
+    expect(diagram?.props).toEqual({ source: FLOWCHART_SOURCE });
+    expect(chart?.props).toEqual({ spec: DEFAULT_CHART_SPEC_TEXT });
+    expect(hint?.props).toEqual({ style: "odd" });
   });
 });
