@@ -23,7 +23,6 @@ export const selectAllFix = createExtension({
  */
 export const hintEnter = createExtension({
   key: "hint-enter",
-  runsBefore: ["default"],
   keyboardShortcuts: {
     Enter: ({ editor }) => {
       const view = editor.prosemirrorView;
