@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Editor typing latency and page-open time, in the real app (WebKit) and in Chromium.
 set -uo pipefail
-cd "$(dirname "$0")/../tests/e2e"
+self=$(readlink -f "$0")
+cd "$(dirname "$self")/../tests/e2e"
 export FV_BUILD_DIR=${1:-build}
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1400x900x24" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1400x900x24" "$self" "$@"
 fi
 status=0
 for engine in webkit chromium; do
