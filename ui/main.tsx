@@ -5,11 +5,12 @@ import "./foundations/base.css";
 import { loadSettings } from "./foundations/settings";
 import { applySettings, detectMac, installPalettes, systemPrefersDark } from "./foundations/theme";
 import { resolveLanguage, setCurrentLanguage } from "./foundations/translate";
+import { flushPendingSaves } from "./editor/pendingSaves";
 import { App } from "./shell/App";
 
-// The host calls this before the window closes; the page editor will make it
-// wait for its pending save.
-window.flushPendingSaves = async () => {};
+// The host calls this before the window closes: every open page editor finishes
+// its pending save first.
+window.flushPendingSaves = flushPendingSaves;
 
 const root = document.getElementById("root")!;
 

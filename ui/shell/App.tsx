@@ -1,3 +1,5 @@
+import { useSyncExternalStore } from "react";
+import { EditorTestPage } from "../editor/testing/EditorTestPage";
 import { ContextMenuHost } from "../foundations/ContextMenu";
 import { LanguageContext } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
@@ -18,12 +20,27 @@ export function App({ root, initialSettings }: AppProps) {
 
   // Code outside components (menus, dialog titles) reads the language from here.
   const language = resolveLanguage(settings.language);
+  // Until the shell shows pages, the editor is mounted on a test page of its own.
+  const editorTest = useSyncExternalStore(subscribeHash, isEditorTestRoute, () => false);
   setCurrentLanguage(language);
 
   return (
     <LanguageContext.Provider value={language}>
-      <StartScreen settings={settings} onChange={updateSettings} theme={theme} />
+      {editorTest ? (
+        <EditorTestPage theme={theme} />
+      ) : (
+        <StartScreen settings={settings} onChange={updateSettings} theme={theme} />
+      )}
       <ContextMenuHost />
     </LanguageContext.Provider>
   );
+}
+
+function subscribeHash(listener: () => void) {
+  window.addEventListener("hashchange", listener);
+  return () => window.removeEventListener("hashchange", listener);
+}
+
+function isEditorTestRoute() {
+  return location.hash.startsWith("#/editor-test");
 }
