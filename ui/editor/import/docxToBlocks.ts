@@ -1,0 +1,40 @@
+import type { Block } from "../document";
+import { htmlToBlocks } from "./htmlToBlocks";
+
+type Mammoth = typeof import("mammoth");
+
+// Each rule starts a fresh element per paragraph: two quote paragraphs in a row
+// are two quotes, not one.
+const STYLE_MAP = [
+  "p[style-name='Title'] => h1:fresh",
+  "p[style-name='Quote'] => blockquote:fresh",
+  "p[style-name='Intense Quote'] => blockquote:fresh",
+];
+
+// Loaded with the first .docx and kept.
+let converter: Promise<Mammoth> | null = null;
+
+function loadConverter(): Promise<Mammoth> {
+  converter ??= import("mammoth").then((module) => ((module as { default?: Mammoth }).default ?? module) as Mammoth);
+  converter.catch(() => {
+    converter = null;
+  });
+  return converter;
+}
+
+export async function docxToBlocks(bytes: Uint8Array): Promise<Block[]> {
+  const mammoth = await loadConverter();
+  const arrayBuffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
+  const { value: html } = await mammoth.convertToHtml(
+    // The browser build reads `arrayBuffer`, the Node build (tests, benchmarks) `buffer`.
+    { arrayBuffer, buffer: arrayBuffer } as { arrayBuffer: ArrayBuffer },
+    {
+      styleMap: STYLE_MAP,
+      convertImage: mammoth.images.imgElement(async (image) => ({
+        src: `data:${image.contentType};base64,${await image.readAsBase64String()}`,
+      })),
+    },
+  );
+  const blocks = await htmlToBlocks(html);
+  return blocks.length ? blocks : [{ type: "paragraph", content: [] }];
+}

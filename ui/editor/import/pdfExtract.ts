@@ -1,0 +1,45 @@
+import type { PdfTextRun } from "./pdfLayout";
+
+/** The part of the PDF library the extraction uses; the browser build and the one tests load in Node both fit. */
+export interface PdfLibrary {
+  getDocument(source: { data: Uint8Array }): {
+    promise: Promise<{
+      numPages: number;
+      getPage(index: number): Promise<{ getTextContent(): Promise<{ items: unknown[] }>; cleanup(): unknown }>;
+      destroy(): Promise<void>;
+    }>;
+  };
+}
+
+interface TextItem {
+  str: string;
+  transform: number[];
+  width: number;
+}
+
+const isTextItem = (item: unknown): item is TextItem =>
+  typeof (item as TextItem).str === "string" && Array.isArray((item as TextItem).transform);
+
+/** The positioned text runs of every page, in page order. */
+export async function extractPdfRuns(library: PdfLibrary, bytes: Uint8Array): Promise<PdfTextRun[][]> {
+  // The library takes ownership of the buffer it is given (it moves it to the worker).
+  const document = await library.getDocument({ data: bytes.slice() }).promise;
+  try {
+    const pages: PdfTextRun[][] = [];
+    for (let index = 1; index <= document.numPages; index++) {
+      const page = await document.getPage(index);
+      const { items } = await page.getTextContent();
+      pages.push(
+        items.filter(isTextItem).map((item) => {
+          const [, , c = 0, d = 0, x = 0, y = 0] = item.transform;
+          // The vertical scale of the text matrix is the font size as drawn.
+          return { text: item.str, x, y, w: item.width, size: Math.hypot(c, d) };
+        }),
+      );
+      page.cleanup();
+    }
+    return pages;
+  } finally {
+    await document.destroy();
+  }
+}

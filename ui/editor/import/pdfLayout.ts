@@ -1,0 +1,183 @@
+import type { Block } from "../document";
+
+/** One positioned piece of text as the extractor reports it; y grows upwards. */
+export interface PdfTextRun {
+  text: string;
+  x: number;
+  y: number;
+  w: number;
+  size: number;
+}
+
+export interface PdfLine {
+  text: string;
+  x: number;
+  y: number;
+  right: number;
+  size: number;
+}
+
+/** Runs on the same baseline (within a tolerance that grows with the font) make one line. */
+export function buildLines(runs: readonly PdfTextRun[]): PdfLine[] {
+  const sorted = runs.filter((run) => run.text.trim() !== "").sort((a, b) => b.y - a.y || a.x - b.x);
+  const groups: PdfTextRun[][] = [];
+  for (const run of sorted) {
+    const line = groups.at(-1);
+    if (line && Math.abs(run.y - line[0]!.y) <= Math.max(2, 0.4 * run.size)) line.push(run);
+    else groups.push([run]);
+  }
+  return groups.map((group) => {
+    const inOrder = [...group].sort((a, b) => a.x - b.x);
+    let text = "";
+    let previous: PdfTextRun | undefined;
+    let weighted = 0;
+    let characters = 0;
+    for (const run of inOrder) {
+      const gap = previous ? run.x - (previous.x + previous.w) : 0;
+      if (text !== "" && !text.endsWith(" ") && !run.text.startsWith(" ") && gap > 0.25 * run.size) text += " ";
+      text += run.text;
+      weighted += run.size * run.text.length;
+      characters += run.text.length;
+      previous = run;
+    }
+    return {
+      text: text.replace(/\s+/g, " ").trim(),
+      x: inOrder[0]!.x,
+      y: group[0]!.y,
+      right: Math.max(...inOrder.map((run) => run.x + run.w)),
+      size: weighted / characters,
+    };
+  });
+}
+
+const half = (size: number) => Math.round(size * 2) / 2;
+
+/** The key with the largest value; the first one met wins a tie. */
+function largest<K>(totals: Map<K, number>): K | undefined {
+  let best: K | undefined;
+  let bestValue = -Infinity;
+  for (const [key, value] of totals) {
+    if (value > bestValue) {
+      best = key;
+      bestValue = value;
+    }
+  }
+  return best;
+}
+
+export interface PdfMeasures {
+  bodySize: number;
+  bodyLeft: number;
+  bodyRight: number;
+  headingSizes: number[];
+}
+
+export function isHeadingLine(line: PdfLine, bodySize: number): boolean {
+  return line.size / bodySize >= 1.15 && line.text.length < 120 && !/[.:;,]$/.test(line.text);
+}
+
+const sameSize = (size: number, collected: number) => Math.abs(size - collected) <= 0.05 * collected;
+
+/** Body size, margins and heading sizes, measured over the whole document so every page agrees. */
+export function measure(lines: readonly PdfLine[]): PdfMeasures {
+  const bySize = new Map<number, number>();
+  for (const line of lines) bySize.set(half(line.size), (bySize.get(half(line.size)) ?? 0) + line.text.length);
+  const bodySize = largest(bySize) || 11;
+  const body = lines.filter((line) => Math.abs(line.size - bodySize) <= 0.2 * bodySize);
+  const byX = new Map<number, number>();
+  for (const line of body) byX.set(Math.round(line.x), (byX.get(Math.round(line.x)) ?? 0) + 1);
+  const bodyLeft = largest(byX) ?? 0;
+  const rights = body.map((line) => line.right).sort((a, b) => a - b);
+  const bodyRight = rights.length ? rights[Math.min(rights.length - 1, Math.floor(0.9 * rights.length))]! : Infinity;
+  const headingSizes: number[] = [];
+  for (const line of lines) {
+    if (isHeadingLine(line, bodySize) && !headingSizes.some((size) => sameSize(line.size, size))) headingSizes.push(line.size);
+  }
+  headingSizes.sort((a, b) => b - a);
+  return { bodySize, bodyLeft, bodyRight, headingSizes };
+}
+
+function headingLevel(size: number, headingSizes: readonly number[]): number {
+  const index = headingSizes.findIndex((collected) => sameSize(size, collected));
+  return index <= 0 ? 1 : index === 1 ? 2 : 3;
+}
+
+/** Joins wrapped lines, undoing a hyphen that split a lower-case word across them. */
+export function joinLines(lines: readonly string[]): string {
+  let text = lines[0] ?? "";
+  for (const next of lines.slice(1)) {
+    if (/[A-Za-zÄÖÜäöüß]-$/.test(text) && /^[a-zäöüß]/.test(next)) text = text.slice(0, -1) + next;
+    else text += " " + next;
+  }
+  return text;
+}
+
+const BULLET = /^[•◦▪▫●○■□‣⁃\-–—*]\s+(.*)$/s;
+const NUMBERED = /^\d{1,3}[.)]\s+(.*)$/s;
+
+interface OpenItem {
+  block: { type: string; content: string };
+  continuing: boolean;
+}
+
+function pageBlocks(lines: readonly PdfLine[], measures: PdfMeasures): Block[] {
+  const { bodySize, bodyLeft, bodyRight, headingSizes } = measures;
+  const blocks: Block[] = [];
+  let buffer: PdfLine[] = [];
+  let previous: PdfLine | undefined;
+  let afterBreak = false;
+  let open: OpenItem | null = null;
+  const flush = () => {
+    if (buffer.length === 0) return;
+    const text = joinLines(buffer.map((line) => line.text));
+    blocks.push({ type: "paragraph", content: text });
+    afterBreak = text.endsWith(":");
+    buffer = [];
+  };
+  for (const line of lines) {
+    if (line.text === "") continue;
+    const bullet = BULLET.exec(line.text);
+    const numbered = NUMBERED.exec(line.text);
+    const indented = line.x - bodyLeft > 0.8 * bodySize;
+    const short = line.right < bodyRight - 4 * bodySize;
+    if (isHeadingLine(line, bodySize)) {
+      flush();
+      afterBreak = true;
+      open = null;
+      blocks.push({ type: "heading", props: { level: headingLevel(line.size, headingSizes) }, content: line.text });
+    } else if (bullet || numbered) {
+      flush();
+      afterBreak = true;
+      open = null;
+      blocks.push({ type: bullet ? "bulletListItem" : "numberedListItem", content: (bullet ?? numbered)![1]! });
+    } else if (afterBreak && indented && buffer.length === 0) {
+      if (open?.continuing) {
+        open.block.content = joinLines([open.block.content, line.text]);
+        open.continuing = !short;
+      } else {
+        const block = { type: "bulletListItem", content: line.text };
+        blocks.push(block);
+        open = { block, continuing: !short };
+      }
+    } else {
+      open = null;
+      if (buffer.length > 0 && previous && previous.y - line.y > 1.7 * Math.max(previous.size, line.size)) flush();
+      buffer.push(line);
+      afterBreak = false;
+      if (short) flush();
+    }
+    previous = line;
+  }
+  flush();
+  return blocks;
+}
+
+/** Turns the positioned text of every page into headings, paragraphs and list items. */
+export function pdfPagesToBlocks(pages: readonly (readonly PdfTextRun[])[]): Block[] {
+  const pageLines = pages.map(buildLines);
+  const all = pageLines.flat();
+  if (all.length === 0) return [{ type: "paragraph", content: [] }];
+  const measures = measure(all);
+  const blocks = pageLines.flatMap((lines) => pageBlocks(lines, measures));
+  return blocks.length ? blocks : [{ type: "paragraph", content: [] }];
+}
