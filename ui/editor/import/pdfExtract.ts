@@ -15,6 +15,7 @@ interface TextItem {
   str: string;
   transform: number[];
   width: number;
+  height: number;
 }
 
 const isTextItem = (item: unknown): item is TextItem =>
@@ -33,7 +34,7 @@ export async function extractPdfRuns(library: PdfLibrary, bytes: Uint8Array): Pr
         items.filter(isTextItem).map((item) => {
           const [, , c = 0, d = 0, x = 0, y = 0] = item.transform;
           // The vertical scale of the text matrix is the font size as drawn.
-          return { text: item.str, x, y, w: item.width, size: Math.hypot(c, d) };
+          return { text: item.str, x, y, w: item.width, size: Math.hypot(c, d) || item.height || 10 };
         }),
       );
       page.cleanup();

@@ -44,7 +44,7 @@ export function buildLines(runs: readonly PdfTextRun[]): PdfLine[] {
       text: text.replace(/\s+/g, " ").trim(),
       x: inOrder[0]!.x,
       y: group[0]!.y,
-      right: Math.max(...inOrder.map((run) => run.x + run.w)),
+      right: inOrder.at(-1)!.x + inOrder.at(-1)!.w,
       size: weighted / characters,
     };
   });

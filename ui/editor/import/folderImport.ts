@@ -1,0 +1,54 @@
+import type { Block } from "../document";
+import { markdownToBlocks } from "../markdown/markdownToBlocks";
+import type { ImportNode, ImportTree, PendingSave } from "../markdown/importTree";
+import { bytesToBlocks, titleFromName } from "./documentFile";
+
+/** One entry of a folder as the host reads it: Markdown as text, Word and PDF as Base64. */
+export interface MdEntry {
+  name: string;
+  is_dir: boolean;
+  kind: string;
+  content: string;
+  children: MdEntry[];
+}
+
+function base64Bytes(text: string): Uint8Array {
+  return Uint8Array.from(atob(text), (char) => char.charCodeAt(0));
+}
+
+function entryBlocks(entry: MdEntry): Promise<Block[]> {
+  if (entry.kind === "docx" || entry.kind === "pdf") return bytesToBlocks(entry.kind, base64Bytes(entry.content));
+  return markdownToBlocks(entry.content);
+}
+
+const isIndex = (entry: MdEntry) => !entry.is_dir && /^index\.(md|markdown)$/i.test(entry.name);
+
+interface Converted {
+  node: ImportNode;
+  /** Saves of this node and everything below it, parents first. */
+  saves: PendingSave[];
+}
+
+/** A folder read from disk as a page tree; titles come from names only. */
+export async function buildFolderImportTree(
+  entries: readonly MdEntry[],
+  newId: () => string = () => crypto.randomUUID(),
+): Promise<ImportTree> {
+  const convert = async (entry: MdEntry): Promise<Converted> => {
+    const id = newId();
+    if (!entry.is_dir) {
+      const title = titleFromName(entry.name);
+      return { node: { id, title, kind: "page", children: [] }, saves: [{ id, title, blocks: await entryBlocks(entry) }] };
+    }
+    const index = entry.children.find(isIndex);
+    const [indexBlocks, children] = await Promise.all([
+      index ? entryBlocks(index) : Promise.resolve(null),
+      Promise.all(entry.children.filter((child) => child !== index).map(convert)),
+    ]);
+    const node: ImportNode = { id, title: entry.name, kind: indexBlocks ? "page" : "folder", children: children.map((c) => c.node) };
+    const own: PendingSave[] = indexBlocks ? [{ id, title: entry.name, blocks: indexBlocks }] : [];
+    return { node, saves: [...own, ...children.flatMap((c) => c.saves)] };
+  };
+  const converted = await Promise.all(entries.map(convert));
+  return { roots: converted.map((c) => c.node), saves: converted.flatMap((c) => c.saves) };
+}
