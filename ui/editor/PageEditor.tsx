@@ -16,6 +16,9 @@ import { codeLineNumbers, hintEnter, hintFakeCaret, lineNumbersKey, selectAllFix
 import { sharedHighlighter } from "./highlighter";
 import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
 import { registerPendingSave } from "./pendingSaves";
+import { takeDocumentDrop } from "./import/editorImport";
+import { markdownPasteHandler, pasteAsMarkdown, pasteAsPlain, setPasteBehavior, type PendingPaste } from "./markdown/markdownPaste";
+import { PastePrompt } from "./markdown/PastePrompt";
 import { pageSchema } from "./schema";
 import { filterByQuery } from "./slashItems";
 import { slashMenuItems } from "./slashMenuItems";
@@ -58,6 +61,7 @@ export function PageEditor(props: PageEditorProps) {
   const [lineNumberIds, setLineNumberIds] = useState<ReadonlySet<string>>(() => loadLineNumberIds(pageId));
   const [menu, setMenu] = useState<{ x: number; y: number; items: ContextMenuItem[] } | null>(null);
   const [column, setColumn] = useState<HTMLElement | null>(null);
+  const [pendingPaste, setPendingPaste] = useState<PendingPaste | null>(null);
 
   const editor = useCreateBlockNote(
     {
@@ -67,6 +71,7 @@ export function PageEditor(props: PageEditorProps) {
       dictionary: language === "de" ? bnGerman : bnEnglish,
       selectAllBehavior: "document",
       uploadFile: embedFile,
+      pasteHandler: markdownPasteHandler(setPendingPaste) as never,
       extensions: [
         selectAllFix,
         hintEnter,
@@ -77,6 +82,9 @@ export function PageEditor(props: PageEditorProps) {
     },
     [],
   );
+
+  // Read at paste time: the setting may change while the page is open.
+  useEffect(() => setPasteBehavior(editor, props.mdPaste), [editor, props.mdPaste]);
 
   // Autosave: a change marks the page dirty and restarts the timer; going away saves at once.
   const save = useEffectEvent(onSave);
@@ -145,6 +153,15 @@ export function PageEditor(props: PageEditorProps) {
       className="editor-dnd"
       ref={(element) => setColumn((element?.closest(".editor-wrap") as HTMLElement | null) ?? element?.parentElement ?? null)}
       onContextMenu={openMenu}
+      onDragOver={(event) => {
+        if (event.dataTransfer.types.includes("Files")) event.preventDefault();
+      }}
+      onDropCapture={(event) => {
+        if (takeDocumentDrop(editor, [...event.dataTransfer.files])) {
+          event.preventDefault();
+          event.stopPropagation();
+        }
+      }}
     >
       <BlockNoteView
         editor={editor}
@@ -176,6 +193,19 @@ export function PageEditor(props: PageEditorProps) {
         />
       </BlockNoteView>
       <CodeBlockOverlay editor={editor} column={column} lineNumberIds={lineNumberIds} onLineNumberIds={changeLineNumbers} />
+      {pendingPaste && (
+        <PastePrompt
+          onPlain={() => {
+            pasteAsPlain(editor, pendingPaste.text, pendingPaste.blockId);
+            setPendingPaste(null);
+          }}
+          onMarkdown={() => {
+            void pasteAsMarkdown(editor, pendingPaste.text, pendingPaste.blockId);
+            setPendingPaste(null);
+          }}
+          onClose={() => setPendingPaste(null)}
+        />
+      )}
       {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={() => setMenu(null)} />}
     </div>
   );

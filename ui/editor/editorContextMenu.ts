@@ -1,7 +1,8 @@
 import type { ContextMenuItem } from "../foundations/ContextMenu";
 import type { Translate } from "../foundations/LanguageContext";
 import type { PageEditorInstance } from "./schema";
-import { simpleMarkdown } from "./simpleMarkdown";
+import { importFileHere } from "./import/editorImport";
+import { blocksToMarkdown } from "./markdown/blocksToMarkdown";
 import { focusBlockEnd } from "./slashMenuItems";
 import { DEFAULT_CHART_SPEC_TEXT, FLOWCHART_SOURCE } from "./visualDefaults";
 import type { Block } from "./document";
@@ -72,13 +73,14 @@ export function editorMenuItems({ editor, t, targetId, onExportPage }: EditorMen
       },
     },
     { label: "", separator: true },
-    // Importing into the open page arrives with document import.
-    { label: t("editor.ctxImportHere"), disabled: true },
+    { label: t("editor.ctxImportHere"), testId: "ctx-import-here", action: () => void importFileHere(editor) },
     {
       label: t("editor.ctxCopyMarkdown"),
       testId: "ctx-copy-markdown",
       action: () => {
-        void navigator.clipboard?.writeText(simpleMarkdown(editor.document as unknown as Block[])).catch(() => {});
+        void blocksToMarkdown(editor.document as unknown as Block[])
+          .then((markdown) => navigator.clipboard?.writeText(markdown))
+          .catch(() => {});
       },
     },
   ];

@@ -1,0 +1,56 @@
+import { invoke } from "../../foundations/host";
+import { translate } from "../../foundations/translate";
+import { completeBlock, type Block } from "../document";
+import { appendBlocks, insertAtBlock } from "../markdown/insertAtBlock";
+import type { PageEditorInstance } from "../schema";
+import { importDocumentFile, importDroppedFile, isImportable } from "./documentFile";
+
+const fresh = (blocks: Block[]) => blocks.map((block) => completeBlock(block, () => crypto.randomUUID()));
+
+/**
+ * Files dropped on the editor: documents are converted and appended in turn;
+ * false when none is a document, so the editor embeds images itself. A file
+ * that fails to convert inserts nothing; the ones before it stay.
+ */
+export function takeDocumentDrop(editor: PageEditorInstance, files: readonly File[]): boolean {
+  const documents = files.filter((file) => isImportable(file.name));
+  if (documents.length === 0) return false;
+  void (async () => {
+    for (const file of documents) {
+      try {
+        appendBlocks(editor, fresh(await importDroppedFile(file)));
+      } catch (error) {
+        console.warn("import of a dropped file failed:", error);
+      }
+    }
+  })();
+  return true;
+}
+
+export function documentFilters(group: "app" | "editor") {
+  return [
+    { name: translate(`${group}.filterDocuments`), extensions: ["md", "markdown", "docx", "pdf"] },
+    { name: translate(`${group}.filterMarkdown`), extensions: ["md", "markdown"] },
+    { name: translate(`${group}.filterWord`), extensions: ["docx"] },
+    { name: translate(`${group}.filterPdf`), extensions: ["pdf"] },
+  ];
+}
+
+/** "Import file here": the converted file goes to the block holding the cursor. */
+export async function importFileHere(editor: PageEditorInstance): Promise<void> {
+  let cursorId: string | undefined;
+  try {
+    cursorId = editor.getTextCursorPosition().block.id;
+  } catch {
+    cursorId = undefined;
+  }
+  try {
+    const path = await invoke<string | null>("dialog_open", {
+      options: { title: translate("editor.dlgImportHere"), multiple: false, filters: documentFilters("editor") },
+    });
+    if (typeof path !== "string" || path === "") return;
+    insertAtBlock(editor, fresh(await importDocumentFile(path)), cursorId);
+  } catch (error) {
+    console.warn("import into the page failed:", error);
+  }
+}

@@ -1,0 +1,100 @@
+import { invoke } from "../../foundations/host";
+import { translate } from "../../foundations/translate";
+import { linkedPageIds, plainText, readStoredDocument, type Block } from "../document";
+import { blocksToMarkdown } from "./blocksToMarkdown";
+import { combinedMarkdown, exportFileList, sanitizeFileName, type ExportNode, type PageLoader } from "./exportTree";
+import { buildImportTree, type ImportNode, type ImportTree, type SplitLevel } from "./importTree";
+
+// The flows between the user's choices, the conversions and the host. The shell
+// supplies what it owns (the tree, the dialogs, the open page) through these hooks.
+
+export interface ExportHooks {
+  layout: "ask" | "folder" | "combined";
+  askLayout: (title: string) => Promise<"folder" | "combined" | null>;
+}
+
+export interface ImportHooks {
+  mapping: "ask" | "single" | "split";
+  level: SplitLevel;
+  askMapping: (title: string) => Promise<{ mapping: "single" | "split"; level: SplitLevel } | null>;
+}
+
+export interface WriteHooks {
+  /** Adds the roots under the parent (or at the top level), expands the parent and saves the manifest. */
+  addRoots: (roots: ImportNode[], parentId: string | null) => Promise<void>;
+  openPage: (id: string) => void;
+}
+
+/** Reads a page for export: blank or broken text exports as an empty page, a failed read ends the export. */
+export function pageLoader(workspacePath: string): PageLoader {
+  return async (id) => {
+    const text = await invoke<string>("read_page", { path: workspacePath, id });
+    const stored = readStoredDocument(text);
+    return stored.ok && stored.blocks ? stored.blocks : [];
+  };
+}
+
+const MARKDOWN_FILTER = () => [{ name: translate("app.filterMarkdown"), extensions: ["md"] }];
+
+async function saveDialog(title: string): Promise<string | null> {
+  const dest = await invoke<string | null>("dialog_save", {
+    options: { defaultPath: `${sanitizeFileName(title)}.md`, filters: MARKDOWN_FILTER() },
+  });
+  return typeof dest === "string" && dest !== "" ? dest : null;
+}
+
+/** Export of a page, a page with subpages or a folder; a dismissed dialog ends it silently. */
+export async function exportNode(node: ExportNode, load: PageLoader, hooks: ExportHooks): Promise<void> {
+  const title = node.title ?? "";
+  if (node.kind !== "folder" && !(node.children?.length)) {
+    const dest = await saveDialog(title);
+    if (dest) await invoke("write_text_file", { dest, content: await blocksToMarkdown(await load(node.id)) });
+    return;
+  }
+  const layout = hooks.layout === "ask" ? await hooks.askLayout(title || translate("app.untitled")) : hooks.layout;
+  if (!layout) return;
+  if (layout === "combined") {
+    const dest = await saveDialog(title);
+    if (dest) await invoke("write_text_file", { dest, content: await combinedMarkdown(node, load) });
+    return;
+  }
+  const dir = await invoke<string | null>("dialog_open", {
+    options: { title: translate("app.dlgExportFolder"), directory: true, multiple: false },
+  });
+  if (typeof dir !== "string" || dir === "") return;
+  await invoke("export_tree", { dir, files: await exportFileList(node, load) });
+}
+
+/** Asks (when the setting says so) how a converted document becomes pages; null when the user cancels. */
+export async function importMapping(title: string, hooks: ImportHooks): Promise<{ mapping: "single" | "split"; level: SplitLevel } | null> {
+  if (hooks.mapping === "ask") return hooks.askMapping(title);
+  return { mapping: hooks.mapping, level: hooks.level };
+}
+
+/** One file's import: ask first, then convert, then build the pages. */
+export async function importDocument(
+  title: string,
+  convert: () => Promise<Block[]>,
+  hooks: ImportHooks,
+): Promise<ImportTree | null> {
+  const choice = await importMapping(title, hooks);
+  if (!choice) return null;
+  return buildImportTree(await convert(), title, choice.mapping, choice.level);
+}
+
+/** Manifest first, then every page in order, then the first new page opens. */
+export async function writeImport(workspacePath: string, tree: ImportTree, parentId: string | null, hooks: WriteHooks): Promise<void> {
+  if (tree.roots.length === 0) return;
+  await hooks.addRoots(tree.roots, parentId);
+  for (const save of tree.saves) {
+    await invoke("save_page", {
+      path: workspacePath,
+      id: save.id,
+      content: JSON.stringify(save.blocks),
+      title: save.title || translate("app.untitled"),
+      text: plainText(save.blocks),
+      links: linkedPageIds(save.blocks),
+    });
+  }
+  hooks.openPage(tree.roots[0]!.id);
+}
