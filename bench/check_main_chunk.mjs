@@ -1,5 +1,6 @@
 // The interface's entry chunk must not carry the heavy components that load on
-// first use (the highlighter, its regex engine and grammars). Prints its size.
+// first use (the highlighter, its regex engine and grammars, the .docx converter,
+// the PDF text extractor). Prints its size.
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -13,12 +14,12 @@ if (!entry) {
   process.exit(1);
 }
 const code = readFileSync(join(dist, entry));
-// Marks that only the highlighter's own modules contain.
-const marks = ["createOnigurumaEngine", "github-dark", "source.python"];
+// Marks that only the heavy modules' own code contains.
+const marks = ["createOnigurumaEngine", "github-dark", "source.python", "word/document.xml", "PDFDocumentProxy"];
 const found = marks.filter((mark) => code.includes(mark));
 console.log(`main chunk ${entry}: ${(code.length / 1024).toFixed(0)} kB, ${(gzipSync(code).length / 1024).toFixed(1)} kB gzip`);
 if (found.length) {
-  console.error(`the main chunk contains highlighter code: ${found.join(", ")}`);
+  console.error(`the main chunk contains code that loads on first use: ${found.join(", ")}`);
   process.exit(1);
 }
-console.log("no highlighter code in the main chunk");
+console.log("no highlighter, .docx or PDF code in the main chunk");
