@@ -17,7 +17,7 @@ const renderer = new HtmlRenderer();
 const render = (markdown: string) => renderer.render(parser.parse(markdown)).replace(/\s+/g, " ").trim();
 
 it("CommonMark examples through import and export", async () => {
-  const { tests } = (await import("commonmark-spec")) as unknown as { tests: Example[] };
+  const { tests } = (await import("commonmark-spec")) as { tests: Example[] };
   let kept = 0;
   const failures = new Map<string, { total: number; failed: number[] }>();
   for (const example of tests) {
