@@ -4,7 +4,7 @@ import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { bench, describe } from "vitest";
 import { docxToBlocks } from "../editor/import/docxToBlocks";
 import { extractPdfRuns } from "../editor/import/pdfExtract";
-import { pdfToBlocks, usePdfLibrary } from "../editor/import/pdfToBlocks";
+import { pdfToBlocks, providePdfLibrary } from "../editor/import/pdfToBlocks";
 import { writeDocx, type DocxParagraph } from "../editor/import/testing/docxWriter";
 import { writePdf, type PdfTextLine } from "../editor/import/testing/pdfWriter";
 import { markdownToBlocks } from "../editor/markdown/markdownToBlocks";
@@ -13,7 +13,7 @@ import { markdownToBlocks } from "../editor/markdown/markdownToBlocks";
 // built on, measured in the same run: the reference Markdown renderer over the
 // same text, the PDF library's text extraction alone, the .docx converter alone.
 
-usePdfLibrary(pdfjs);
+providePdfLibrary(pdfjs);
 
 let seed = 7;
 const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);

@@ -24,7 +24,7 @@ it("CommonMark examples through import and export", async () => {
     const entry = failures.get(example.section) ?? { total: 0, failed: [] };
     failures.set(example.section, entry);
     entry.total++;
-    let same = false;
+    let same: boolean;
     try {
       const exported = await blocksToMarkdown(await markdownToBlocks(example.markdown));
       same = render(exported) === render(example.markdown);

@@ -3,10 +3,10 @@ import { readFileSync } from "node:fs";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { it } from "vitest";
 import { inlineText } from "../../editor/document";
-import { pdfToBlocks, usePdfLibrary } from "../../editor/import/pdfToBlocks";
+import { pdfToBlocks, providePdfLibrary } from "../../editor/import/pdfToBlocks";
 
 it("real PDFs", async () => {
-  usePdfLibrary(pdfjs);
+  providePdfLibrary(pdfjs);
   for (const path of (process.env.FV_PDFS ?? "").split(":").filter(Boolean)) {
     const started = performance.now();
     const blocks = await pdfToBlocks(new Uint8Array(readFileSync(path)));

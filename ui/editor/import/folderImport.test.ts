@@ -5,10 +5,10 @@ import type { ImportNode } from "../markdown/importTree";
 import { titleFromPath } from "./documentFile";
 import { buildFolderImportTree, type MdEntry } from "./folderImport";
 import { DOT_PNG, writeDocx } from "./testing/docxWriter";
-import { usePdfLibrary } from "./pdfToBlocks";
+import { providePdfLibrary } from "./pdfToBlocks";
 import { writePdf } from "./testing/pdfWriter";
 
-beforeAll(() => usePdfLibrary(pdfjs));
+beforeAll(() => providePdfLibrary(pdfjs));
 
 const file = (name: string, content: string, kind = "md"): MdEntry => ({ name, is_dir: false, kind, content, children: [] });
 const folder = (name: string, children: MdEntry[]): MdEntry => ({ name, is_dir: true, kind: "md", content: "", children });

@@ -3,11 +3,11 @@ import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { beforeAll, describe, expect, it } from "vitest";
 import type { Block } from "../document";
 import { joinLines } from "./pdfLayout";
-import { pdfToBlocks, usePdfLibrary } from "./pdfToBlocks";
+import { pdfToBlocks, providePdfLibrary } from "./pdfToBlocks";
 import { writePdf, type PdfTextLine } from "./testing/pdfWriter";
 
 beforeAll(() => {
-  usePdfLibrary(pdfjs);
+  providePdfLibrary(pdfjs);
 });
 
 /** Lines top to bottom at a 14 pt pitch, left edge 72 unless given. */

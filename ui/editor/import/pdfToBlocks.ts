@@ -14,7 +14,7 @@ export function loadPdfLibrary(): Promise<PdfLibrary> {
 }
 
 /** Tests run the library's Node build in place of the browser one. */
-export function usePdfLibrary(loaded: PdfLibrary): void {
+export function providePdfLibrary(loaded: PdfLibrary): void {
   library = Promise.resolve(loaded);
 }
 
