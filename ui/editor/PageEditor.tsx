@@ -157,7 +157,7 @@ export function PageEditor(props: PageEditorProps) {
         if (event.dataTransfer.types.includes("Files")) event.preventDefault();
       }}
       onDropCapture={(event) => {
-        if (takeDocumentDrop(editor, [...event.dataTransfer.files])) {
+        if (takeDocumentDrop(editor, event.dataTransfer)) {
           event.preventDefault();
           event.stopPropagation();
         }

@@ -5,6 +5,8 @@ import { appendBlocks, insertAtBlock } from "../markdown/insertAtBlock";
 import type { PageEditorInstance } from "../schema";
 import { importDocumentFile, importDroppedFile, isImportable } from "./documentFile";
 
+const taken = new WeakSet<DataTransfer>();
+
 const fresh = (blocks: Block[]) => blocks.map((block) => completeBlock(block, () => crypto.randomUUID()));
 
 /**
@@ -12,9 +14,13 @@ const fresh = (blocks: Block[]) => blocks.map((block) => completeBlock(block, ()
  * false when none is a document, so the editor embeds images itself. A file
  * that fails to convert inserts nothing; the ones before it stay.
  */
-export function takeDocumentDrop(editor: PageEditorInstance, files: readonly File[]): boolean {
-  const documents = files.filter((file) => isImportable(file.name));
+export function takeDocumentDrop(editor: PageEditorInstance, transfer: DataTransfer): boolean {
+  const documents = [...transfer.files].filter((file) => isImportable(file.name));
   if (documents.length === 0) return false;
+  // The component's side menu dispatches a copy of a drop that lands beside the
+  // text, with the same transfer: take each drop once.
+  if (taken.has(transfer)) return true;
+  taken.add(transfer);
   void (async () => {
     for (const file of documents) {
       try {
