@@ -3,6 +3,11 @@
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { writeDocx } from "../../../ui/editor/import/testing/docxWriter";
+import { writePdf } from "../../../ui/editor/import/testing/pdfWriter";
 import { App } from "../harness/app";
 import { editorPage, text, type Doc } from "./editorPage";
 
@@ -78,5 +83,49 @@ describe("Markdown in the page editor", () => {
     const doc = await page.savedDoc("page-one", (d) => d.length === 3);
     expect(types(doc)).toEqual(["paragraph", "heading", "hint"]);
     expect(doc[2]).toMatchObject({ props: { style: "warning" } });
+  });
+
+  it.each([
+    ["Report.PDF", () => writePdf([[{ text: "Introduction", x: 72, y: 700, size: 20 }, { text: "Body text here.", x: 72, y: 670, size: 10 }]])],
+    ["Letter.docx", () => writeDocx([{ style: "Title", text: "Introduction" }, { text: "Body text here." }])],
+  ])("imports %s here, replacing the empty cursor block", async (name, write) => {
+    const path = join(app.home.path, name);
+    writeFileSync(path, write());
+    await page.openEditor({
+      "page-one": [
+        { id: "a", type: "paragraph", content: "first" },
+        { id: "empty", type: "paragraph" },
+        { id: "z", type: "paragraph", content: "last" },
+      ],
+    });
+    const target = await app.element('[data-id="empty"] .bn-inline-content');
+    await app.session.actions([
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin: target, x: 0, y: 0 },
+          { type: "pointerDown", button: 2 },
+          { type: "pointerUp", button: 2 },
+        ],
+      },
+    ]);
+    await page.releaseInput();
+    await app.answerDialog(path);
+    await app.click('[data-testid="ctx-import-here"]');
+    const doc = await page.savedDoc("page-one", (d) => d.length === 4);
+    expect(doc.map((block) => [block.type, block.type === "heading" ? block.props?.level : undefined])).toEqual([
+      ["paragraph", undefined],
+      ["heading", 1],
+      ["paragraph", undefined],
+      ["paragraph", undefined],
+    ]);
+    expect(doc.map((block) => (typeof block.content === "string" ? block.content : text(block)))).toEqual([
+      "first",
+      "Introduction",
+      "Body text here.",
+      "last",
+    ]);
   });
 });

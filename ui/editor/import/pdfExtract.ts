@@ -5,7 +5,7 @@ export interface PdfLibrary {
   getDocument(source: { data: Uint8Array }): {
     promise: Promise<{
       numPages: number;
-      getPage(index: number): Promise<{ getTextContent(): Promise<{ items: unknown[] }>; cleanup(): unknown }>;
+      getPage(index: number): Promise<{ streamTextContent(): ReadableStream<{ items: unknown[] }>; cleanup(): unknown }>;
       destroy(): Promise<void>;
     }>;
   };
@@ -16,6 +16,18 @@ interface TextItem {
   transform: number[];
   width: number;
   height: number;
+}
+
+/**
+ * The page's text items. Read from the stream by hand: the library's own
+ * collector iterates the stream with for-await, which WebKit's streams do not
+ * support.
+ */
+async function textItems(page: { streamTextContent(): ReadableStream<{ items: unknown[] }> }): Promise<unknown[]> {
+  const reader = page.streamTextContent().getReader();
+  const items: unknown[] = [];
+  for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) items.push(...chunk.value.items);
+  return items;
 }
 
 const isTextItem = (item: unknown): item is TextItem =>
@@ -29,7 +41,7 @@ export async function extractPdfRuns(library: PdfLibrary, bytes: Uint8Array): Pr
     const pages: PdfTextRun[][] = [];
     for (let index = 1; index <= document.numPages; index++) {
       const page = await document.getPage(index);
-      const { items } = await page.getTextContent();
+      const items = await textItems(page);
       pages.push(
         items.filter(isTextItem).map((item) => {
           const [, , c = 0, d = 0, x = 0, y = 0] = item.transform;
