@@ -1,24 +1,56 @@
 #include "commands/handlers.h"
+#include "workspace/assets.h"
+#include "workspace/pages.h"
 
 namespace fv::commands::handlers {
 
 namespace {
-Outcome not_yet() { return fail("not available yet"); }
+
+Outcome null_or_error(const Status& status) {
+    if (!status) return std::unexpected(status.error());
+    return Reply::null();
+}
+
+Outcome string_or_error(const Result<std::string>& text) {
+    if (!text) return std::unexpected(text.error());
+    return Reply::string(*text);
+}
+
 }  // namespace
 
-Outcome read_page(std::string, std::string) { return not_yet(); }
-Outcome save_page(std::string, std::string, std::string, std::string, std::string, std::vector<std::string>) {
-    return not_yet();
+Outcome read_page(std::string path, std::string id) {
+    return string_or_error(workspace::read_page(path, id));
 }
-Outcome delete_page(std::string, std::string) { return not_yet(); }
-Outcome import_cover(std::string, std::string, std::string) { return not_yet(); }
-Outcome read_asset(std::string, std::string) { return not_yet(); }
-Outcome read_text_file(std::string) { return not_yet(); }
-Outcome write_text_file(std::string, std::string) { return not_yet(); }
-Outcome read_binary_file(std::string) { return not_yet(); }
-Outcome search_pages(std::string, std::string) { return not_yet(); }
-Outcome backlinks(std::string, std::string) { return not_yet(); }
-Outcome export_tree(std::string, std::vector<workspace::ExportFile>) { return not_yet(); }
-Outcome read_md_tree(std::string) { return not_yet(); }
+
+Outcome save_page(std::string path, std::string id, std::string content, std::string title, std::string text,
+                  std::vector<std::string> links) {
+    return null_or_error(workspace::save_page(path, {id, content, title, text, links}));
+}
+
+Outcome delete_page(std::string path, std::string id) {
+    return null_or_error(workspace::delete_page(path, id));
+}
+
+Outcome import_cover(std::string path, std::string dest, std::string src) {
+    return string_or_error(workspace::import_cover(path, dest, src));
+}
+
+Outcome read_asset(std::string path, std::string rel) {
+    return string_or_error(workspace::read_asset(path, rel));
+}
+
+Outcome read_text_file(std::string path) {
+    return string_or_error(workspace::read_text_file(path));
+}
+
+Outcome write_text_file(std::string dest, std::string content) {
+    return null_or_error(workspace::write_text_file(dest, content));
+}
+
+Outcome read_binary_file(std::string path) {
+    auto bytes = workspace::read_binary_file(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    return Reply::bytes(std::move(*bytes));
+}
 
 }  // namespace fv::commands::handlers

@@ -26,6 +26,10 @@ class Value {
 public:
     enum class Type { Null, Bool, Number, String, Array, Object };
 
+    // Declared, not defaulted: clang (16-18) otherwise checks the implicit default constructor
+    // while std::pair<std::string, Value> is still incomplete and rejects the recursive members.
+    Value() {}
+
     Type type = Type::Null;
     bool boolean = false;
     std::string text;  // string content, or a number's literal text

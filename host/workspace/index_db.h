@@ -14,7 +14,7 @@ inline constexpr const char* kIndexFileName = ".fvindex.db";
 
 // One connection to a workspace's ".fvindex.db", opened for one command and closed with it.
 class IndexDb {
-public:
+  public:
     // Opens (creating when missing) the index of the workspace folder and runs the schema batch.
     static Result<IndexDb> open(const std::filesystem::path& workspace);
 
@@ -24,11 +24,13 @@ public:
     // Runs a batch of statements without parameters.
     Status exec(const char* sql);
 
-private:
+  private:
     struct Closer {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
     explicit IndexDb(sqlite3* db) : m_db(db) {}
+    // Creates and fills the id lookup table the first time an index without it is opened.
+    Status ensure_page_rows();
     std::unique_ptr<sqlite3, Closer> m_db;
 };
 

@@ -1,5 +1,11 @@
 #include "workspace/md_tree.h"
 
+#include <algorithm>
+
+#include "common/files.h"
+#include "workspace/assets.h"
+#include "workspace/paths.h"
+
 namespace fv::workspace {
 
 Result<std::vector<ExportFile>> export_files_from_value(const json::Value& value) {
@@ -19,6 +25,42 @@ Result<std::vector<ExportFile>> export_files_from_value(const json::Value& value
         files.push_back({std::move(*rel_text), std::move(*content_text)});
     }
     return files;
+}
+
+Status export_tree(const std::filesystem::path& dir, const std::vector<ExportFile>& files) {
+    for (const auto& file : files) {
+        std::string rel = file.rel_path;
+        std::replace(rel.begin(), rel.end(), '\\', '/');
+        auto target = join_relative(dir, rel);
+        if (!target) return std::unexpected(target.error());
+        if (auto ok = create_parent_folder(*target); !ok) return ok;
+        if (auto ok = files::write_file(*target, file.content); !ok) return ok;
+    }
+    return {};
+}
+
+std::string md_entries_to_json(const std::vector<MdEntry>& entries) {
+    json::Writer out(json::Writer::Style::Compact);
+    auto write = [&out](const std::vector<MdEntry>& list, auto& self) -> void {
+        out.begin_array();
+        for (const auto& entry : list) {
+            out.begin_object();
+            out.key("name");
+            out.string(entry.name);
+            out.key("is_dir");
+            out.boolean(entry.is_dir);
+            out.key("kind");
+            out.string(entry.kind);
+            out.key("content");
+            out.string(entry.content);
+            out.key("children");
+            self(entry.children, self);
+            out.end_object();
+        }
+        out.end_array();
+    };
+    write(entries, write);
+    return out.take();
 }
 
 }  // namespace fv::workspace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,24 @@ struct ExportFile {
 };
 
 Result<std::vector<ExportFile>> export_files_from_value(const json::Value& value);
+
+// Writes each file below `dir` in order, creating folders as needed; stops at the first failure,
+// keeping the files written before it.
+Status export_tree(const std::filesystem::path& dir, const std::vector<ExportFile>& files);
+
+// One entry of a folder that was read for import.
+struct MdEntry {
+    std::string name;  // ill-formed UTF-8 replaced by U+FFFD
+    bool is_dir = false;
+    std::string kind;     // "md", "docx" or "pdf"
+    std::string content;  // Markdown text, or Base64 of a Word or PDF file
+    std::vector<MdEntry> children;
+};
+
+// Reads a folder recursively: entries in byte order of their names, Markdown, Word and PDF files
+// only, every folder (links to folders followed, except back into a folder being read).
+Result<std::vector<MdEntry>> read_md_tree(const std::filesystem::path& dir);
+
+std::string md_entries_to_json(const std::vector<MdEntry>& entries);
 
 }  // namespace fv::workspace

@@ -1,0 +1,22 @@
+#pragma once
+
+// The workspace archive: a whole workspace folder packed into one .zip file, and such a file
+// unpacked into a new folder. The export and import commands call these, and so will the backup
+// client (a backup is this archive, a restore this import).
+
+#include <filesystem>
+#include <string>
+
+#include "common/expected.h"
+
+namespace fv::cloud {
+
+// Writes the archive of the folder `root` to `dest` (created or truncated). A failure leaves a
+// partial file at `dest`.
+Status zip_workspace(const std::filesystem::path& root, const std::filesystem::path& dest);
+
+// Unpacks the archive at `zip_path` into a new folder under `parent`, named after the archive, and
+// returns that folder's path. A failure leaves the folder with whatever was written so far.
+Result<std::string> import_workspace(const std::filesystem::path& zip_path, const std::filesystem::path& parent);
+
+}  // namespace fv::cloud

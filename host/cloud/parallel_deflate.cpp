@@ -1,0 +1,102 @@
+#include "cloud/parallel_deflate.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+
+namespace fv::cloud {
+
+namespace {
+
+// One compressor per thread: its state is allocated once, not once per file. libdeflate rather
+// than zlib because at the same level it needs about half the processor time for the same or a
+// slightly smaller output, which matters most when other programs leave few cores free.
+class Compressor {
+  public:
+    Compressor() : m_compressor(libdeflate_alloc_compressor(kDeflateLevel)) {}
+    ~Compressor() { libdeflate_free_compressor(m_compressor); }
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+
+    bool compress(const std::string& input, std::string& out) {
+        if (m_compressor == nullptr) return false;
+        out.resize(libdeflate_deflate_compress_bound(m_compressor, input.size()));
+        size_t n = libdeflate_deflate_compress(m_compressor, input.data(), input.size(), out.data(), out.size());
+        if (n == 0) return false;  // cannot happen with a buffer of the bound's size
+        out.resize(n);
+        return true;
+    }
+
+  private:
+    libdeflate_compressor* m_compressor;
+};
+
+Compressor& thread_compressor() {
+    thread_local Compressor compressor;
+    return compressor;
+}
+
+}  // namespace
+
+void DeflateJob::run() {
+    std::string out;
+    bool ok = thread_compressor().compress(m_data, out);
+    uint32_t crc = libdeflate_crc32(0, m_data.data(), m_data.size());
+    std::string().swap(m_data);
+
+    std::lock_guard lock(m_mutex);
+    m_compressed = std::move(out);
+    m_crc = crc;
+    if (!ok) m_error = "compression failed";
+    m_done = true;
+    m_finished.notify_all();
+}
+
+void DeflateJob::wait() {
+    std::unique_lock lock(m_mutex);
+    m_finished.wait(lock, [&] { return m_done; });
+}
+
+bool DeflateJob::done() {
+    std::lock_guard lock(m_mutex);
+    return m_done;
+}
+
+DeflatePool::DeflatePool(unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { loop(); });
+}
+
+DeflatePool::~DeflatePool() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_jobs.clear();
+    }
+    m_wake.notify_all();
+    for (auto& t : m_threads) t.join();
+}
+
+void DeflatePool::submit(std::shared_ptr<DeflateJob> job) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void DeflatePool::loop() {
+    for (;;) {
+        std::shared_ptr<DeflateJob> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping) return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job->run();
+    }
+}
+
+}  // namespace fv::cloud

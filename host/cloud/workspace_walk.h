@@ -1,0 +1,34 @@
+#pragma once
+
+// Lists the files an archive of a workspace holds, in the order they are written.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/expected.h"
+
+namespace fv::cloud {
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct ArchiveFile {
+    std::string name;            // entry name
+    std::filesystem::path path;  // where to read it
+};
+
+// Depth-first in listing order, following links to folders but entering no folder twice, so a link
+// back into the workspace cannot make the walk endless. Leaves out the root ".fvindex.db", the file
+// `skip` (the archive being written, when it lies inside the folder) and anything that is neither a
+// folder nor a regular file (a FIFO would block the export forever).
+Result<std::vector<ArchiveFile>> list_workspace_files(const std::filesystem::path& root,
+                                                      std::optional<FileIdentity> skip);
+
+}  // namespace fv::cloud

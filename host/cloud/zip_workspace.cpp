@@ -1,0 +1,114 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+
+#include "cloud/archive.h"
+#include "cloud/parallel_deflate.h"
+#include "cloud/workspace_walk.h"
+#include "cloud/zip_writer.h"
+#include "common/files.h"
+
+namespace fv::cloud {
+
+namespace {
+
+// How far reading may run ahead of writing: enough to keep every worker busy, little enough that
+// memory stays near the size of the largest file.
+constexpr uint64_t kBytesAhead = 64ull << 20;
+constexpr size_t kFilesAhead = 512;
+
+// Reads the whole file. Sizes that the archive cannot hold without ZIP64 are refused before
+// anything is read, so a huge file fails fast instead of filling memory.
+Result<std::string> read_entry_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(files::os_error(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(files::os_error(errno));
+    if (static_cast<uint64_t>(st.st_size) >= kZip32Limit) return fail(std::string(kLargeFileError));
+    std::string data(static_cast<size_t>(st.st_size), '\0');
+    size_t have = 0;
+    for (;;) {
+        if (have == data.size()) {
+            // The file may have grown since fstat: keep reading until the end.
+            if (data.size() >= kZip32Limit) return fail(std::string(kLargeFileError));
+            data.resize(data.size() + 65536);
+        }
+        ssize_t n = ::read(fd, data.data() + have, data.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(files::os_error(errno));
+        }
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+    }
+    data.resize(have);
+    return data;
+}
+
+struct InFlight {
+    std::string name;
+    std::shared_ptr<DeflateJob> job;
+};
+
+Status write_entry(ZipWriter& writer, InFlight& item) {
+    item.job->wait();
+    if (!item.job->error().empty()) return fail(item.job->error());
+    DeflatedEntry entry{std::move(item.name), item.job->crc(), item.job->size(), item.job->take_compressed()};
+    return writer.add(entry);
+}
+
+// Files are read in order on this thread, compressed on the pool, and written in order as soon
+// as the oldest one is ready.
+Status write_entries(ZipWriter& writer, const std::vector<ArchiveFile>& files) {
+    DeflatePool pool;
+    std::deque<InFlight> pending;
+    uint64_t pending_bytes = 0;
+    auto write_front = [&]() -> Status {
+        InFlight& front = pending.front();
+        pending_bytes -= front.job->size();
+        auto ok = write_entry(writer, front);
+        pending.pop_front();
+        return ok;
+    };
+    for (const auto& file : files) {
+        while (!pending.empty() &&
+               (pending.front().job->done() || pending_bytes >= kBytesAhead || pending.size() >= kFilesAhead)) {
+            if (auto ok = write_front(); !ok) return ok;
+        }
+        auto data = read_entry_file(file.path.string());
+        if (!data) return std::unexpected(data.error());
+        auto job = std::make_shared<DeflateJob>(std::move(*data));
+        pending_bytes += job->size();
+        pool.submit(job);
+        pending.push_back({file.name, std::move(job)});
+    }
+    while (!pending.empty()) {
+        if (auto ok = write_front(); !ok) return ok;
+    }
+    return {};
+}
+
+}  // namespace
+
+Status zip_workspace(const std::filesystem::path& root, const std::filesystem::path& dest) {
+    int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(files::os_error(errno));
+    auto writer = ZipWriter::create(fd);
+    struct stat st {};
+    std::optional<FileIdentity> self;
+    if (::fstat(fd, &st) == 0) self = FileIdentity{st.st_dev, st.st_ino};
+
+    auto files = list_workspace_files(root, self);
+    if (!files) return std::unexpected(files.error());
+    if (auto ok = write_entries(*writer, *files); !ok) return ok;
+    return writer->finish();
+}
+
+}  // namespace fv::cloud

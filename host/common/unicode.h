@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fv::unicode {
+
+// Full Unicode lower-case mapping with the root locale's rules: one character may become several,
+// and a capital sigma that ends a word becomes the final sigma.
+std::string to_lower(std::string_view utf8);
+
+// The text with every ill-formed sequence replaced by U+FFFD, one per maximal ill-formed subpart.
+std::string lossy_utf8(std::string_view bytes);
+
+}  // namespace fv::unicode

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/expected.h"
+#include "workspace/index_db.h"
+
+namespace fv::workspace {
+
+// One answer of search or backlinks; `snippet` is empty for backlinks.
+struct SearchHit {
+    std::string id;
+    std::string title;
+    std::string snippet;
+
+    bool operator==(const SearchHit&) const = default;
+};
+
+inline constexpr int kMaxSearchHits = 50;
+
+// Turns typed words into prefix terms for the full-text table: letters and numbers only, lower-cased,
+// the query keywords dropped. Empty when nothing searchable is left.
+std::string build_fts_query(std::string_view typed);
+
+// Replaces the page's text and its outgoing links. Runs as one transaction (a savepoint when the
+// caller already has one open), so a failure leaves the page's previous rows as they were.
+Status index_page(IndexDb& db, std::string_view id, std::string_view title, std::string_view text,
+                  const std::vector<std::string>& links);
+
+// Removes the page's text and every link from or to it, as one transaction.
+Status remove_page(IndexDb& db, std::string_view id);
+
+// At most 50 hits for a query built by `build_fts_query`, in the order the table yields them.
+Result<std::vector<SearchHit>> query_pages(IndexDb& db, const std::string& fts_query);
+
+// Pages that have a row in the index and link to `id` (other than `id` itself), by title in byte order.
+Result<std::vector<SearchHit>> query_backlinks(IndexDb& db, std::string_view id);
+
+// The command forms: each opens the workspace's index for the one call.
+Status index_saved_page(const std::filesystem::path& workspace, std::string_view id, std::string_view title,
+                        std::string_view text, const std::vector<std::string>& links);
+Status remove_page_from_index(const std::filesystem::path& workspace, std::string_view id);
+Result<std::vector<SearchHit>> search_pages(const std::filesystem::path& workspace, std::string_view typed);
+Result<std::vector<SearchHit>> backlinks(const std::filesystem::path& workspace, std::string_view id);
+
+// Compact JSON array of {id, title, snippet}.
+std::string hits_to_json(const std::vector<SearchHit>& hits);
+
+}  // namespace fv::workspace

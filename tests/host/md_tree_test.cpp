@@ -1,0 +1,168 @@
+#include "workspace/md_tree.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/base64.h"
+#include "store_fixture.h"
+
+namespace fv::test {
+namespace {
+
+using MdTree = StoreTest;
+
+std::string export_body(const std::filesystem::path& dir,
+                        const std::vector<std::pair<std::string, std::string>>& files) {
+    std::string list = "[";
+    for (size_t i = 0; i < files.size(); ++i) {
+        list += (i ? "," : "") + std::string("{\"rel_path\":") + test::quoted(files[i].first) +
+                ",\"content\":" + test::quoted(files[i].second) + "}";
+    }
+    return "{\"dir\":" + test::quoted(dir.string()) + ",\"files\":" + list + "]}";
+}
+
+TEST_F(MdTree, export_writes_each_file_below_the_folder_with_backslashes_as_separators) {
+    std::filesystem::path out = m_dir / "export";
+    EXPECT_EQ(ok("export_tree", export_body(out, {{"Guide/index.md", "A"},
+                                                  {"Guide\\Setup.md", "B"},
+                                                  {"Guide/Setup.md", "B2"},
+                                                  {"Top.md", "Ünïcode"}})),
+              "null");
+    EXPECT_EQ(read_text(out / "Guide" / "index.md"), "A");
+    EXPECT_EQ(read_text(out / "Guide" / "Setup.md"), "B2") << "a later entry with the same path wins";
+    EXPECT_EQ(read_text(out / "Top.md"), "Ünïcode");
+}
+
+TEST_F(MdTree, export_stops_at_the_first_refused_path_and_keeps_what_came_before) {
+    struct Case {
+        const char* bad;
+        const char* error;
+    };
+    for (const Case c : {Case{"../out.md", "invalid path component"}, Case{"..\\out.md", "invalid path component"},
+                         Case{"./x.md", "invalid path component"}, Case{"/abs.md", "absolute paths are not allowed"},
+                         Case{"\\abs.md", "absolute paths are not allowed"}}) {
+        std::filesystem::path out = m_dir / ("export-" + std::to_string(std::hash<std::string>{}(c.bad)));
+        EXPECT_EQ(error("export_tree", export_body(out, {{"first.md", "1"}, {c.bad, "2"}, {"third.md", "3"}})), c.error)
+            << c.bad;
+        EXPECT_EQ(read_text(out / "first.md"), "1") << c.bad;
+        EXPECT_FALSE(std::filesystem::exists(out / "third.md")) << c.bad;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "out.md"));
+    EXPECT_FALSE(std::filesystem::exists("/abs.md"));
+}
+
+TEST_F(MdTree, export_reports_a_file_that_cannot_be_written) {
+    std::filesystem::path out = m_dir / "export";
+    std::filesystem::create_directories(out / "taken.md");
+    EXPECT_EQ(error("export_tree", export_body(out, {{"a.md", "1"}, {"taken.md", "2"}, {"c.md", "3"}})),
+              "Is a directory");
+    EXPECT_TRUE(std::filesystem::exists(out / "a.md"));
+    EXPECT_FALSE(std::filesystem::exists(out / "c.md"));
+}
+
+TEST_F(MdTree, an_export_entry_without_content_is_refused_before_anything_is_written) {
+    std::filesystem::path out = m_dir / "export";
+    std::string message =
+        error("export_tree", "{\"dir\":" + test::quoted(out.string()) +
+                                 ",\"files\":[{\"rel_path\":\"a.md\",\"content\":\"x\"},{\"rel_path\":\"b.md\"}]}");
+    EXPECT_TRUE(
+        message.starts_with("invalid args `files` for command `export_tree`: missing field `content` at line 1"))
+        << message;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST_F(MdTree, reading_sorts_by_bytes_and_keeps_markdown_word_and_pdf_files) {
+    std::filesystem::path in = m_dir / "in";
+    std::filesystem::create_directories(in / "z");
+    std::filesystem::create_directories(in / "Sub");
+    write_text(in / "b.md", "bee");
+    write_text(in / "A.md", "# A");
+    write_text(in / "notes.txt", "skip");
+    write_text(in / "Scan.PDF", std::string("%PDF\0\xff", 6));
+    write_text(in / "Letter.docx", "PK");
+    write_text(in / "long.markdown", "long");
+    write_text(in / ".md", "no extension");
+    write_text(in / ".draft.md", "draft");
+    write_text(in / "README", "none");
+    write_text(in / "bad.md", "\xc3\x28");
+    write_text(in / "Sub" / "inner.MD", "inner");
+    write_text(in / "Sub" / "x.png", "img");
+    EXPECT_EQ(ok("read_md_tree", "{\"dir\":" + test::quoted(in.string()) + "}"),
+              "["
+              R"({"name":".draft.md","is_dir":false,"kind":"md","content":"draft","children":[]},)"
+              R"({"name":"A.md","is_dir":false,"kind":"md","content":"# A","children":[]},)"
+              R"({"name":"Letter.docx","is_dir":false,"kind":"docx","content":"UEs=","children":[]},)"
+              R"({"name":"Scan.PDF","is_dir":false,"kind":"pdf","content":")" +
+                  base64::encode(std::string("%PDF\0\xff", 6)) +
+                  R"(","children":[]},)"
+                  R"({"name":"Sub","is_dir":true,"kind":"md","content":"","children":[)"
+                  R"({"name":"inner.MD","is_dir":false,"kind":"md","content":"inner","children":[]}]},)"
+                  R"({"name":"b.md","is_dir":false,"kind":"md","content":"bee","children":[]},)"
+                  R"({"name":"bad.md","is_dir":false,"kind":"md","content":"","children":[]},)"
+                  R"({"name":"long.markdown","is_dir":false,"kind":"md","content":"long","children":[]},)"
+                  R"({"name":"z","is_dir":true,"kind":"md","content":"","children":[]}])");
+}
+
+TEST_F(MdTree, names_that_are_not_utf8_are_mended_and_still_sorted_by_their_bytes) {
+    std::filesystem::path in = m_dir / "in";
+    std::filesystem::create_directories(in);
+    write_text(in / "caf\xe9.md", "latin-1 name");
+    write_text(in / "caf\xc3\xa9.md", "utf-8 name");
+    auto entries = workspace::read_md_tree(in);
+    ASSERT_TRUE(entries) << entries.error();
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].name, "caf\xc3\xa9.md");
+    EXPECT_EQ((*entries)[1].name, "caf\xef\xbf\xbd.md");
+    EXPECT_EQ((*entries)[1].content, "latin-1 name");
+}
+
+TEST_F(MdTree, links_to_folders_are_followed_but_never_back_into_a_folder_being_read) {
+    std::filesystem::path in = m_dir / "in";
+    std::filesystem::path shared = m_dir / "shared";
+    std::filesystem::create_directories(in / "a" / "b");
+    std::filesystem::create_directories(shared);
+    write_text(in / "a" / "b" / "deep.md", "deep");
+    write_text(shared / "s.md", "shared");
+    std::filesystem::create_directory_symlink(in, in / "a" / "b" / "to-top");
+    std::filesystem::create_directory_symlink(in / "a", in / "a" / "b" / "to-parent");
+    std::filesystem::create_directory_symlink("b", in / "a" / "b" / "self");
+    std::filesystem::create_directory_symlink(shared, in / "linked");
+    std::filesystem::create_directory_symlink(shared, in / "a" / "linked-again");
+    std::filesystem::create_symlink(in / "a" / "b" / "deep.md", in / "alias.md");
+    std::filesystem::create_symlink(m_dir / "missing.md", in / "broken.md");
+    auto entries = workspace::read_md_tree(in);
+    ASSERT_TRUE(entries) << entries.error();
+    EXPECT_EQ(workspace::md_entries_to_json(*entries),
+              "["
+              R"({"name":"a","is_dir":true,"kind":"md","content":"","children":[)"
+              R"({"name":"b","is_dir":true,"kind":"md","content":"","children":[)"
+              R"({"name":"deep.md","is_dir":false,"kind":"md","content":"deep","children":[]}]},)"
+              R"({"name":"linked-again","is_dir":true,"kind":"md","content":"","children":[)"
+              R"({"name":"s.md","is_dir":false,"kind":"md","content":"shared","children":[]}]}]},)"
+              R"({"name":"alias.md","is_dir":false,"kind":"md","content":"deep","children":[]},)"
+              R"({"name":"broken.md","is_dir":false,"kind":"md","content":"","children":[]},)"
+              R"({"name":"linked","is_dir":true,"kind":"md","content":"","children":[)"
+              R"({"name":"s.md","is_dir":false,"kind":"md","content":"shared","children":[]}]}])");
+}
+
+TEST_F(MdTree, a_pipe_named_like_a_document_is_listed_empty_instead_of_blocking_the_walk) {
+    std::filesystem::path in = m_dir / "in";
+    std::filesystem::create_directories(in);
+    ASSERT_EQ(::mkfifo((in / "pipe.md").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((in / "pipe.pdf").c_str(), 0600), 0);
+    write_text(in / "real.md", "text");
+    EXPECT_EQ(ok("read_md_tree", "{\"dir\":" + test::quoted(in.string()) + "}"),
+              R"([{"name":"pipe.md","is_dir":false,"kind":"md","content":"","children":[]},)"
+              R"({"name":"pipe.pdf","is_dir":false,"kind":"pdf","content":"","children":[]},)"
+              R"({"name":"real.md","is_dir":false,"kind":"md","content":"text","children":[]}])");
+}
+
+TEST_F(MdTree, reading_a_folder_that_cannot_be_listed_fails_with_the_system_text) {
+    write_text(m_dir / "file.md", "x");
+    EXPECT_EQ(error("read_md_tree", "{\"dir\":" + test::quoted((m_dir / "missing").string()) + "}"),
+              "No such file or directory");
+    EXPECT_EQ(error("read_md_tree", "{\"dir\":" + test::quoted((m_dir / "file.md").string()) + "}"), "Not a directory");
+}
+
+}  // namespace
+}  // namespace fv::test

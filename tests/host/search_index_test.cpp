@@ -1,0 +1,211 @@
+#include "workspace/search_index.h"
+
+#include <sqlite3.h>
+
+#include <random>
+#include <set>
+
+#include "store_fixture.h"
+#include "workspace/index_db.h"
+
+namespace fv::test {
+namespace {
+
+// Rows of a query on the workspace index, each row's columns joined by "|".
+std::vector<std::string> rows(const std::filesystem::path& workspace, const std::string& sql) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2((workspace / ".fvindex.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    std::vector<std::string> out;
+    while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            row += (i ? "|" : "") + std::string(text ? text : "NULL");
+        }
+        out.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+void exec(const std::filesystem::path& workspace, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((workspace / ".fvindex.db").c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+using SearchIndex = StoreTest;
+
+TEST_F(SearchIndex, links_are_stored_once_without_self_links_and_replaced_on_every_save) {
+    save("A", "Alpha", "text", {"B", "B", "A", "C"});
+    EXPECT_EQ(rows(ws(), "SELECT src_id, dst_id FROM links ORDER BY rowid"), (std::vector<std::string>{"A|B", "A|C"}));
+    save("A", "Alpha", "text", {"C"});
+    EXPECT_EQ(rows(ws(), "SELECT src_id, dst_id FROM links"), (std::vector<std::string>{"A|C"}));
+    EXPECT_EQ(rows(ws(), "SELECT id, title FROM pages_fts"), (std::vector<std::string>{"A|Alpha"}))
+        << "a re-save keeps one row per page";
+}
+
+TEST_F(SearchIndex, backlinks_come_in_byte_order_of_titles_without_the_page_itself) {
+    save("T", "Target", "", {"T"});
+    save("p1", "beta", "", {"T"});
+    save("p2", "Alpha", "", {"T"});
+    save("p3", "", "", {"T"});  // an empty title still counts as a backlink
+    save("p4", "Zulu", "", {"other"});
+    EXPECT_EQ(backlinks("T"), R"([{"id":"p3","title":"","snippet":""},{"id":"p2","title":"Alpha","snippet":""},)"
+                              R"({"id":"p1","title":"beta","snippet":""}])");
+}
+
+TEST_F(SearchIndex, a_page_deleted_for_good_leaves_no_backlinks_and_no_hits) {
+    save("A", "Alpha page", "links to bravo", {"B"});
+    save("B", "Bravo", "links to alpha", {"A"});
+    EXPECT_EQ(backlinks("B"), R"([{"id":"A","title":"Alpha page","snippet":""}])");
+    EXPECT_EQ(ok("delete_page", "{\"path\":" + ws_arg() + ",\"id\":\"A\"}"), "null");
+    EXPECT_EQ(backlinks("B"), "[]");
+    EXPECT_EQ(backlinks("A"), "[]") << "links to the deleted page are gone too";
+    EXPECT_EQ(rows(ws(), "SELECT count(*) FROM links"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(search("alpha"), R"([{"id":"B","title":"Bravo","snippet":"links to [alpha]"}])");
+}
+
+TEST_F(SearchIndex, links_to_pages_without_a_text_row_do_not_show_as_backlinks) {
+    std::filesystem::create_directories(ws());
+    auto db = workspace::IndexDb::open(ws());
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->exec("INSERT INTO links (src_id, dst_id) VALUES ('ghost', 'T')"));
+    save("real", "Real", "", {"T"});
+    EXPECT_EQ(backlinks("T"), R"([{"id":"real","title":"Real","snippet":""}])");
+}
+
+TEST_F(SearchIndex, search_matches_prefixes_in_title_and_body_and_marks_the_snippet) {
+    save("A", "Project Plan", "The planning meeting covers the project timeline.");
+    save("B", "Shopping", "Milk and bread");
+    save("C", "", "");
+    EXPECT_EQ(
+        search("proj PLAN"),
+        R"([{"id":"A","title":"Project Plan","snippet":"The [planning] meeting covers the [project] timeline."}])");
+    EXPECT_EQ(search("bread"), R"([{"id":"B","title":"Shopping","snippet":"Milk and [bread]"}])");
+    EXPECT_EQ(search("and"), "[]") << "the keyword alone searches nothing";
+    std::string long_text;
+    for (int i = 0; i < 40; ++i) long_text += "word" + std::to_string(i) + " ";
+    save("L", "Long", long_text + "needle " + long_text);
+    std::string hit = search("needle");
+    EXPECT_NE(hit.find("\xE2\x80\xA6"), std::string::npos) << hit;
+    EXPECT_NE(hit.find("[needle]"), std::string::npos) << hit;
+}
+
+TEST_F(SearchIndex, letters_the_tokenizer_splits_or_ignores_never_make_a_query_fail) {
+    save("h", "हिन्दी भाषा", "ǅemal Ⅻ x² ͅ ไทย");
+    for (const char* query : {"हिन्दी", "ͅ", "\u0345\u0345", "ǅ", "Ⅻ", "x²", "ไทย", "ᾼ", "ﬁ", "ǰ"}) {
+        auto out = call("search_pages", "{\"path\":" + ws_arg() + ",\"query\":" + quoted(query) + "}");
+        EXPECT_TRUE(out) << query << ": " << (out ? "" : out.error());
+    }
+    EXPECT_EQ(search("भाषा"), R"([{"id":"h","title":"हिन्दी भाषा","snippet":"ǅemal Ⅻ x² ͅ ไทย"}])");
+}
+
+TEST_F(SearchIndex, no_typed_text_can_make_the_full_text_syntax_fail) {
+    save("p", "Plan", "near and or not \"quoted\" c++ e-mail");
+    auto db = workspace::IndexDb::open(ws());
+    ASSERT_TRUE(db) << db.error();
+    // Operators, quotes, keywords in every case, marks, symbols and several kinds of white space.
+    const std::vector<std::string> pieces = {
+        "\"",   "'",   "*",      "^",      ":",      "(",      ")",      "{",      "}",    "-",     "+",   "NEAR",
+        "near", "AND", "Or",     "nOT",    "a",      "Z",      "9",      "_",      "\x1a", ".",     ",",   " ",
+        "\t",   "\n",  "\u00A0", "\u2028", "\u3000", "\u0301", "\u094D", "\u0345", "é",    "ß",     "Σ",   "İ",
+        "日",   "🚀",   "\u200D", "½",      "Ⅻ",      "\uFFFD", "\uFE0F", "\\",     "/",    "NEAR(", "col:"};
+    std::mt19937 rng(1234);
+    for (int round = 0; round < 3000; ++round) {
+        std::string typed;
+        int length = 1 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < length; ++i) typed += pieces[rng() % pieces.size()];
+        std::string query = workspace::build_fts_query(typed);
+        if (query.empty()) continue;
+        auto hits = workspace::query_pages(*db, query);
+        ASSERT_TRUE(hits) << "typed " << typed << " built " << query << ": " << hits.error();
+    }
+}
+
+TEST_F(SearchIndex, at_most_fifty_hits_are_returned) {
+    for (int i = 0; i < 51; ++i) save("p" + std::to_string(i), "Page " + std::to_string(i), "common word");
+    auto out = workspace::search_pages(ws(), "common");
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(out->size(), 50u);
+    std::set<std::string> ids;
+    for (const auto& hit : *out) ids.insert(hit.id);
+    EXPECT_EQ(ids.size(), 50u);
+}
+
+TEST_F(SearchIndex, a_query_with_nothing_searchable_never_opens_the_index) {
+    for (const char* query : {"", "!!!", "and or not", "🚀 -- **"}) {
+        EXPECT_EQ(search(query), "[]") << query;
+        EXPECT_FALSE(std::filesystem::exists(ws() / ".fvindex.db")) << query;
+        EXPECT_FALSE(std::filesystem::exists(ws())) << query;
+    }
+    EXPECT_NE(error("search_pages", "{\"path\":" + ws_arg() + ",\"query\":\"x\"}"), "");
+}
+
+TEST_F(SearchIndex, a_file_that_is_not_a_database_fails_every_index_command_and_stays) {
+    std::filesystem::create_directories(ws() / "pages");
+    write_text(ws() / ".fvindex.db", std::string(4096, 'x'));
+    write_text(ws() / "pages" / "p.json", "[]");
+    std::string id = "{\"path\":" + ws_arg() + ",\"id\":\"p\"}";
+    EXPECT_EQ(error("backlinks", id), "file is not a database");
+    EXPECT_EQ(error("search_pages", "{\"path\":" + ws_arg() + ",\"query\":\"x\"}"), "file is not a database");
+    EXPECT_EQ(error("delete_page", id), "file is not a database");
+    EXPECT_FALSE(std::filesystem::exists(ws() / "pages" / "p.json")) << "the file goes before the index is touched";
+    EXPECT_EQ(error("save_page", save_body("p", "T", "x", {}, "[1]")), "file is not a database");
+    EXPECT_EQ(read_text(ws() / "pages" / "p.json"), "[1]") << "the file is written before the index is touched";
+    EXPECT_EQ(read_text(ws() / ".fvindex.db"), std::string(4096, 'x'));
+}
+
+TEST_F(SearchIndex, a_save_whose_index_update_fails_keeps_the_new_file_and_the_old_rows) {
+    save("A", "Old title", "old words", {"B"});
+    // A trigger makes the link step fail after the text was replaced.
+    exec(ws(), "CREATE TRIGGER no_links BEFORE INSERT ON links BEGIN SELECT RAISE(ABORT, 'links are frozen'); END;");
+    EXPECT_EQ(error("save_page", save_body("A", "New title", "new words", {"C"}, "[\"new\"]")), "links are frozen");
+    EXPECT_EQ(read_text(ws() / "pages" / "A.json"), "[\"new\"]") << "the file is written before the index";
+    // One page's statements commit together, so the index still describes the previous save.
+    EXPECT_EQ(rows(ws(), "SELECT id, title, body FROM pages_fts"), (std::vector<std::string>{"A|Old title|old words"}));
+    EXPECT_EQ(rows(ws(), "SELECT src_id, dst_id FROM links"), (std::vector<std::string>{"A|B"}));
+    exec(ws(), "DROP TRIGGER no_links;");
+    save("A", "New title", "new words", {"C"});
+    EXPECT_EQ(rows(ws(), "SELECT id, title, body FROM pages_fts"), (std::vector<std::string>{"A|New title|new words"}));
+    EXPECT_EQ(rows(ws(), "SELECT src_id, dst_id FROM links"), (std::vector<std::string>{"A|C"}));
+}
+
+TEST_F(SearchIndex, an_index_written_before_the_id_lookup_existed_is_taken_over) {
+    std::filesystem::create_directories(ws());
+    exec(ws(),
+         "CREATE VIRTUAL TABLE pages_fts USING fts5(id UNINDEXED, title, body);"
+         "CREATE TABLE links (src_id TEXT NOT NULL, dst_id TEXT NOT NULL);"
+         "INSERT INTO pages_fts (id, title, body) VALUES ('A', 'Alpha old', 'stale');"
+         "INSERT INTO pages_fts (id, title, body) VALUES ('A', 'Alpha', 'first'), ('B', 'Bravo', 'second');"
+         "INSERT INTO pages_fts (id, title, body) VALUES (NULL, 'Nobody', 'orphan');"
+         "INSERT INTO links VALUES ('A', 'B');");
+    EXPECT_EQ(backlinks("B"), R"([{"id":"A","title":"Alpha","snippet":""}])");
+    EXPECT_EQ(search("stale"), "[]") << "an older duplicate of an id is dropped";
+    EXPECT_EQ(search("orphan"), "[]") << "so is a row without an id";
+    save("A", "Alpha two", "changed");
+    EXPECT_EQ(search("first"), "[]") << "the old row of A was replaced, not left beside the new one";
+    EXPECT_EQ(rows(ws(), "SELECT id, title FROM pages_fts ORDER BY id"),
+              (std::vector<std::string>{"A|Alpha two", "B|Bravo"}));
+    EXPECT_EQ(ok("delete_page", "{\"path\":" + ws_arg() + ",\"id\":\"B\"}"), "null");
+    EXPECT_EQ(rows(ws(), "SELECT id FROM pages_fts"), (std::vector<std::string>{"A"}));
+}
+
+TEST_F(SearchIndex, the_schema_keeps_the_described_tables_and_the_default_journal) {
+    save("A", "Alpha", "text", {"B"});
+    EXPECT_EQ(rows(ws(), "SELECT name FROM pragma_table_info('pages_fts')"),
+              (std::vector<std::string>{"id", "title", "body"}));
+    EXPECT_EQ(rows(ws(), "SELECT name FROM pragma_table_info('links')"),
+              (std::vector<std::string>{"src_id", "dst_id"}));
+    EXPECT_EQ(rows(ws(), "PRAGMA journal_mode"), (std::vector<std::string>{"delete"}));
+    EXPECT_FALSE(std::filesystem::exists(ws() / ".fvindex.db-wal"));
+}
+
+}  // namespace
+}  // namespace fv::test
