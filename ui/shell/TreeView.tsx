@@ -60,6 +60,8 @@ export function TreeView(props: TreeViewProps) {
   const [view, setView] = useState({ top: 0, height: 800 });
   const [renaming, setRenaming] = useState<string | null>(null);
   const [dragged, setDragged] = useState<string | null>(null);
+  // Drag events can follow each other before a redraw: the handlers read the id from here.
+  const draggedRef = useRef<string | null>(null);
   const [target, setTarget] = useState<{ id: string; position: DropPosition } | null>(null);
 
   useLayoutEffect(() => {
@@ -94,15 +96,20 @@ export function TreeView(props: TreeViewProps) {
   const last = Math.min(rows.length, Math.ceil((view.top + view.height) / ROW_HEIGHT) + OVERSCAN);
 
   const endDrag = () => {
+    draggedRef.current = null;
     setDragged(null);
     setTarget(null);
   };
 
   const rowHandlers = {
-    onDragStartRow: (id: string) => setDragged(id),
+    onDragStartRow: (id: string) => {
+      draggedRef.current = id;
+      setDragged(id);
+    },
     onDragOverRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => {
       const files = hasFiles(event.dataTransfer);
-      if (!files && (dragged === null || dragged === node.id)) return;
+      const moving = draggedRef.current;
+      if (!files && (moving === null || moving === node.id)) return;
       event.preventDefault();
       event.stopPropagation();
       event.dataTransfer.dropEffect = files ? "copy" : "move";
@@ -121,12 +128,13 @@ export function TreeView(props: TreeViewProps) {
         void dropFiles(event.dataTransfer.files, node.id, props);
         return;
       }
-      if (dragged !== null && dragged !== node.id) {
+      const moving = draggedRef.current;
+      if (moving !== null && moving !== node.id) {
         const position =
           target?.id === node.id
             ? target.position
             : dropPosition(offsetInRow(event, event.currentTarget), event.currentTarget.offsetHeight, node.kind);
-        props.onMove(dragged, node.id, position);
+        props.onMove(moving, node.id, position);
       }
       endDrag();
     },
