@@ -7,8 +7,8 @@ import { applySettings, detectMac, installPalettes, systemPrefersDark } from "./
 import { resolveLanguage, setCurrentLanguage } from "./foundations/translate";
 import { App } from "./shell/App";
 
-// The host calls this before the window closes; the page editor will make it
-// wait for its pending save.
+// The host calls this before the window closes. The shell replaces it once it
+// runs, to finish the open page's waiting save; before that there is nothing to save.
 window.flushPendingSaves = async () => {};
 
 const root = document.getElementById("root")!;
