@@ -3,6 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { closeContextMenu } from "../foundations/ContextMenu";
 import { SETTINGS_KEY } from "../foundations/settings";
 import { App } from "./App";
+import { EditorErrorBoundary } from "./EditorErrorBoundary";
 import { LAST_WORKSPACE_KEY, RECENT_KEY } from "./recentWorkspaces";
 import { startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
 import type { Manifest, PageNode } from "./tree";
@@ -279,5 +280,55 @@ describe("the page pipeline on screen", () => {
     fireEvent.click(screen.getByText("F1"));
     await screen.findByTestId("page-column");
     expect(commands("save_page")).toHaveLength(0);
+  });
+
+  it("keeps every edit when the language changes and the editor is made anew", async () => {
+    await startWithNotes(notes(), { a: "[]" });
+    fireEvent.click(screen.getByText("A"));
+    fireEvent.change(await screen.findByTestId("editor-line"), { target: { value: "Edits so far" } });
+    fireEvent.click(screen.getByTestId("topbar-file"));
+    fireEvent.click(screen.getByTestId("file-settings"));
+    fireEvent.change(screen.getByTestId("language-select"), { target: { value: "de" } });
+    await waitFor(() => expect(commands("save_page")).toHaveLength(1));
+    expect((screen.getByTestId("editor-line") as HTMLInputElement).value).toBe("Edits so far");
+  });
+
+  it("finishes the waiting save when the host asks before the window closes", async () => {
+    const { ws } = await startWithNotes(notes(), { a: "[]" });
+    fireEvent.click(screen.getByText("A"));
+    fireEvent.change(await screen.findByTestId("editor-line"), { target: { value: "last words" } });
+    await act(() => window.flushPendingSaves!());
+    expect(ws.pages.get("a")).toContain("last words");
+  });
+});
+
+describe("the editor's guard", () => {
+  function Broken({ fail }: { fail: boolean }): null {
+    if (fail) throw new Error("block renderer exploded");
+    return null;
+  }
+
+  it("shows the failure with a way out and clears it when another page opens", () => {
+    const quiet = console.error;
+    console.error = () => {};
+    try {
+      const { rerender } = render(
+        <EditorErrorBoundary resetKey="p1">
+          <Broken fail />
+        </EditorErrorBoundary>,
+      );
+      const shown = screen.getByTestId("editor-crashed").textContent;
+      expect(shown).toContain("This page could not be displayed");
+      expect(shown).toContain("block renderer exploded");
+      expect(screen.getByText("Reload")).toBeTruthy();
+      rerender(
+        <EditorErrorBoundary resetKey="p2">
+          <Broken fail={false} />
+        </EditorErrorBoundary>,
+      );
+      expect(screen.queryByTestId("editor-crashed")).toBeNull();
+    } finally {
+      console.error = quiet;
+    }
   });
 });

@@ -73,7 +73,7 @@ export function App({ root, initialSettings, controller: given }: AppProps) {
   useEffect(() => {
     if (editorLanguage.current === language) return;
     editorLanguage.current = language;
-    controller.recreateEditor();
+    void controller.recreateEditor();
   }, [controller, language]);
 
   const derived = useMemo(() => derivePages(state.manifest), [state.manifest]);

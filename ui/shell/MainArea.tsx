@@ -1,4 +1,4 @@
-import { useMemo, type ReactNode } from "react";
+import { useEffect, useMemo, type ReactNode } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
 import type { EffectiveTheme } from "../foundations/theme";
@@ -120,8 +120,19 @@ function MainContent({ state, controller, derived, settings, theme, onSettingsCh
             autoFocus={state.autoFocus}
             onAutoFocused={controller.autoFocused}
           />
+          {/* After the editor: React tears siblings down in order, so this reports "gone" only after the editor's own teardown (its last save) ran. */}
+          <EditorPresence key={`presence-${state.editorKey}`} controller={controller} />
         </div>
       </PageLinkResolverContext.Provider>
     </EditorErrorBoundary>
   );
+}
+
+/** Tells the shell while an editor is on screen, so that closing a page can wait for its teardown. */
+function EditorPresence({ controller }: { controller: ShellController }) {
+  useEffect(() => {
+    controller.editorMounted();
+    return controller.editorUnmounted;
+  }, [controller]);
+  return null;
 }

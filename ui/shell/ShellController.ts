@@ -86,6 +86,8 @@ export class ShellController {
   private readonly m_queue = new TaskQueue();
   private m_loadCounter = 0;
   private m_openCounter = 0;
+  private m_editors = 0;
+  private readonly m_editorGone: (() => void)[] = [];
   private m_saver: { path: string; pageId: string; save: (document: Block[]) => Promise<void> } | null = null;
   /**
    * Draws a state change at once. The components install React's synchronous
@@ -128,11 +130,29 @@ export class ShellController {
 
   clearError = (): void => this.set({ error: null });
 
-  /** Closes the editor of the open page, if one is drawn, and waits for every queued save. */
+  /** The page column reports its editor here, so closing can wait until the editor is really gone. */
+  editorMounted = (): void => {
+    this.m_editors++;
+  };
+
+  editorUnmounted = (): void => {
+    if (--this.m_editors > 0) return;
+    for (const resolve of this.m_editorGone.splice(0)) resolve();
+  };
+
+  private editorGone(): Promise<void> {
+    return this.m_editors === 0 ? Promise.resolve() : new Promise((resolve) => this.m_editorGone.push(resolve));
+  }
+
+  /**
+   * Closes the editor of the open page, if one is drawn, and waits for every
+   * queued save: the editor hands over its waiting change when it is torn down.
+   */
   private async settleEditor(patch: Partial<ShellState> = {}): Promise<void> {
     const editorOpen = this.m_state.loaded && this.m_state.unsupported === null && this.m_state.selectedId !== null;
     if (editorOpen) this.commitNow(() => this.set({ loaded: false, ...patch }));
     else if (Object.keys(patch).length) this.set(patch);
+    await this.editorGone();
     await this.m_queue.idle();
   }
 
@@ -312,10 +332,14 @@ export class ShellController {
   };
 
   /** Re-creates the editor (language change): the old one hands over its last edits first. */
-  recreateEditor = (): void => {
-    if (!this.m_state.loaded || this.m_state.unsupported !== null || this.m_state.selectedId === null) return;
-    this.commitNow(() => this.set({ loaded: false }));
-    this.set({ loaded: true, editorKey: ++this.m_loadCounter });
+  recreateEditor = async (): Promise<void> => {
+    const page = this.m_state.selectedId;
+    if (!this.m_state.loaded || this.m_state.unsupported !== null || page === null) return;
+    const load = ++this.m_loadCounter;
+    await this.settleEditor();
+    if (load !== this.m_loadCounter || this.m_state.selectedId !== page) return;
+    // The saver kept the document as last edited: the new editor starts from it.
+    this.set({ loaded: true, editorKey: load });
   };
 
   // ---- structural edits ----
