@@ -267,3 +267,19 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await app.element('[data-testid="no-workspace"]');
   });
 });
+
+describe.runIf(engine === "webkit")("closing the window", () => {
+  it("keeps keystrokes typed less than 600 ms before", async () => {
+    const app = await App.launch();
+    const dir = workspace([page("q")], { q: [paragraph("draft")] });
+    try {
+      await openWorkspace(app, dir);
+      await app.click(row("q"));
+      await app.session.type(await app.element('.editor-wrap [data-testid="editor-line"]'), " final");
+      await app.closeWindow();
+      await until("the keystrokes on disk", () => pageFile(dir, "q").includes("draft final"));
+    } finally {
+      await app.quit();
+    }
+  });
+});
