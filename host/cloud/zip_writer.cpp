@@ -56,27 +56,8 @@ ZipWriter::~ZipWriter() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-namespace {
-
-Status write_all(int fd, std::string_view data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(files::os_error(errno));
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return {};
-}
-
-}  // namespace
-
 Status ZipWriter::flush() {
-    auto ok = write_all(m_fd, m_buffer);
+    auto ok = files::write_all(m_fd, m_buffer);
     m_buffer.clear();
     return ok;
 }
@@ -87,7 +68,7 @@ Status ZipWriter::write(std::string_view data) {
         if (auto ok = flush(); !ok) return ok;
     }
     // Large entries go straight to the file rather than through a copy.
-    if (data.size() >= kBufferSize) return write_all(m_fd, data);
+    if (data.size() >= kBufferSize) return files::write_all(m_fd, data);
     m_buffer.append(data);
     return {};
 }

@@ -36,20 +36,6 @@ private:
     int m_fd;
 };
 
-Status write_all(int fd, std::string_view data) {
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(os_error(errno));
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return {};
-}
 
 std::string random_suffix() {
     static std::atomic<uint64_t> counter{0};
@@ -65,6 +51,21 @@ std::string random_suffix() {
 }
 
 }  // namespace
+
+Status write_all(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_error(errno));
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return {};
+}
 
 Result<std::string> read_file(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

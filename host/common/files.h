@@ -14,6 +14,9 @@ std::string os_error(const std::error_code& ec);
 
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// Writes all of `data` to an open descriptor, going on after short writes and interruptions.
+Status write_all(int fd, std::string_view data);
+
 // Creates or truncates `path` and writes `data` in place.
 Status write_file(const std::filesystem::path& path, std::string_view data);
 

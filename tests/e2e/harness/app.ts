@@ -155,6 +155,7 @@ export class App {
     await this.session.end();
     await this.driver.stop();
     await this.server?.stop();
+    this.home.stopLeftovers();
     if (!keepHome) this.home.remove();
   }
 }

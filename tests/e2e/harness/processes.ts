@@ -1,7 +1,7 @@
 // Starting and stopping the programs the tests drive, each with a home of its own.
 
 import { ChildProcess, spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -57,6 +57,19 @@ export class Home {
       LANGUAGE: process.env.FV_E2E_LANG ?? "en_US",
     };
   }
+  // Processes started with this home (an app a WebDriver launched and did not stop), by the
+  // HOME in their environment.
+  stopLeftovers() {
+    const marker = `HOME=${this.path}\0`;
+    for (const pid of readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
+      try {
+        if (readFileSync(`/proc/${pid}/environ`, "latin1").includes(marker)) process.kill(Number(pid), "SIGKILL");
+      } catch {
+        // gone already, or not ours to read
+      }
+    }
+  }
+
   // The app may still be writing its caches for a moment after its session ended.
   remove() {
     try {

@@ -4,9 +4,10 @@ const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 export class WebDriverError extends Error {}
 
-async function request<T>(base: string, method: string, path: string, body?: unknown): Promise<T> {
+async function request<T>(base: string, method: string, path: string, body?: unknown, timeoutMs = 60_000): Promise<T> {
   const res = await fetch(base + path, {
     method,
+    signal: AbortSignal.timeout(timeoutMs),
     headers: body === undefined ? undefined : { "Content-Type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
@@ -34,8 +35,8 @@ export class Session {
     return new Session(base, value.sessionId);
   }
 
-  private call<T>(method: string, path: string, body?: unknown): Promise<T> {
-    return request<T>(this.base, method, `/session/${this.id}${path}`, body);
+  private call<T>(method: string, path: string, body?: unknown, timeoutMs?: number): Promise<T> {
+    return request<T>(this.base, method, `/session/${this.id}${path}`, body, timeoutMs);
   }
 
   navigate(url: string) {
@@ -86,7 +87,7 @@ export class Session {
   }
   async end() {
     try {
-      await this.call<null>("DELETE", "");
+      await this.call<null>("DELETE", "", undefined, 20_000);
     } catch {
       // the app may already be gone after its window closed
     }
