@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import { ZOOM_MAX, ZOOM_MIN, type Settings } from "../foundations/settings";
 import type { EffectiveTheme } from "../foundations/theme";
@@ -31,7 +31,6 @@ export function zoomStep(zoom: number, direction: 1 | -1): number {
 export function Topbar(props: TopbarProps) {
   const { t } = useTranslation();
   const [menu, setMenu] = useState<MenuName | null>(null);
-  const bar = useRef<HTMLDivElement>(null);
   const { settings, onChange } = props;
   const hasWorkspace = props.workspacePath !== null;
 
@@ -71,7 +70,7 @@ export function Topbar(props: TopbarProps) {
   const separator = <div className="fv-menu-separator" role="separator" />;
 
   return (
-    <header ref={bar} className="fv-topbar" data-testid="topbar">
+    <header className="fv-topbar" data-testid="topbar">
       <img className="fv-logo" src={LOGO} width={24} height={24} alt={t("topbar.appName")} title={t("topbar.appName")} />
       <div className="fv-topbar-menus">
         {menuButton("file", t("topbar.file"))}

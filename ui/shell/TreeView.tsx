@@ -1,7 +1,7 @@
 // The page tree in the sidebar. Only the rows in view are drawn, so a
 // workspace of many thousand pages scrolls as lightly as a small one.
 
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import { dropFiles, hasFiles, type FileImportCallbacks } from "./droppedFiles";
 import { ChevronRightIcon, FileIcon, FolderIcon, FolderPlusIcon, PencilIcon, PlusIcon, TrashIcon } from "./icons";
@@ -209,7 +209,7 @@ interface TreeRowProps {
   };
 }
 
-const TreeRow = memo(function TreeRow({
+function TreeRow({
   node,
   depth,
   selected,
@@ -309,7 +309,7 @@ const TreeRow = memo(function TreeRow({
       )}
     </div>
   );
-});
+}
 
 function RenameField({
   initial,
