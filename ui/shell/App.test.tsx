@@ -156,6 +156,35 @@ describe("menus", () => {
 });
 
 describe("the sidebar", () => {
+  it("folds into a strip of icon buttons and back, with new page disabled without a workspace", () => {
+    start();
+    fireEvent.click(screen.getByTestId("sidebar-collapse"));
+    const strip = screen.getByTestId("sidebar");
+    expect(strip.className).toContain("fv-sidebar-strip");
+    expect((within(strip).getByTitle("New page") as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(within(strip).getByTitle("Settings"));
+    expect(screen.getByTestId("settings-dialog")).toBeTruthy();
+    fireEvent.keyDown(document, { key: "Escape" });
+    expect(screen.queryByTestId("settings-dialog")).toBeNull();
+    fireEvent.click(screen.getByTestId("sidebar-expand"));
+    expect(JSON.parse(localStorage.getItem(SETTINGS_KEY)!).sidebarCollapsed).toBe(false);
+  });
+
+  it("offers Create Page only while the tree has no nodes at all", async () => {
+    await startWithNotes({ version: 1, pages: [{ id: "f", title: "F", kind: "folder", children: [] }] });
+    expect(screen.getByTestId("no-page").textContent).toContain("Select a page, or create one from the sidebar.");
+    expect(screen.queryByTestId("create-page")).toBeNull();
+  });
+
+  it("leaves auto for the other theme with the theme button", () => {
+    localStorage.setItem(SETTINGS_KEY, JSON.stringify({ theme: "light" }));
+    start();
+    fireEvent.click(screen.getByTestId("theme-toggle"));
+    expect(JSON.parse(localStorage.getItem(SETTINGS_KEY)!).theme).toBe("dark");
+    fireEvent.click(screen.getByTestId("theme-toggle"));
+    expect(JSON.parse(localStorage.getItem(SETTINGS_KEY)!).theme).toBe("light");
+  });
+
   it("draws the tree with collapsed nodes hidden and opens a page on a click", async () => {
     await startWithNotes(notes(), { a1: JSON.stringify([{ type: "paragraph", content: "hello", children: [] }]) });
     expect(rowTitles()).toEqual(["A", "A1", "F", "F1"]);
