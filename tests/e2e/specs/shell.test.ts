@@ -53,6 +53,31 @@ async function typeKeys(app: App, text: string) {
   await app.session.actions([{ type: "key", id: "kb", actions }]);
 }
 
+// The page editor is reached only through what every editor has: a focusable
+// text area in the page column, and the text it shows.
+async function focusPageEnd(app: App) {
+  await until("an editable page", () =>
+    app.session.execute<boolean>(
+      `const field = document.querySelector('.editor-wrap input, .editor-wrap textarea, .editor-wrap [contenteditable="true"]');
+       if (!field) return false;
+       field.focus();
+       if ("setSelectionRange" in field) field.setSelectionRange(field.value.length, field.value.length);
+       else { const range = document.createRange(); range.selectNodeContents(field); range.collapse(false);
+              const selection = getSelection(); selection.removeAllRanges(); selection.addRange(range); }
+       return true;`,
+    ),
+  );
+}
+
+function pageText(app: App): Promise<string> {
+  return app.session.execute<string>(
+    `const wrap = document.querySelector('.editor-wrap');
+     if (!wrap) return "";
+     const fields = [...wrap.querySelectorAll("input, textarea")];
+     return fields.length ? fields.map((field) => field.value).join("\\n") : wrap.innerText;`,
+  );
+}
+
 async function rightClick(app: App, element: ElementRef) {
   await app.session.actions([
     {
@@ -110,7 +135,9 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await until("the sidebar to show the new title", async () => (await rowTitles(app))[0] === "Meeting notes");
     await until("the manifest to carry it", () => manifest(dir).pages[0]?.title === "Meeting notes");
     const id = manifest(dir).pages[0].id;
-    expect(JSON.parse(pageFile(dir, id))[0]).toMatchObject({ type: "heading", content: [{ text: "Meeting notes" }] });
+    // The manifest is written first, the page right after it.
+    await until("the page file", () => JSON.parse(pageFile(dir, id))[0]?.content?.[0]?.text === "Meeting notes");
+    expect(JSON.parse(pageFile(dir, id))[0].type).toBe("heading");
     await typeKeys(app, "\uE003".repeat("Meeting notes".length));
     await until("the title to fall back", async () => (await rowTitles(app))[0] === "Untitled");
   });
@@ -121,9 +148,10 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await openWorkspace(app, other);
     await openWorkspace(app, dir);
     await app.click(row("p"));
-    const line = await app.element('.editor-wrap [data-testid="editor-line"]');
+    await until("the page's text", async () => (await pageText(app)).includes("start"));
     await app.click('[data-testid="workspace-button"]');
-    await app.session.type(line, " late");
+    await focusPageEnd(app);
+    await typeKeys(app, " late");
     await app.click('[data-testid="recent-workspace"][title$="/other"]');
     await app.waitForText('[data-testid="workspace-name"]', "other");
     await until("the keystrokes on disk", () => pageFile(dir, "p").includes("start late"));
@@ -138,10 +166,9 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
       row("a"),
       row("b"),
     );
-    const line = await app.element('.editor-wrap [data-testid="editor-line"]');
-    await until("B's text", async () => (await app.session.execute<string>("return arguments[0].value", line)) === "text of B");
+    await until("B's text", async () => (await pageText(app)).includes("text of B"));
     await sleep(500);
-    expect(await app.session.execute<string>(`return document.querySelector('.editor-wrap [data-testid="editor-line"]').value`)).toBe("text of B");
+    expect(await pageText(app)).not.toContain("text of A");
   });
 
   it("sets the version a chart nested in a list item needs once, and writes only the page after that", async () => {
@@ -151,11 +178,12 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     const dir = workspace([page("c")], { c: [paragraph("see the chart"), list] });
     await openWorkspace(app, dir);
     await app.click(row("c"));
-    const line = await app.element('.editor-wrap [data-testid="editor-line"]');
-    await app.session.type(line, "!");
+    await until("the page's text", async () => (await pageText(app)).includes("see the chart"));
+    await focusPageEnd(app);
+    await typeKeys(app, "!");
     await until("the version in the manifest", () => manifest(dir).minAppVersion === "0.14.0");
     const written = statSync(join(dir, "manifest.json")).mtimeMs;
-    await app.session.type(line, "?");
+    await typeKeys(app, "?");
     await until("the second save", () => pageFile(dir, "c").includes("see the chart!?"));
     expect(statSync(join(dir, "manifest.json")).mtimeMs).toBe(written);
     expect(JSON.parse(pageFile(dir, "c"))[1].children[0].type).toBe("chart");
@@ -275,7 +303,9 @@ describe.runIf(engine === "webkit")("closing the window", () => {
     try {
       await openWorkspace(app, dir);
       await app.click(row("q"));
-      await app.session.type(await app.element('.editor-wrap [data-testid="editor-line"]'), " final");
+      await until("the page's text", async () => (await pageText(app)).includes("draft"));
+      await focusPageEnd(app);
+      await typeKeys(app, " final");
       await app.closeWindow();
       await until("the keystrokes on disk", () => pageFile(dir, "q").includes("draft final"));
     } finally {
