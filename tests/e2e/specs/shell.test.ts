@@ -283,6 +283,32 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await app.reload();
   });
 
+  it("exports the workspace as a .zip and imports it again as a new folder through the dialogs", async () => {
+    const dir = workspace([page("a", [page("a1")]), page("b")], { a: [paragraph("kept")] }, "Handbook");
+    await openWorkspace(app, dir);
+    const out = mkdtempSync(join(tmpdir(), "fv-shell-zip-"));
+    folders.push(join(out, "x"));
+    const zip = join(out, "Handbook.zip");
+    await app.answerDialog(zip);
+    await app.click('[data-testid="topbar-file"]');
+    await app.click('[data-testid="file-export-workspace"]');
+    await until("the archive", () => existsSync(zip) && statSync(zip).size > 0);
+
+    const into = join(out, "restored");
+    mkdirSync(into);
+    await app.answerDialog(zip);
+    await app.answerDialog(into);
+    await app.click('[data-testid="topbar-file"]');
+    await app.click('[data-testid="file-import-workspace"]');
+    const opened = await until("the imported folder to be the open one", async () => {
+      const path = await app.session.execute<string>(`return localStorage.getItem("fv2:workspace")`);
+      return path.startsWith(into) ? path : undefined;
+    });
+    await until("its tree", async () => (await rowTitles(app)).join() === "A,A1,B");
+    await app.waitForText('[data-testid="version-card"]', /· 3 pages$/);
+    expect(readFileSync(join(opened, "pages", "a.json"), "utf8")).toContain("kept");
+  });
+
   it("shows the host's error over the welcome screen when the last workspace's folder is gone", async () => {
     const dir = workspace([page("a")]);
     await openWorkspace(app, dir);
