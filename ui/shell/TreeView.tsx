@@ -325,7 +325,8 @@ function RenameField({
   const [text, setText] = useState(initial);
   const done = useRef(false);
   const field = useRef<HTMLInputElement>(null);
-  useEffect(() => {
+  // Focused as soon as it is in the document, before the first key can arrive.
+  useLayoutEffect(() => {
     field.current?.focus();
     field.current?.select();
   }, []);

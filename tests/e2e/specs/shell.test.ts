@@ -189,6 +189,39 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     expect(JSON.parse(pageFile(dir, "c"))[1].children[0].type).toBe("chart");
   });
 
+  it("renames inline: Enter commits, an empty name is Untitled, a new folder from the sidebar menu starts renamed", async () => {
+    const dir = workspace([page("r")], { r: [paragraph("body")] });
+    await openWorkspace(app, dir);
+    await hoverAndClick(app, row("r"), '[data-testid="row-rename"]');
+    await app.element('[data-testid="rename-field"]');
+    await typeKeys(app, "Plans\uE007");
+    await until("the new title on disk", () => manifest(dir).pages[0].title === "Plans");
+    await until("the page file's title", () => existsSync(join(dir, "pages", "r.json")) && pageFile(dir, "r").includes("body"));
+    await hoverAndClick(app, row("r"), '[data-testid="row-rename"]');
+    await app.element('[data-testid="rename-field"]');
+    await typeKeys(app, "\uE003\uE007");
+    await until("Untitled on disk", () => manifest(dir).pages[0].title === "Untitled");
+
+    const tree = await app.element('[data-testid="page-tree"]');
+    await app.session.actions([
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin: tree, x: 0, y: 60, duration: 0 },
+          { type: "pointerDown", button: 2 },
+          { type: "pointerUp", button: 2 },
+        ],
+      },
+    ]);
+    await app.click('[data-testid="menu-new-folder"]');
+    await app.element('[data-testid="rename-field"]');
+    // Lower case: WebKit's driver delivered a capital here in lower case, and case is not the point.
+    await typeKeys(app, "archive\uE007");
+    await until("the folder on disk", () => manifest(dir).pages[1]?.title === "archive" && manifest(dir).pages[1].kind === "folder");
+  });
+
   it("closes the open page when it goes to the bin", async () => {
     const dir = workspace([page("a"), page("b")], { a: [paragraph("A")] });
     await openWorkspace(app, dir);
