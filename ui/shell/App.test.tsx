@@ -271,6 +271,14 @@ describe("the sidebar", () => {
     expect(screen.getAllByTestId("tree-row").length).toBeLessThan(100);
   });
 
+  it("opens its own menu on a right-click outside the rows, with the workspace entries off until one is open", () => {
+    start();
+    fireEvent.contextMenu(screen.getByTestId("sidebar"), { clientX: 20, clientY: 300 });
+    expect((screen.getByTestId("menu-new-page") as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByTestId("menu-import-workspace") as HTMLButtonElement).disabled).toBe(false);
+    expect((screen.getByTestId("menu-settings") as HTMLButtonElement).disabled).toBe(false);
+  });
+
   it("opens the row menu on a right-click of a row, not the window's", async () => {
     const { ws } = await startWithNotes();
     fireEvent.contextMenu(screen.getByText("F"), { clientX: 30, clientY: 40 });

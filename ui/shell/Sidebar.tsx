@@ -1,7 +1,7 @@
 // The sidebar draws what the shell gives it and reports the user's actions
 // through callbacks; it stores nothing of its own.
 
-import { useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { ConfirmDialog } from "../foundations/ConfirmDialog";
 import { useTranslation } from "../foundations/LanguageContext";
 import { zoomFactor } from "../foundations/theme";
@@ -60,9 +60,17 @@ export function Sidebar(props: SidebarProps) {
   const drag = useRef<{ x: number; width: number; zoom: number } | null>(null);
   const open = props.workspacePath !== null && props.manifest !== null;
 
+  // Right-clicks outside the rows open the sidebar's own menu; Shift leaves the web view's.
+  const workspaceMenu = (event: ReactMouseEvent) => {
+    event.stopPropagation();
+    if (event.shiftKey) return;
+    event.preventDefault();
+    props.onWorkspaceContextMenu(event.clientX, event.clientY);
+  };
+
   if (props.boxCollapsed) {
     return (
-      <aside className="fv-sidebar fv-sidebar-strip" data-testid="sidebar" onContextMenu={(event) => event.stopPropagation()}>
+      <aside className="fv-sidebar fv-sidebar-strip" data-testid="sidebar" onContextMenu={workspaceMenu}>
         <button type="button" className="fv-icon-button" title={t("sidebar.expandSidebar")} data-testid="sidebar-expand" onClick={props.onToggleBox}>
           <PanelOpenIcon />
         </button>
@@ -89,12 +97,7 @@ export function Sidebar(props: SidebarProps) {
       className="fv-sidebar"
       data-testid="sidebar"
       style={{ width: props.width }}
-      onContextMenu={(event) => {
-        event.stopPropagation();
-        if (event.shiftKey) return;
-        event.preventDefault();
-        props.onWorkspaceContextMenu(event.clientX, event.clientY);
-      }}
+      onContextMenu={workspaceMenu}
     >
       <div className="fv-sidebar-header">
         <button
