@@ -4,6 +4,7 @@ import { closeContextMenu } from "../foundations/ContextMenu";
 import { SETTINGS_KEY } from "../foundations/settings";
 import { App } from "./App";
 import { EditorErrorBoundary } from "./EditorErrorBoundary";
+import { StandInPageEditor } from "./StandInPageEditor";
 import { LAST_WORKSPACE_KEY, RECENT_KEY } from "./recentWorkspaces";
 import { startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
 import type { Manifest, PageNode } from "./tree";
@@ -36,7 +37,8 @@ afterEach(() => {
 
 function start() {
   const root = document.getElementById("root")!;
-  render(<App root={root} />, { container: root });
+  // The plain editor: these tests are about the shell around whatever editor it holds.
+  render(<App root={root} pageEditor={StandInPageEditor} />, { container: root });
   return root;
 }
 

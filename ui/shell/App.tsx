@@ -1,4 +1,4 @@
-import { useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalStore, type ComponentType } from "react";
 import { flushSync } from "react-dom";
 import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
 import { invoke } from "../foundations/host";
@@ -9,6 +9,8 @@ import { useAppliedSettings, useSettings } from "../foundations/useSettings";
 import { MainArea } from "./MainArea";
 import { derivePages } from "./pageLinks";
 import { SettingsStandIn } from "./SettingsStandIn";
+// The stand-in until the block editor lands; then this import names the real one.
+import { StandInPageEditor as PageEditor, type PageEditorProps } from "./StandInPageEditor";
 import { ShellController } from "./ShellController";
 import { rowMenu, windowMenu, workspaceMenu, type MenuActions } from "./shellMenus";
 import { Sidebar } from "./Sidebar";
@@ -22,6 +24,8 @@ export interface AppProps {
   initialSettings?: Settings;
   /** Given by tests; the app makes its own otherwise. */
   controller?: ShellController;
+  /** The page editor; tests may give a plainer one. */
+  pageEditor?: ComponentType<PageEditorProps>;
 }
 
 // The imports of documents arrive with the editor's conversions; until then
@@ -49,7 +53,7 @@ function useFullscreen(): boolean {
   return fullscreen;
 }
 
-export function App({ root, initialSettings, controller: given }: AppProps) {
+export function App({ root, initialSettings, controller: given, pageEditor = PageEditor }: AppProps) {
   const [settings, updateSettings] = useSettings(initialSettings);
   const fullscreen = useFullscreen();
   const theme = useAppliedSettings(root, settings, fullscreen);
@@ -173,6 +177,7 @@ export function App({ root, initialSettings, controller: given }: AppProps) {
           theme={theme}
           onSettingsChange={updateSettings}
           onExportPage={notYet}
+          pageEditor={pageEditor}
         />
       </div>
       {settingsOpen && <SettingsStandIn settings={settings} onChange={updateSettings} onClose={() => setSettingsOpen(false)} />}

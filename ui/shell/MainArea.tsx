@@ -1,4 +1,4 @@
-import { useEffect, useMemo, type ReactNode } from "react";
+import { useEffect, useMemo, type ComponentType, type ReactNode } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
 import type { EffectiveTheme } from "../foundations/theme";
@@ -6,7 +6,7 @@ import { EditorErrorBoundary } from "./EditorErrorBoundary";
 import { PageLinkResolverContext, type DerivedPages } from "./pageLinks";
 import { QuickSettings } from "./QuickSettings";
 import type { ShellController, ShellState } from "./ShellController";
-import { StandInPageEditor as PageEditor } from "./StandInPageEditor";
+import type { PageEditorProps } from "./StandInPageEditor";
 
 export interface MainAreaProps {
   state: ShellState;
@@ -16,6 +16,8 @@ export interface MainAreaProps {
   theme: EffectiveTheme;
   onSettingsChange: (patch: Partial<Settings>) => void;
   onExportPage?: () => void;
+  /** The editor drawn for the open page. */
+  pageEditor: ComponentType<PageEditorProps>;
 }
 
 export function ErrorBar({ error, onDismiss }: { error: string | null; onDismiss: () => void }) {
@@ -28,20 +30,13 @@ export function ErrorBar({ error, onDismiss }: { error: string | null; onDismiss
   );
 }
 
-export function MainArea({ state, controller, derived, settings, theme, onSettingsChange, onExportPage }: MainAreaProps) {
+export function MainArea(props: MainAreaProps) {
+  const { state, controller } = props;
   return (
     <main className="fv-main" data-testid="main-area">
       <ErrorBar error={state.error} onDismiss={controller.clearError} />
       <div className="fv-main-scroll">
-        <MainContent
-          state={state}
-          controller={controller}
-          derived={derived}
-          settings={settings}
-          theme={theme}
-          onSettingsChange={onSettingsChange}
-          onExportPage={onExportPage}
-        />
+        <MainContent {...props} />
       </div>
     </main>
   );
@@ -55,7 +50,7 @@ function Message({ children, testId }: { children: ReactNode; testId: string }) 
   );
 }
 
-function MainContent({ state, controller, derived, settings, theme, onSettingsChange, onExportPage }: MainAreaProps) {
+function MainContent({ state, controller, derived, settings, theme, onSettingsChange, onExportPage, pageEditor: PageEditor }: MainAreaProps) {
   const { t } = useTranslation();
   const { lookup } = derived;
   const resolver = useMemo(

@@ -3,7 +3,8 @@
 // change, flushed when torn down, focus once on request) and edits the text of
 // the top-level blocks one line each. Blocks without inline text, children and
 // properties pass through untouched, so every document it saves is valid.
-// To switch to the real editor, change the import in PageColumn.tsx.
+// To switch to the real editor, change the import in App.tsx; the shell's
+// component tests keep using this one.
 
 import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
 import { inlineText, type Block } from "../editor/document";
