@@ -5,11 +5,12 @@ import "./foundations/base.css";
 import { loadSettings } from "./foundations/settings";
 import { applySettings, detectMac, installPalettes, systemPrefersDark } from "./foundations/theme";
 import { resolveLanguage, setCurrentLanguage } from "./foundations/translate";
+import { flushPendingSaves } from "./editor/pendingSaves";
 import { App } from "./shell/App";
 
-// The host calls this before the window closes. The shell replaces it once it
-// runs, to finish the open page's waiting save; before that there is nothing to save.
-window.flushPendingSaves = async () => {};
+// The host calls this before the window closes: every open page editor finishes
+// its pending save first. The shell adds its own queued saves once it runs.
+window.flushPendingSaves = flushPendingSaves;
 
 const root = document.getElementById("root")!;
 

@@ -4,7 +4,7 @@ import { closeContextMenu } from "../foundations/ContextMenu";
 import { SETTINGS_KEY } from "../foundations/settings";
 import { App } from "./App";
 import { EditorErrorBoundary } from "./EditorErrorBoundary";
-import { StandInPageEditor } from "./StandInPageEditor";
+import { PlainPageEditor } from "./testing/PlainPageEditor";
 import { LAST_WORKSPACE_KEY, RECENT_KEY } from "./recentWorkspaces";
 import { startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
 import type { Manifest, PageNode } from "./tree";
@@ -38,7 +38,7 @@ afterEach(() => {
 function start() {
   const root = document.getElementById("root")!;
   // The plain editor: these tests are about the shell around whatever editor it holds.
-  render(<App root={root} pageEditor={StandInPageEditor} />, { container: root });
+  render(<App root={root} pageEditor={PlainPageEditor} />, { container: root });
   return root;
 }
 

@@ -1,5 +1,8 @@
 import { useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalStore, type ComponentType } from "react";
 import { flushSync } from "react-dom";
+import { flushPendingSaves } from "../editor/pendingSaves";
+import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
+import { EditorTestPage } from "../editor/testing/EditorTestPage";
 import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
 import { invoke } from "../foundations/host";
 import { LanguageContext } from "../foundations/LanguageContext";
@@ -9,8 +12,6 @@ import { useAppliedSettings, useSettings } from "../foundations/useSettings";
 import { MainArea } from "./MainArea";
 import { derivePages } from "./pageLinks";
 import { SettingsStandIn } from "./SettingsStandIn";
-// The stand-in until the block editor lands; then this import names the real one.
-import { StandInPageEditor as PageEditor, type PageEditorProps } from "./StandInPageEditor";
 import { ShellController } from "./ShellController";
 import { rowMenu, windowMenu, workspaceMenu, type MenuActions } from "./shellMenus";
 import { Sidebar } from "./Sidebar";
@@ -63,11 +64,18 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
 
   // Code outside components (menus, dialog titles) reads the language from here.
   const language = resolveLanguage(settings.language);
+  // The editor's own end-to-end tests mount it on a page of its own.
+  const editorTest = useSyncExternalStore(subscribeHash, isEditorTestRoute, () => false);
   setCurrentLanguage(language);
 
   useEffect(() => {
     controller.installCommit((apply) => flushSync(apply));
-    window.flushPendingSaves = controller.flushPendingSaves;
+    // Before the window goes: every live editor hands over its waiting change,
+    // then the queued saves finish.
+    window.flushPendingSaves = async () => {
+      await flushPendingSaves();
+      await controller.whenSaved();
+    };
     void controller.start();
   }, [controller]);
 
@@ -113,6 +121,15 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
     document.addEventListener("contextmenu", listener);
     return () => document.removeEventListener("contextmenu", listener);
   }, []);
+
+  if (editorTest) {
+    return (
+      <LanguageContext.Provider value={language}>
+        <EditorTestPage theme={theme} />
+        <ContextMenuHost />
+      </LanguageContext.Provider>
+    );
+  }
 
   return (
     <LanguageContext.Provider value={language}>
@@ -184,4 +201,13 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
       <ContextMenuHost />
     </LanguageContext.Provider>
   );
+}
+
+function subscribeHash(listener: () => void) {
+  window.addEventListener("hashchange", listener);
+  return () => window.removeEventListener("hashchange", listener);
+}
+
+function isEditorTestRoute() {
+  return location.hash.startsWith("#/editor-test");
 }

@@ -3,10 +3,11 @@ import { useTranslation } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
 import type { EffectiveTheme } from "../foundations/theme";
 import { EditorErrorBoundary } from "./EditorErrorBoundary";
-import { PageLinkResolverContext, type DerivedPages } from "./pageLinks";
+import type { DerivedPages } from "./pageLinks";
 import { QuickSettings } from "./QuickSettings";
 import type { ShellController, ShellState } from "./ShellController";
-import type { PageEditorProps } from "./StandInPageEditor";
+import type { PageEditorProps } from "../editor/PageEditor";
+import { PageLinkResolverContext } from "../editor/pageLinkResolver";
 
 export interface MainAreaProps {
   state: ShellState;

@@ -311,13 +311,8 @@ export class ShellCore {
     }
   }
 
-  /** The host calls this before the window closes. */
-  flushPendingSaves = async (): Promise<void> => {
-    const page = this.m_state.loaded && this.m_state.unsupported === null ? this.m_state.selectedId : null;
-    await this.settleEditor();
-    // Should the window stay after all, the page comes back as saved.
-    if (page !== null && this.m_state.selectedId === page && !this.m_state.loaded) void this.openPage(page);
-  };
+  /** Resolves once every save and edit queued so far has run (the window waits for this before it closes). */
+  whenSaved = (): Promise<void> => this.m_queue.idle();
 
   /** Re-creates the editor (language change): the old one hands over its last edits first. */
   recreateEditor = async (): Promise<void> => {

@@ -1,26 +1,15 @@
-// A plain stand-in for the block editor until the real `PageEditor` lands: it
-// keeps the editor's contract (whole document to `onSave` 600 ms after the last
-// change, flushed when torn down, focus once on request) and edits the text of
-// the top-level blocks one line each. Blocks without inline text, children and
-// properties pass through untouched, so every document it saves is valid.
-// To switch to the real editor, change the import in App.tsx; the shell's
-// component tests keep using this one.
+// A plain page editor for the shell's component tests: it keeps the block
+// editor's contract (whole document to `onSave` 600 ms after the last change,
+// saved at once when torn down or when the window closes, focus once on
+// request) and edits the text of the top-level blocks one line each. Blocks
+// without inline text, children and properties pass through untouched, so every
+// document it saves is valid. The shell itself draws the real `PageEditor`.
 
 import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
-import { inlineText, type Block } from "../editor/document";
-import type { EffectiveTheme } from "../foundations/theme";
+import { inlineText, type Block } from "../../editor/document";
+import type { PageEditorProps } from "../../editor/PageEditor";
+import { registerPendingSave } from "../../editor/pendingSaves";
 
-export interface PageEditorProps {
-  initialContent: Block[] | null;
-  onSave: (document: Block[]) => void;
-  pages: { id: string; title: string; icon?: string }[];
-  pageId: string;
-  mdPaste: string;
-  onExportPage?: () => void;
-  theme: EffectiveTheme;
-  autoFocus: boolean;
-  onAutoFocused: () => void;
-}
 
 export const AUTOSAVE_DELAY_MS = 600;
 
@@ -40,8 +29,8 @@ function withText(block: Block, text: string): Block {
   return { ...block, content: text ? [{ type: "text", text, styles: {} }] : [] };
 }
 
-export function StandInPageEditor({ initialContent, onSave, autoFocus, onAutoFocused, theme }: PageEditorProps) {
-  const [blocks, setBlocks] = useState<Block[]>(() => (initialContent?.length ? initialContent : [newParagraph()]));
+export function PlainPageEditor({ initialContent, onSave, autoFocus, onAutoFocused, theme }: PageEditorProps) {
+  const [blocks, setBlocks] = useState<Block[]>(() => (initialContent?.length ? [...initialContent] : [newParagraph()]));
   const latest = useRef(blocks);
   const dirty = useRef(false);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -52,9 +41,9 @@ export function StandInPageEditor({ initialContent, onSave, autoFocus, onAutoFoc
   });
   const [save] = useState(() => () => {
     dirty.current = false;
-    onSaveRef.current(latest.current);
+    return onSaveRef.current(latest.current);
   });
-  const focused = useEffectEvent(() => onAutoFocused());
+  const focused = useEffectEvent(() => onAutoFocused?.());
 
   useEffect(() => {
     if (!autoFocus) return;
@@ -71,14 +60,19 @@ export function StandInPageEditor({ initialContent, onSave, autoFocus, onAutoFoc
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
-  // Torn down with a change still waiting: save it at once, so switching pages loses nothing.
-  useEffect(
-    () => () => {
+  // Torn down with a change still waiting: save it at once, so switching pages
+  // loses nothing; the window's close asks the same through the registry.
+  useEffect(() => {
+    const flush = () => {
       clearTimeout(timer.current);
-      if (dirty.current) save();
-    },
-    [save],
-  );
+      if (dirty.current) return save();
+    };
+    const unregister = registerPendingSave(flush);
+    return () => {
+      unregister();
+      flush();
+    };
+  }, [save]);
 
   const change = (next: Block[]) => {
     latest.current = next;
@@ -89,13 +83,13 @@ export function StandInPageEditor({ initialContent, onSave, autoFocus, onAutoFoc
   };
 
   return (
-    <div className={`fv-stand-in-editor ${theme}`} data-testid="page-editor">
+    <div className={`fv-plain-editor ${theme}`} data-testid="page-editor">
       {blocks.map((block, index) =>
         hasText(block) ? (
           <input
             key={block.id ?? index}
             ref={index === 0 ? firstField : undefined}
-            className={`fv-stand-in-line fv-stand-in-${block.type}`}
+            className={`fv-plain-line fv-plain-${block.type}`}
             data-testid="editor-line"
             value={inlineText(block.content)}
             onChange={(event) => change(blocks.map((b, i) => (i === index ? withText(b, event.target.value) : b)))}
@@ -112,7 +106,7 @@ export function StandInPageEditor({ initialContent, onSave, autoFocus, onAutoFoc
             }}
           />
         ) : (
-          <div key={block.id ?? index} className="fv-stand-in-block" data-testid="editor-block">
+          <div key={block.id ?? index} className="fv-plain-block" data-testid="editor-block">
             {block.type}
           </div>
         ),

@@ -1,0 +1,24 @@
+// The interface's entry chunk must not carry the heavy components that load on
+// first use (the highlighter, its regex engine and grammars). Prints its size.
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { gzipSync } from "node:zlib";
+
+const dist = join(dirname(fileURLToPath(import.meta.url)), "../ui/dist");
+const html = readFileSync(join(dist, "index.html"), "utf8");
+const entry = html.match(/<script[^>]+src="\.?\/?([^"]+\.js)"/)?.[1];
+if (!entry) {
+  console.error("no entry script in ui/dist/index.html");
+  process.exit(1);
+}
+const code = readFileSync(join(dist, entry));
+// Marks that only the highlighter's own modules contain.
+const marks = ["createOnigurumaEngine", "github-dark", "source.python"];
+const found = marks.filter((mark) => code.includes(mark));
+console.log(`main chunk ${entry}: ${(code.length / 1024).toFixed(0)} kB, ${(gzipSync(code).length / 1024).toFixed(1)} kB gzip`);
+if (found.length) {
+  console.error(`the main chunk contains highlighter code: ${found.join(", ")}`);
+  process.exit(1);
+}
+console.log("no highlighter code in the main chunk");

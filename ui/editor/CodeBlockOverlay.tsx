@@ -1,0 +1,138 @@
+import { useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
+import { useTranslation } from "../foundations/LanguageContext";
+import { zoomFactor } from "../foundations/theme";
+import { PICKER_LANGUAGES, languageLabel } from "./codeLanguages";
+import { measureCodeBlocks, type CodeBlockPlace } from "./codeBlockLayout";
+import type { PageEditorInstance } from "./schema";
+
+export interface CodeBlockOverlayProps {
+  editor: PageEditorInstance;
+  /** The page column the overlay is drawn into. */
+  column: HTMLElement | null;
+  lineNumberIds: ReadonlySet<string>;
+  onLineNumberIds: (ids: ReadonlySet<string>) => void;
+}
+
+/** The language picker and line-number gutter drawn over every code block. */
+export function CodeBlockOverlay({ editor, column, lineNumberIds, onLineNumberIds }: CodeBlockOverlayProps) {
+  const { t } = useTranslation();
+  const [places, setPlaces] = useState<CodeBlockPlace[]>([]);
+  const [activeId, setActiveId] = useState<string | undefined>();
+  const [openId, setOpenId] = useState<string | undefined>();
+  const frame = useRef(0);
+
+  useEffect(() => {
+    if (!column) return;
+    // However many events arrive, the layout is measured once per frame.
+    const schedule = () => {
+      cancelAnimationFrame(frame.current);
+      frame.current = requestAnimationFrame(() => {
+        const view = editor.prosemirrorView;
+        if (!view) return;
+        const measured = measureCodeBlocks(view, column, zoomFactor(column.closest(".app")), lineNumberIds);
+        // A page without code blocks stays without a re-render on every keystroke.
+        setPlaces((previous) => (measured.length === 0 && previous.length === 0 ? previous : measured));
+        try {
+          setActiveId(editor.getTextCursorPosition().block.id);
+        } catch {
+          setActiveId(undefined);
+        }
+      });
+    };
+    schedule();
+    const offChange = editor.onChange(schedule);
+    const offSelection = editor.onSelectionChange(schedule);
+    const resize = new ResizeObserver(schedule);
+    resize.observe(column);
+    window.addEventListener("resize", schedule);
+    return () => {
+      cancelAnimationFrame(frame.current);
+      offChange?.();
+      offSelection?.();
+      resize.disconnect();
+      window.removeEventListener("resize", schedule);
+    };
+  }, [editor, column, lineNumberIds]);
+
+  if (!column || places.length === 0) return null;
+
+  const keepFocus = (event: React.MouseEvent) => event.preventDefault();
+
+  return createPortal(
+    <div className="fv-code-overlay">
+      {places.map((place) => {
+        const on = lineNumberIds.has(place.id);
+        const open = openId === place.id;
+        return (
+          <div key={place.id} data-block-id={place.id}>
+            {place.gutter && (
+              <div
+                className="code-gutter"
+                style={{ left: place.gutter.left, width: place.gutter.width, fontSize: place.gutter.fontSize }}
+                aria-hidden="true"
+              >
+                {place.gutter.rows.map((row) => (
+                  <div key={row.number} className="code-gutter-row" style={{ top: row.top, height: row.height, lineHeight: `${row.height}px` }}>
+                    {row.number}
+                  </div>
+                ))}
+              </div>
+            )}
+            <div
+              className={`code-lang-picker${place.id === activeId ? " active" : ""}${open ? " open" : ""}`}
+              style={{ top: place.pickerTop, left: place.pickerLeft }}
+            >
+              <button
+                type="button"
+                className="code-lang-trigger"
+                onMouseDown={keepFocus}
+                onClick={() => setOpenId(open ? undefined : place.id)}
+              >
+                {languageLabel(place.language)}
+                <span className="code-lang-caret">▾</span>
+              </button>
+              <button
+                type="button"
+                className={`code-ln-btn${on ? " on" : ""}`}
+                title={t(on ? "code.hideLineNumbers" : "code.showLineNumbers")}
+                onMouseDown={keepFocus}
+                onClick={() => {
+                  const next = new Set(lineNumberIds);
+                  if (on) next.delete(place.id);
+                  else next.add(place.id);
+                  onLineNumberIds(next);
+                }}
+              >
+                #
+              </button>
+              {open && (
+                <>
+                  <div className="code-lang-backdrop" onMouseDown={keepFocus} onClick={() => setOpenId(undefined)} />
+                  <div className="code-lang-menu" role="menu">
+                    {PICKER_LANGUAGES.map((lang) => (
+                      <button
+                        key={lang.key}
+                        type="button"
+                        role="menuitem"
+                        className={`code-lang-option${lang.key === place.language ? " active" : ""}`}
+                        onMouseDown={keepFocus}
+                        onClick={() => {
+                          setOpenId(undefined);
+                          editor.updateBlock(place.id, { props: { language: lang.key } });
+                        }}
+                      >
+                        {lang.name}
+                      </button>
+                    ))}
+                  </div>
+                </>
+              )}
+            </div>
+          </div>
+        );
+      })}
+    </div>,
+    column,
+  );
+}

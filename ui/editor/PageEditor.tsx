@@ -1,0 +1,182 @@
+import { SyntaxHighlightingExtension } from "@blocknote/core/extensions";
+import { de as bnGerman, en as bnEnglish } from "@blocknote/core/locales";
+import { BlockNoteView } from "@blocknote/mantine";
+import "@blocknote/mantine/style.css";
+import { FormattingToolbarController, SuggestionMenuController, useCreateBlockNote } from "@blocknote/react";
+import { useEffect, useEffectEvent, useState } from "react";
+import { ContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
+import { useTranslation } from "../foundations/LanguageContext";
+import { zoomFactor } from "../foundations/theme";
+import { CodeBlockOverlay } from "./CodeBlockOverlay";
+import { completeBlock, type Block } from "./document";
+import { editorMenuItems } from "./editorContextMenu";
+import { editorMenuPosition } from "./editorMenuPlacement";
+import { EditorToolbar } from "./EditorToolbar";
+import { codeLineNumbers, hintEnter, hintFakeCaret, lineNumbersKey, selectAllFix } from "./extensions";
+import { sharedHighlighter } from "./highlighter";
+import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
+import { registerPendingSave } from "./pendingSaves";
+import { pageSchema } from "./schema";
+import { filterByQuery } from "./slashItems";
+import { slashMenuItems } from "./slashMenuItems";
+import { storedDocument } from "./storedDocument";
+import "./pageEditor.css";
+
+export interface PageListEntry {
+  id: string;
+  title: string;
+  icon?: string;
+}
+
+export interface PageEditorProps {
+  initialContent: readonly Block[] | null | undefined;
+  onSave: (blocks: Block[]) => unknown;
+  pages: readonly PageListEntry[];
+  pageId: string;
+  mdPaste: "ask" | "markdown" | "plain";
+  onExportPage?: () => void;
+  theme: "light" | "dark";
+  autoFocus?: boolean;
+  onAutoFocused?: () => void;
+}
+
+export const AUTOSAVE_DELAY_MS = 600;
+
+const newId = () => crypto.randomUUID();
+
+/** Files dropped or pasted as media stay inside the document as data URLs. */
+async function embedFile(file: File): Promise<string> {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return `data:${file.type || "image/png"};base64,${btoa(binary)}`;
+}
+
+export function PageEditor(props: PageEditorProps) {
+  const { initialContent, onSave, pages, pageId, onExportPage, theme, autoFocus, onAutoFocused } = props;
+  const { language, t } = useTranslation();
+  const [lineNumberIds, setLineNumberIds] = useState<ReadonlySet<string>>(() => loadLineNumberIds(pageId));
+  const [menu, setMenu] = useState<{ x: number; y: number; items: ContextMenuItem[] } | null>(null);
+  const [column, setColumn] = useState<HTMLElement | null>(null);
+
+  const editor = useCreateBlockNote(
+    {
+      schema: pageSchema,
+      // Partial stored blocks (from imports) load with ids and defaults filled in.
+      initialContent: initialContent?.length ? (initialContent.map((block) => completeBlock(block, newId)) as never) : undefined,
+      dictionary: language === "de" ? bnGerman : bnEnglish,
+      selectAllBehavior: "document",
+      uploadFile: embedFile,
+      extensions: [
+        selectAllFix,
+        hintEnter,
+        hintFakeCaret,
+        codeLineNumbers({ ids: lineNumberIds }),
+        SyntaxHighlightingExtension({ createHighlighter: sharedHighlighter }),
+      ],
+    },
+    [],
+  );
+
+  // Autosave: a change marks the page dirty and restarts the timer; going away saves at once.
+  const save = useEffectEvent(onSave);
+  useEffect(() => {
+    let dirty = false;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const flush = () => {
+      clearTimeout(timer);
+      timer = undefined;
+      if (!dirty) return;
+      dirty = false;
+      return save(storedDocument(editor.document));
+    };
+    const offChange = editor.onChange(() => {
+      dirty = true;
+      clearTimeout(timer);
+      timer = setTimeout(flush, AUTOSAVE_DELAY_MS);
+    });
+    const unregister = registerPendingSave(flush);
+    return () => {
+      offChange?.();
+      unregister();
+      void flush();
+    };
+  }, [editor]);
+
+  const focused = useEffectEvent(() => onAutoFocused?.());
+  useEffect(() => {
+    if (!autoFocus) return;
+    const frame = requestAnimationFrame(() => {
+      try {
+        const first = editor.document[0];
+        if (first) editor.setTextCursorPosition(first, "end");
+      } catch {
+        // The first block has no text to hold a cursor.
+      }
+      editor.focus();
+      focused();
+    });
+    return () => cancelAnimationFrame(frame);
+    // Once, right after creation.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editor]);
+
+  const changeLineNumbers = (ids: ReadonlySet<string>) => {
+    setLineNumberIds(ids);
+    saveLineNumberIds(pageId, ids);
+    editor.transact((tr) => {
+      tr.setMeta(lineNumbersKey, ids);
+    });
+  };
+
+  const openMenu = (event: React.MouseEvent<HTMLDivElement>) => {
+    if (event.shiftKey) return;
+    event.preventDefault();
+    const target = event.target instanceof Element ? event.target.closest("[data-id]") : null;
+    const place = editorMenuPosition({ x: event.clientX, y: event.clientY }, zoomFactor(event.currentTarget.closest(".app")), {
+      width: window.innerWidth,
+      height: window.innerHeight,
+    });
+    setMenu({ ...place, items: editorMenuItems({ editor, t, targetId: target?.getAttribute("data-id") ?? undefined, onExportPage }) });
+  };
+
+  return (
+    <div
+      className="editor-dnd"
+      ref={(element) => setColumn((element?.closest(".editor-wrap") as HTMLElement | null) ?? element?.parentElement ?? null)}
+      onContextMenu={openMenu}
+    >
+      <BlockNoteView
+        editor={editor}
+        theme={theme}
+        formattingToolbar={false}
+        slashMenu={false}
+        className="fv-editor"
+      >
+        <FormattingToolbarController formattingToolbar={EditorToolbar} />
+        <SuggestionMenuController
+          triggerCharacter="/"
+          getItems={async (query) => filterByQuery(slashMenuItems(editor, t), query)}
+        />
+        <SuggestionMenuController
+          triggerCharacter="@"
+          getItems={async (query) =>
+            filterByQuery(
+              pages.map((page) => {
+                const title = page.title || t("editor.untitled");
+                return {
+                  title,
+                  icon: <span className="mention-icon">{page.icon || "📄"}</span>,
+                  onItemClick: () => editor.insertInlineContent([{ type: "pageLink", props: { pageId: page.id, label: title } }, " "]),
+                };
+              }),
+              query,
+            )
+          }
+        />
+      </BlockNoteView>
+      <CodeBlockOverlay editor={editor} column={column} lineNumberIds={lineNumberIds} onLineNumberIds={changeLineNumbers} />
+      {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={() => setMenu(null)} />}
+    </div>
+  );
+}

@@ -1,0 +1,175 @@
+import { createExtension, type ExtensionOptions } from "@blocknote/core";
+import type { Node as PmNode } from "@tiptap/pm/model";
+import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
+import { Decoration, DecorationSet } from "@tiptap/pm/view";
+
+/** Mod+A takes the whole document at once, never just the current block first. */
+export const selectAllFix = createExtension({
+  key: "select-all-fix",
+  keyboardShortcuts: {
+    "Mod-a": ({ editor }) => {
+      const view = editor.prosemirrorView;
+      if (!view) return false;
+      const { doc, tr } = view.state;
+      view.dispatch(tr.setSelection(TextSelection.between(Selection.atStart(doc).$from, Selection.atEnd(doc).$to)));
+      return true;
+    },
+  },
+});
+
+/**
+ * Enter in a hint adds a line to it; Enter on an empty last line (or in an
+ * empty hint) leaves it for a new paragraph below, dropping that empty line.
+ */
+export const hintEnter = createExtension({
+  key: "hint-enter",
+  keyboardShortcuts: {
+    Enter: ({ editor }) => {
+      const view = editor.prosemirrorView;
+      if (!view) return false;
+      const { selection } = view.state;
+      const { $from, $to } = selection;
+      if ($from.parent.type.name !== "hint" || !$from.sameParent($to)) return false;
+      const hint = $from.parent;
+      const atEnd = selection.empty && $from.parentOffset === hint.content.size;
+      const afterBreak = $from.nodeBefore?.type.name === "hardBreak";
+      if (atEnd && (hint.content.size === 0 || afterBreak)) {
+        if (afterBreak) view.dispatch(view.state.tr.delete($from.pos - 1, $from.pos));
+        const block = editor.getTextCursorPosition()?.block;
+        if (!block) return false;
+        const [paragraph] = editor.insertBlocks([{ type: "paragraph" }], block, "after");
+        if (paragraph) editor.setTextCursorPosition(paragraph, "start");
+        return true;
+      }
+      const hardBreak = view.state.schema.nodes.hardBreak;
+      if (!hardBreak) return false;
+      const tr = view.state.tr.replaceSelectionWith(hardBreak.create(), false);
+      view.dispatch(tr.scrollIntoView());
+      return true;
+    },
+  },
+});
+
+const hintCaretKey = new PluginKey("fv-hint-caret");
+
+/** Where the drawn caret goes, when the web view would draw none (an empty trailing line of a hint). */
+export function hintCaretLine(state: EditorState): { from: number; to: number; line: number } | undefined {
+  const { selection } = state;
+  if (!selection.empty) return undefined;
+  const $from = selection.$from;
+  const hint = $from.parent;
+  if (hint.type.name !== "hint") return undefined;
+  const empty = hint.content.size === 0;
+  const before = $from.nodeBefore;
+  const after = $from.nodeAfter;
+  const onEmptyLine = before?.type.name === "hardBreak" && (!after || after.type.name === "hardBreak");
+  if (!empty && !onEmptyLine) return undefined;
+  let line = 0;
+  hint.forEach((child, offset) => {
+    if (child.type.name === "hardBreak" && offset < $from.parentOffset) line++;
+  });
+  return { from: $from.before(), to: $from.after(), line };
+}
+
+export const hintFakeCaret = createExtension({
+  key: "hint-fake-caret",
+  prosemirrorPlugins: [
+    new Plugin({
+      key: hintCaretKey,
+      props: {
+        decorations(state) {
+          const place = hintCaretLine(state);
+          if (!place) return null;
+          return DecorationSet.create(state.doc, [
+            Decoration.node(place.from, place.to, { class: "fv-hint-caret", style: `--fv-caret-line: ${place.line}` }),
+          ]);
+        },
+      },
+    }),
+  ],
+});
+
+interface LineNumberState {
+  ids: ReadonlySet<string>;
+  decorations: DecorationSet;
+}
+
+export const lineNumbersKey = new PluginKey<LineNumberState>("code-line-numbers");
+
+function codeBlockDecorations(doc: PmNode, ids: ReadonlySet<string>): DecorationSet {
+  const decorations: Decoration[] = [];
+  doc.descendants((node, pos) => {
+    if (node.type.name !== "blockContainer") return true;
+    const content = node.firstChild;
+    if (content?.type.name === "codeBlock") {
+      const from = pos + 1;
+      const numbered = ids.has(String(node.attrs.id));
+      decorations.push(
+        Decoration.node(from, from + content.nodeSize, {
+          spellcheck: "false",
+          ...(numbered ? { class: "fv-linenums" } : {}),
+        }),
+      );
+    }
+    return true;
+  });
+  return DecorationSet.create(doc, decorations);
+}
+
+/** Whether a transaction put or changed a code block anywhere (as opposed to, say, typing in a paragraph). */
+function touchesCodeBlock(tr: Transaction): boolean {
+  let touched = false;
+  tr.mapping.maps.forEach((map, index) => {
+    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
+      if (touched) return;
+      const rest = tr.mapping.slice(index + 1);
+      const from = rest.map(newStart, -1);
+      const to = rest.map(newEnd, 1);
+      tr.doc.nodesBetween(from, Math.min(to, tr.doc.content.size), (node) => {
+        if (node.type.name === "codeBlock") touched = true;
+        return !touched && !node.isTextblock;
+      });
+    });
+  });
+  return touched;
+}
+
+/**
+ * Marks code blocks unspellchecked and numbered ones with `fv-linenums`; a new
+ * set arrives as transaction meta. Typing outside code blocks only maps the
+ * decorations, so long pages don't pay a walk over every block per keystroke.
+ */
+export const codeLineNumbers = createExtension(({ options }: ExtensionOptions<{ ids: ReadonlySet<string> }>) => ({
+  key: "code-line-numbers",
+  prosemirrorPlugins: [
+    new Plugin<LineNumberState>({
+      key: lineNumbersKey,
+      state: {
+        init: (_, state) => ({ ids: options.ids, decorations: codeBlockDecorations(state.doc, options.ids) }),
+        apply(tr, value, _old, state) {
+          const ids = (tr.getMeta(lineNumbersKey) as ReadonlySet<string> | undefined) ?? value.ids;
+          if (ids === value.ids && !tr.docChanged) return value;
+          if (ids === value.ids && !touchesCodeBlock(tr)) {
+            return { ids, decorations: value.decorations.map(tr.mapping, tr.doc) };
+          }
+          return { ids, decorations: codeBlockDecorations(state.doc, ids) };
+        },
+      },
+      props: {
+        decorations(state) {
+          return lineNumbersKey.getState(state)?.decorations;
+        },
+      },
+    }),
+  ],
+}));
+
+/** Positions of the code blocks' container nodes, in document order, from the decorations kept above. */
+export function codeBlockPositions(state: EditorState): number[] {
+  const decorations = lineNumbersKey.getState(state)?.decorations;
+  if (!decorations) return [];
+  return decorations
+    .find()
+    .map((decoration) => decoration.from - 1)
+    .sort((a, b) => a - b);
+}

@@ -1,0 +1,39 @@
+import { describe, expect, it } from "vitest";
+import { filterByQuery, placeByGroup } from "./slashItems";
+
+const standard = [
+  { title: "Heading 1", group: "Headings" },
+  { title: "Paragraph", group: "Basic blocks" },
+  { title: "Quote", group: "Basic blocks" },
+  { title: "Table", group: "Advanced" },
+  { title: "Emoji", group: "Others" },
+];
+const hint = { title: "Hint", group: "Basic blocks", aliases: ["hint", "callout", "admonition", "hinweis", "karte"] };
+const chart = { title: "Chart", group: "Visuals", aliases: ["chart", "bar", "line", "pie", "plot", "grafik"] };
+const diagram = { title: "Diagram", group: "Visuals", aliases: ["diagram", "diagramm", "mermaid", "flowchart", "sequence", "mindmap"] };
+
+describe("slash menu placement", () => {
+  it("puts Hint after the last basic block and Chart, Diagram last under their own group", () => {
+    const titles = placeByGroup(standard, [hint, chart, diagram]).map((item) => item.title);
+    expect(titles).toEqual(["Heading 1", "Paragraph", "Quote", "Hint", "Table", "Emoji", "Chart", "Diagram"]);
+  });
+
+  it("appends an item whose group nobody has", () => {
+    expect(placeByGroup([], [hint]).map((item) => item.title)).toEqual(["Hint"]);
+  });
+});
+
+describe("slash menu filtering", () => {
+  const items = placeByGroup(standard, [hint, chart, diagram]);
+  it.each([
+    ["hin", ["Hint"]],
+    ["HINWEIS", ["Hint"]],
+    ["plot", ["Chart"]],
+    ["mermaid", ["Diagram"]],
+    ["diag", ["Diagram"]],
+    ["zzz", []],
+    ["", items.map((item) => item.title)],
+  ])("query %j lists %j", (query, expected) => {
+    expect(filterByQuery(items, query).map((item) => item.title)).toEqual(expected);
+  });
+});

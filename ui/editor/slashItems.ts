@@ -1,0 +1,34 @@
+// Where the system's own slash-menu items go among the editor's standard ones,
+// and which items a typed query keeps. Pure, so the rules are tested directly.
+
+export interface MenuItemLike {
+  title: string;
+  group?: string;
+  aliases?: readonly string[];
+}
+
+/**
+ * Each extra item goes directly after the last item already present with the
+ * same group (items placed earlier count), or at the end when none has it.
+ */
+export function placeByGroup<T extends MenuItemLike>(standard: readonly T[], extra: readonly T[]): T[] {
+  const items = [...standard];
+  for (const item of extra) {
+    let last = -1;
+    items.forEach((present, index) => {
+      if (present.group === item.group) last = index;
+    });
+    if (last === -1) items.push(item);
+    else items.splice(last + 1, 0, item);
+  }
+  return items;
+}
+
+/** Items whose title or one of whose aliases contains the query, ignoring case. */
+export function filterByQuery<T extends MenuItemLike>(items: readonly T[], query: string): T[] {
+  const wanted = query.toLowerCase();
+  return items.filter(
+    (item) =>
+      item.title.toLowerCase().includes(wanted) || (item.aliases ?? []).some((alias) => alias.toLowerCase().includes(wanted)),
+  );
+}
