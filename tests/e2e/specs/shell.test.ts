@@ -56,14 +56,21 @@ async function typeKeys(app: App, text: string) {
 // The page editor is reached only through what every editor has: a focusable
 // text area in the page column, and the text it shows.
 async function focusPageEnd(app: App) {
+  // The caret goes to the end of the page's first line of text.
   await until("an editable page", () =>
     app.session.execute<boolean>(
       `const field = document.querySelector('.editor-wrap input, .editor-wrap textarea, .editor-wrap [contenteditable="true"]');
        if (!field) return false;
        field.focus();
-       if ("setSelectionRange" in field) field.setSelectionRange(field.value.length, field.value.length);
-       else { const range = document.createRange(); range.selectNodeContents(field); range.collapse(false);
-              const selection = getSelection(); selection.removeAllRanges(); selection.addRange(range); }
+       if ("setSelectionRange" in field) { field.setSelectionRange(field.value.length, field.value.length); return true; }
+       const text = document.createTreeWalker(field, NodeFilter.SHOW_TEXT).nextNode();
+       if (!text) return false;
+       const range = document.createRange();
+       range.setStart(text, text.length);
+       range.collapse(true);
+       const selection = getSelection();
+       selection.removeAllRanges();
+       selection.addRange(range);
        return true;`,
     ),
   );
