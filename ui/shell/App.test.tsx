@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { flushPendingSaves } from "../editor/pendingSaves";
 import { closeContextMenu } from "../foundations/ContextMenu";
 import { SETTINGS_KEY } from "../foundations/settings";
 import { App } from "./App";
@@ -336,7 +337,8 @@ describe("the page pipeline on screen", () => {
     const { ws } = await startWithNotes(notes(), { a: "[]" });
     fireEvent.click(screen.getByText("A"));
     fireEvent.change(await screen.findByTestId("editor-line"), { target: { value: "last words" } });
-    await act(() => window.flushPendingSaves!());
+    // What the entry installs as window.flushPendingSaves for the host.
+    await act(() => flushPendingSaves());
     expect(ws.pages.get("a")).toContain("last words");
   });
 });

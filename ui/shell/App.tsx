@@ -1,6 +1,6 @@
 import { useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalStore, type ComponentType } from "react";
 import { flushSync } from "react-dom";
-import { flushPendingSaves } from "../editor/pendingSaves";
+import { registerPendingSave } from "../editor/pendingSaves";
 import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
 import { EditorTestPage } from "../editor/testing/EditorTestPage";
 import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
@@ -70,14 +70,12 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
 
   useEffect(() => {
     controller.installCommit((apply) => flushSync(apply));
-    // Before the window goes: every live editor hands over its waiting change,
-    // then the queued saves finish.
-    window.flushPendingSaves = async () => {
-      await flushPendingSaves();
-      await controller.whenSaved();
-    };
     void controller.start();
   }, [controller]);
+
+  // Before the window goes, the host asks every pending save to finish: the
+  // editor hands over its waiting change, and the shell's queue runs dry.
+  useEffect(() => registerPendingSave(controller.whenSaved), [controller]);
 
   // The editor's own menus speak the interface language: a new one is made,
   // after the old one handed over its last edits.
