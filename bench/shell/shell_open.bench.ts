@@ -108,8 +108,8 @@ function timed(selector: string, done: Done): Promise<number> {
        if (done.workspace !== undefined)
          return document.querySelector('[data-testid="workspace-name"]')?.textContent === done.workspace
            && document.querySelectorAll('[data-testid="tree-row"]').length > 0;
-       const line = document.querySelector('.editor-wrap [data-testid="editor-line"]');
-       return !!line && line.value === done.editorText;
+       const wrap = document.querySelector('.editor-wrap [contenteditable="true"]');
+       return !!wrap && wrap.innerText.trimStart().split("\\n")[0] === done.editorText;
      };
      let ended = false;
      const end = () => {
@@ -175,7 +175,8 @@ it("switches between two pages until the text shows", async () => {
   await app.click(row("n0"));
   await until("the first page", () =>
     app.session.execute<boolean>(
-      `const line = document.querySelector('.editor-wrap [data-testid="editor-line"]'); return !!line && line.value === "First page";`,
+      `const wrap = document.querySelector('.editor-wrap [contenteditable="true"]');
+       return !!wrap && wrap.innerText.trimStart().split("\\n")[0] === "First page";`,
     ),
   );
   const switches: number[] = [];
