@@ -46,7 +46,7 @@ describe("the page editor", () => {
     expect(doc[1]).toMatchObject({ type: "heading", props: { level: 1, isToggleable: false }, content: [], children: [] });
   });
 
-  it("turns an empty paragraph into a hint from the slash menu, keeping its id", async () => {
+  it("places a slash-menu hint in an empty paragraph (same id), or after a block with text", async () => {
     await openEditor({ "page-one": [{ id: "h", type: "heading", content: "Title" }, { id: "empty", type: "paragraph" }] });
     await app.click('[data-id="empty"] .bn-inline-content');
     await keys("/hin");
@@ -54,8 +54,20 @@ describe("the page editor", () => {
     expect(item).toMatch(/Hint/);
     await keys(ENTER);
     await app.element('[data-id="empty"] [data-content-type="hint"]');
-    const doc = await savedDoc("page-one", (d) => d[1]?.type === "hint");
+    let doc = await savedDoc("page-one", (d) => d[1]?.type === "hint");
     expect(doc[1]).toMatchObject({ id: "empty", type: "hint", props: { style: "info" }, content: [] });
+    // On a block with text, the hint goes after it and the text stays.
+    await caretAtEnd("h");
+    await keys(" /hint");
+    await app.waitForText(".bn-suggestion-menu-item", /Hint/);
+    await keys(ENTER);
+    doc = await savedDoc("page-one", (d) => d.length === 3);
+    expect(doc.map((b) => [b.type, text(b)])).toEqual([
+      ["heading", "Title "],
+      ["hint", ""],
+      ["hint", ""],
+    ]);
+    expect(doc[0].id).toBe("h");
   });
 
   it("adds lines to a hint with Enter and leaves it on an empty last line", async () => {
@@ -169,7 +181,7 @@ describe("the page editor", () => {
         `return document.querySelectorAll('[data-id="p"] code span[style*="color"]').length > 1`,
       ),
     );
-    expect(await app.text('[data-id="p"] .code-lang-trigger, .code-lang-trigger')).toMatch(/Python/);
+    expect(await app.text('[data-block-id="p"] .code-lang-trigger')).toMatch(/Python/);
   });
 
   it("remembers line numbers for one of two code blocks when the page is opened again", async () => {
