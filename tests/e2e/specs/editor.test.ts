@@ -182,6 +182,12 @@ describe("the page editor", () => {
       ),
     );
     expect(await app.text('[data-block-id="p"] .code-lang-trigger')).toMatch(/Python/);
+    // Drawn dark whatever the theme, never spell-checked.
+    const look = await app.session.execute<[string, string | null]>(
+      `const box = document.querySelector('[data-id="p"] [data-content-type="codeBlock"]');
+       return [getComputedStyle(box).backgroundColor, box.getAttribute("spellcheck")]`,
+    );
+    expect(look).toEqual(["rgb(13, 17, 23)", "false"]);
   });
 
   it("remembers line numbers for one of two code blocks when the page is opened again", async () => {
