@@ -6,6 +6,11 @@ import { App } from "../harness/app";
 import { until } from "../harness/processes";
 import { CONTROL, ENTER, editorPage, text, type Doc } from "./editorPage";
 
+const TAB = "\uE004";
+const SHIFT = "\uE008";
+const DELETE = "\uE017";
+const ARROW_DOWN = "\uE015";
+
 let app: App;
 let page: ReturnType<typeof editorPage>;
 const openEditor: typeof page.openEditor = (...args) => page.openEditor(...args);
@@ -188,6 +193,41 @@ describe("the page editor", () => {
        return [getComputedStyle(box).backgroundColor, box.getAttribute("spellcheck")]`,
     );
     expect(look).toEqual(["rgb(13, 17, 23)", "false"]);
+  });
+
+  it("follows the code-block editing rules: Tab, Enter, leaving by Enter or Shift+Enter, Delete when empty", async () => {
+    await openEditor({
+      "page-one": [
+        { id: "c", type: "codeBlock", props: { language: "text" }, content: "x" },
+        { id: "e", type: "codeBlock", props: { language: "text" } },
+      ],
+    });
+    await caretAtEnd("c");
+    await keys(TAB, "y", ENTER, ENTER);
+    let doc = await savedDoc("page-one", (d) => text(d[0]) === "x  y\n\n");
+    // Enter at the end after two line breaks drops them and moves on to the next block.
+    await keys(ENTER, "z");
+    doc = await savedDoc("page-one", (d) => text(d[1]) === "z");
+    expect(doc.map((b) => [b.type, text(b)])).toEqual([
+      ["codeBlock", "x  y"],
+      ["codeBlock", "z"],
+    ]);
+    // Shift+Enter leaves the code for a new paragraph right after it.
+    await caretAtEnd("c");
+    await chord(SHIFT, ENTER);
+    await keys("p");
+    doc = await savedDoc("page-one", (d) => d.length === 3);
+    expect(doc.map((b) => [b.type, text(b)])).toEqual([
+      ["codeBlock", "x  y"],
+      ["paragraph", "p"],
+      ["codeBlock", "z"],
+    ]);
+    // Delete in an empty code block removes it.
+    await openEditor({ "page-one": [{ id: "a", type: "paragraph", content: "a" }, { id: "e", type: "codeBlock" }] });
+    await caretAtEnd("a");
+    await keys(ARROW_DOWN, DELETE);
+    doc = await savedDoc("page-one", (d) => !d.some((b) => b.id === "e"));
+    expect(doc.map((b) => b.type)).not.toContain("codeBlock");
   });
 
   it("remembers line numbers for one of two code blocks when the page is opened again", async () => {
