@@ -9,7 +9,7 @@ import { flushPendingSaves } from "./editor/pendingSaves";
 import { App } from "./shell/App";
 
 // The host calls this before the window closes: every open page editor finishes
-// its pending save first.
+// its pending save first, and the shell's queue of saves runs dry.
 window.flushPendingSaves = flushPendingSaves;
 
 const root = document.getElementById("root")!;

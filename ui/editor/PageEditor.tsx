@@ -12,7 +12,7 @@ import { completeBlock, type Block } from "./document";
 import { editorMenuItems } from "./editorContextMenu";
 import { editorMenuPosition } from "./editorMenuPlacement";
 import { EditorToolbar } from "./EditorToolbar";
-import { codeLineNumbers, hintEnter, hintFakeCaret, lineNumbersKey, selectAllFix } from "./extensions";
+import { codeFence, codeLineNumbers, hintEnter, hintFakeCaret, lineNumbersKey, selectAllFix } from "./extensions";
 import { sharedHighlighter } from "./highlighter";
 import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
 import { registerPendingSave } from "./pendingSaves";
@@ -74,6 +74,7 @@ export function PageEditor(props: PageEditorProps) {
       pasteHandler: markdownPasteHandler(setPendingPaste) as never,
       extensions: [
         selectAllFix,
+        codeFence,
         hintEnter,
         hintFakeCaret,
         codeLineNumbers({ ids: lineNumberIds }),

@@ -2,6 +2,27 @@ import { createExtension, type ExtensionOptions } from "@blocknote/core";
 import type { Node as PmNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
+import { resolveCodeLanguage } from "./codeLanguages";
+
+/**
+ * Three backticks, an optional language name and a space at the start of a text
+ * block make it an empty code block. The name resolves through the language
+ * table ("py" gives "python"); a name that doesn't resolve is kept as typed.
+ */
+export const codeFence = createExtension({
+  key: "code-fence",
+  // Ahead of the component's own rule for the same text, which knows no aliases.
+  runsBefore: ["code-block-keyboard-shortcuts"],
+  inputRules: [
+    {
+      find: /^```(.*?)\s$/,
+      replace: ({ match }) => {
+        const name = (match[1] ?? "").trim();
+        return { type: "codeBlock", props: { language: resolveCodeLanguage(name) ?? (name || "text") }, content: [] };
+      },
+    },
+  ],
+});
 
 /** Mod+A takes the whole document at once, never just the current block first. */
 export const selectAllFix = createExtension({

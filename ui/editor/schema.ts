@@ -5,21 +5,18 @@ import {
   defaultInlineContentSpecs,
   defaultStyleSpecs,
 } from "@blocknote/core";
-import { CODE_LANGUAGES, highlightLanguage } from "./codeLanguages";
+import { highlightLanguage } from "./codeLanguages";
 import { hintBlockSpec } from "./HintBlock";
 import { pageLinkSpec } from "./PageLinkChip";
 import { subscriptSpec, superscriptSpec } from "./scriptStyles";
 import { chartBlockSpec, diagramBlockSpec } from "./VisualPlaceholder";
 
-const supportedLanguages = Object.fromEntries(
-  CODE_LANGUAGES.map((lang) => [lang.key, { name: lang.name, aliases: [...lang.aliases] }]),
-);
+// No language list for the component: with one it draws its own language select
+// (replaced here by the overlay's picker) and refuses to draw a stored language
+// outside the list, which must still open (an imported "yml" stays "yml"). The
+// fence shortcut resolves names itself (see `codeFence`).
+const baseCodeBlock = createCodeBlockSpec({ defaultLanguage: "text", indentLineWithTab: true });
 
-const baseCodeBlock = createCodeBlockSpec({ defaultLanguage: "text", indentLineWithTab: true, supportedLanguages });
-
-// The component's own language selector is replaced by the overlay's picker, and
-// its renderer refuses a stored language outside the table, which must still
-// open (an imported "yml" stays "yml"); so the block draws a bare pre/code.
 // The highlighter gets the resolved key, so an alias highlights as its language.
 const codeBlockSpec = {
   ...baseCodeBlock,
@@ -28,13 +25,6 @@ const codeBlockSpec = {
     meta: {
       ...baseCodeBlock.implementation.meta,
       highlight: (block: { props: Record<string, unknown> }) => highlightLanguage(String(block.props.language ?? "")),
-    },
-    render: () => {
-      const pre = document.createElement("pre");
-      const code = document.createElement("code");
-      pre.appendChild(code);
-      pre.spellcheck = false;
-      return { dom: pre, contentDOM: code };
     },
   },
 } as typeof baseCodeBlock;

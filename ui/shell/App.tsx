@@ -1,36 +1,201 @@
-import { useSyncExternalStore } from "react";
+import { useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalStore, type ComponentType } from "react";
+import { flushSync } from "react-dom";
+import { registerPendingSave } from "../editor/pendingSaves";
+import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
 import { EditorTestPage } from "../editor/testing/EditorTestPage";
-import { ContextMenuHost } from "../foundations/ContextMenu";
+import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
+import { invoke } from "../foundations/host";
 import { LanguageContext } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
 import { resolveLanguage, setCurrentLanguage } from "../foundations/translate";
 import { useAppliedSettings, useSettings } from "../foundations/useSettings";
-import { StartScreen } from "./StartScreen";
+import { MainArea } from "./MainArea";
+import { derivePages } from "./pageLinks";
+import { SettingsStandIn } from "./SettingsStandIn";
+import { ShellController } from "./ShellController";
+import { rowMenu, windowMenu, workspaceMenu, type MenuActions } from "./shellMenus";
+import { Sidebar } from "./Sidebar";
+import { Topbar } from "./Topbar";
+import { countTags, flattenPages } from "./tree";
+import "./shell.css";
 
 export interface AppProps {
   /** The element the settings are applied to: the mount point of the interface. */
   root: HTMLElement | null;
   initialSettings?: Settings;
+  /** Given by tests; the app makes its own otherwise. */
+  controller?: ShellController;
+  /** The page editor; tests may give a plainer one. */
+  pageEditor?: ComponentType<PageEditorProps>;
 }
 
-export function App({ root, initialSettings }: AppProps) {
+// The imports of documents arrive with the editor's conversions; until then
+// their entry points say so instead of doing nothing.
+const NOT_YET = "not available yet";
+
+/** The window's full-screen state, which only macOS reports; re-read after every resize. */
+function useFullscreen(): boolean {
+  const [fullscreen, setFullscreen] = useState(false);
+  useEffect(() => {
+    if (!/Mac/i.test(navigator.platform || navigator.userAgent)) return;
+    let live = true;
+    const read = () =>
+      invoke<boolean>("window_is_fullscreen").then(
+        (value) => live && setFullscreen(value === true),
+        () => {},
+      );
+    void read();
+    window.addEventListener("resize", read);
+    return () => {
+      live = false;
+      window.removeEventListener("resize", read);
+    };
+  }, []);
+  return fullscreen;
+}
+
+export function App({ root, initialSettings, controller: given, pageEditor = PageEditor }: AppProps) {
   const [settings, updateSettings] = useSettings(initialSettings);
-  // Full screen matters only on macOS; this first screen does not follow it yet.
-  const theme = useAppliedSettings(root, settings);
+  const fullscreen = useFullscreen();
+  const theme = useAppliedSettings(root, settings, fullscreen);
+  const [controller] = useState(() => given ?? new ShellController());
+  const state = useSyncExternalStore(controller.subscribe, controller.getState);
+  const [settingsOpen, setSettingsOpen] = useState(false);
 
   // Code outside components (menus, dialog titles) reads the language from here.
   const language = resolveLanguage(settings.language);
-  // Until the shell shows pages, the editor is mounted on a test page of its own.
+  // The editor's own end-to-end tests mount it on a page of its own.
   const editorTest = useSyncExternalStore(subscribeHash, isEditorTestRoute, () => false);
   setCurrentLanguage(language);
 
+  useEffect(() => {
+    controller.installCommit((apply) => flushSync(apply));
+    void controller.start();
+  }, [controller]);
+
+  // Before the window goes, the host asks every pending save to finish: the
+  // editor hands over its waiting change, and the shell's queue runs dry.
+  useEffect(() => registerPendingSave(controller.whenSaved), [controller]);
+
+  // The editor's own menus speak the interface language: a new one is made,
+  // after the old one handed over its last edits.
+  const editorLanguage = useRef(language);
+  useEffect(() => {
+    if (editorLanguage.current === language) return;
+    editorLanguage.current = language;
+    void controller.recreateEditor();
+  }, [controller, language]);
+
+  const derived = useMemo(() => derivePages(state.manifest), [state.manifest]);
+  const tags = useMemo(() => countTags(state.manifest?.pages ?? []), [state.manifest]);
+  const pageCount = useMemo(() => flattenPages(state.manifest?.pages ?? []).length, [state.manifest]);
+
+  const notYet = () => controller.fail(NOT_YET);
+  const actions: MenuActions = {
+    hasWorkspace: state.path !== null,
+    sidebarCollapsed: settings.sidebarCollapsed,
+    openSettings: () => setSettingsOpen(true),
+    toggleSidebar: () => updateSettings({ sidebarCollapsed: !settings.sidebarCollapsed }),
+    exportWorkspace: controller.exportWorkspace,
+    importWorkspace: controller.importWorkspace,
+    newPage: controller.newPage,
+    newFolder: controller.newFolder,
+    importFile: notYet,
+    importFolder: notYet,
+    exportMarkdown: notYet,
+    startRename: controller.startRename,
+    moveToBin: controller.moveToBin,
+  };
+
+  // The window's menu answers right-clicks that no inner element handled;
+  // Shift leaves the web view's own menu.
+  const onWindowMenu = useEffectEvent((event: MouseEvent) => {
+    if (event.shiftKey || event.defaultPrevented) return;
+    event.preventDefault();
+    openContextMenu({ x: event.clientX, y: event.clientY }, windowMenu(actions));
+  });
+  useEffect(() => {
+    const listener = (event: MouseEvent) => onWindowMenu(event);
+    document.addEventListener("contextmenu", listener);
+    return () => document.removeEventListener("contextmenu", listener);
+  }, []);
+
+  if (editorTest) {
+    return (
+      <LanguageContext.Provider value={language}>
+        <EditorTestPage theme={theme} />
+        <ContextMenuHost />
+      </LanguageContext.Provider>
+    );
+  }
+
   return (
     <LanguageContext.Provider value={language}>
-      {editorTest ? (
-        <EditorTestPage theme={theme} />
-      ) : (
-        <StartScreen settings={settings} onChange={updateSettings} theme={theme} />
-      )}
+      <Topbar
+        settings={settings}
+        theme={theme}
+        version={state.version}
+        workspacePath={state.path}
+        pageCount={pageCount}
+        busy={state.busy > 0}
+        onChange={updateSettings}
+        onOpenWorkspace={controller.chooseWorkspace}
+        onImportWorkspace={controller.importWorkspace}
+        onExportWorkspace={controller.exportWorkspace}
+        onCloudBackups={notYet}
+        onImportFile={notYet}
+        onOpenSettings={() => setSettingsOpen(true)}
+      />
+      <div className="fv-content" data-testid="shell-content">
+        <Sidebar
+          workspacePath={state.path}
+          manifest={state.manifest}
+          selectedId={state.selectedId}
+          boxCollapsed={settings.sidebarCollapsed}
+          width={settings.sidebarWidth}
+          workspaces={state.recent}
+          collapsed={state.collapsed}
+          autoRenameId={state.autoRenameId}
+          tags={tags}
+          activeTag={state.activeTag}
+          trash={state.manifest?.trash ?? []}
+          onToggleBox={actions.toggleSidebar}
+          onWidthChange={(sidebarWidth) => updateSettings({ sidebarWidth })}
+          onSwitchWorkspace={controller.switchWorkspace}
+          onForgetWorkspace={controller.forgetWorkspace}
+          onOpenWorkspace={controller.chooseWorkspace}
+          onSelect={controller.select}
+          onToggleExpand={controller.toggleExpand}
+          onNewPage={controller.newPage}
+          onNewFolder={controller.newFolder}
+          onRename={controller.rename}
+          onDelete={controller.moveToBin}
+          onMove={controller.move}
+          onRestore={controller.restore}
+          onDeleteForever={controller.deleteForever}
+          onEmptyTrash={controller.emptyTrash}
+          onSelectTag={controller.selectTag}
+          onOpenSettings={() => setSettingsOpen(true)}
+          onContextMenu={(node, x, y) => openContextMenu({ x, y }, rowMenu(node, actions))}
+          onWorkspaceContextMenu={(x, y) => openContextMenu({ x, y }, workspaceMenu(actions))}
+          onImportFile={notYet}
+          onImportFolder={notYet}
+          onImportMarkdown={notYet}
+          onImportDocx={notYet}
+          onImportPdf={notYet}
+        />
+        <MainArea
+          state={state}
+          controller={controller}
+          derived={derived}
+          settings={settings}
+          theme={theme}
+          onSettingsChange={updateSettings}
+          onExportPage={notYet}
+          pageEditor={pageEditor}
+        />
+      </div>
+      {settingsOpen && <SettingsStandIn settings={settings} onChange={updateSettings} onClose={() => setSettingsOpen(false)} />}
       <ContextMenuHost />
     </LanguageContext.Provider>
   );

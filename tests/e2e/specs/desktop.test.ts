@@ -8,9 +8,14 @@ import { afterEach, describe, expect, it } from "vitest";
 import { engine } from "../harness/app";
 import { Home, Process, appBinary, until } from "../harness/processes";
 
-function windows(): string[] {
+// Windows of one process only: other tests' apps may still be closing on the same display.
+function windows(pid: number): string[] {
   try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Folvane Docs$"], { encoding: "utf8" }).split("\n").filter(Boolean);
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "^Folvane Docs$"], {
+      encoding: "utf8",
+    })
+      .split("\n")
+      .filter(Boolean);
   } catch {
     return [];
   }
@@ -34,7 +39,7 @@ describe.runIf(engine === "webkit")("the desktop app", () => {
     const app = Process.start(appBinary, [], home.env);
     started.push(app);
     // Generous: a cold WebKit start on a busy 2-core machine can take a while.
-    const id = await until("the main window", async () => windows()[0], 60_000).catch((e) => {
+    const id = await until("the main window", async () => windows(app.child.pid!)[0], 60_000).catch((e) => {
       throw new Error(`${e.message}\n${app.text()}`);
     });
     return { app, id };
@@ -46,7 +51,7 @@ describe.runIf(engine === "webkit")("the desktop app", () => {
     const { app } = await launch(home);
     const second = Process.start(appBinary, [], home.env);
     expect(await second.exited).toBe(0);
-    expect(windows()).toHaveLength(1);
+    expect(windows(app.child.pid!)).toHaveLength(1);
     expect(app.child.exitCode).toBeNull();
   });
 

@@ -6,6 +6,11 @@ import { App } from "../harness/app";
 import { until } from "../harness/processes";
 import { CONTROL, ENTER, editorPage, text, type Doc } from "./editorPage";
 
+const TAB = "\uE004";
+const SHIFT = "\uE008";
+const DELETE = "\uE017";
+const ARROW_DOWN = "\uE015";
+
 let app: App;
 let page: ReturnType<typeof editorPage>;
 const openEditor: typeof page.openEditor = (...args) => page.openEditor(...args);
@@ -46,7 +51,7 @@ describe("the page editor", () => {
     expect(doc[1]).toMatchObject({ type: "heading", props: { level: 1, isToggleable: false }, content: [], children: [] });
   });
 
-  it("turns an empty paragraph into a hint from the slash menu, keeping its id", async () => {
+  it("places a slash-menu hint in an empty paragraph (same id), or after a block with text", async () => {
     await openEditor({ "page-one": [{ id: "h", type: "heading", content: "Title" }, { id: "empty", type: "paragraph" }] });
     await app.click('[data-id="empty"] .bn-inline-content');
     await keys("/hin");
@@ -54,8 +59,20 @@ describe("the page editor", () => {
     expect(item).toMatch(/Hint/);
     await keys(ENTER);
     await app.element('[data-id="empty"] [data-content-type="hint"]');
-    const doc = await savedDoc("page-one", (d) => d[1]?.type === "hint");
+    let doc = await savedDoc("page-one", (d) => d[1]?.type === "hint");
     expect(doc[1]).toMatchObject({ id: "empty", type: "hint", props: { style: "info" }, content: [] });
+    // On a block with text, the hint goes after it and the text stays.
+    await caretAtEnd("h");
+    await keys(" /hint");
+    await app.waitForText(".bn-suggestion-menu-item", /Hint/);
+    await keys(ENTER);
+    doc = await savedDoc("page-one", (d) => d.length === 3);
+    expect(doc.map((b) => [b.type, text(b)])).toEqual([
+      ["heading", "Title "],
+      ["hint", ""],
+      ["hint", ""],
+    ]);
+    expect(doc[0].id).toBe("h");
   });
 
   it("adds lines to a hint with Enter and leaves it on an empty last line", async () => {
@@ -169,7 +186,48 @@ describe("the page editor", () => {
         `return document.querySelectorAll('[data-id="p"] code span[style*="color"]').length > 1`,
       ),
     );
-    expect(await app.text('[data-id="p"] .code-lang-trigger, .code-lang-trigger')).toMatch(/Python/);
+    expect(await app.text('[data-block-id="p"] .code-lang-trigger')).toMatch(/Python/);
+    // Drawn dark whatever the theme, never spell-checked.
+    const look = await app.session.execute<[string, string | null]>(
+      `const box = document.querySelector('[data-id="p"] [data-content-type="codeBlock"]');
+       return [getComputedStyle(box).backgroundColor, box.getAttribute("spellcheck")]`,
+    );
+    expect(look).toEqual(["rgb(13, 17, 23)", "false"]);
+  });
+
+  it("follows the code-block editing rules: Tab, Enter, leaving by Enter or Shift+Enter, Delete when empty", async () => {
+    await openEditor({
+      "page-one": [
+        { id: "c", type: "codeBlock", props: { language: "text" }, content: "x" },
+        { id: "e", type: "codeBlock", props: { language: "text" } },
+      ],
+    });
+    await caretAtEnd("c");
+    await keys(TAB, "y", ENTER, ENTER);
+    let doc = await savedDoc("page-one", (d) => text(d[0]) === "x  y\n\n");
+    // Enter at the end after two line breaks drops them and moves on to the next block.
+    await keys(ENTER, "z");
+    doc = await savedDoc("page-one", (d) => text(d[1]) === "z");
+    expect(doc.map((b) => [b.type, text(b)])).toEqual([
+      ["codeBlock", "x  y"],
+      ["codeBlock", "z"],
+    ]);
+    // Shift+Enter leaves the code for a new paragraph right after it.
+    await caretAtEnd("c");
+    await chord(SHIFT, ENTER);
+    await keys("p");
+    doc = await savedDoc("page-one", (d) => d.length === 3);
+    expect(doc.map((b) => [b.type, text(b)])).toEqual([
+      ["codeBlock", "x  y"],
+      ["paragraph", "p"],
+      ["codeBlock", "z"],
+    ]);
+    // Delete in an empty code block removes it.
+    await openEditor({ "page-one": [{ id: "a", type: "paragraph", content: "a" }, { id: "e", type: "codeBlock" }] });
+    await caretAtEnd("a");
+    await keys(ARROW_DOWN, DELETE);
+    doc = await savedDoc("page-one", (d) => !d.some((b) => b.id === "e"));
+    expect(doc.map((b) => b.type)).not.toContain("codeBlock");
   });
 
   it("remembers line numbers for one of two code blocks when the page is opened again", async () => {

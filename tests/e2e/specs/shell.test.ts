@@ -1,0 +1,381 @@
+// The application shell as a user meets it: the page tree, pages that save
+// themselves, the bin, and workspaces that change under the open page.
+
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { App, engine } from "../harness/app";
+import { sleep, until } from "../harness/processes";
+import type { ElementRef } from "../harness/webdriver";
+
+interface Node {
+  id: string;
+  title: string;
+  kind: string;
+  children: Node[];
+}
+
+const page = (id: string, children: Node[] = []): Node => ({ id, title: id.toUpperCase(), kind: "page", children });
+const folder = (id: string, children: Node[] = []): Node => ({ id, title: id.toUpperCase(), kind: "folder", children });
+
+const folders: string[] = [];
+let made = 0;
+// Every workspace gets its own name, so waiting for the name in the top bar waits for that one.
+function workspace(pages: Node[], files: Record<string, unknown> = {}, name = `ws${++made}`): string {
+  const dir = join(mkdtempSync(join(tmpdir(), "fv-shell-")), name);
+  folders.push(dir);
+  mkdirSync(join(dir, "pages"), { recursive: true });
+  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
+  for (const [id, content] of Object.entries(files)) writeFileSync(join(dir, "pages", `${id}.json`), JSON.stringify(content));
+  return dir;
+}
+
+const manifest = (dir: string) => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
+const pageFile = (dir: string, id: string) => readFileSync(join(dir, "pages", `${id}.json`), "utf8");
+const paragraph = (text: string) => ({ type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
+
+async function openWorkspace(app: App, dir: string) {
+  await app.answerDialog(dir);
+  await app.click('[data-testid="topbar-file"]');
+  await app.click('[data-testid="file-open-workspace"]');
+  await app.waitForText('[data-testid="workspace-name"]', dir.split("/").pop()!);
+}
+
+const row = (id: string) => `[data-testid="tree-row"][data-id="${id}"]`;
+
+async function typeKeys(app: App, text: string) {
+  const actions = [...text].flatMap((value) => [
+    { type: "keyDown", value },
+    { type: "keyUp", value },
+  ]);
+  await app.session.actions([{ type: "key", id: "kb", actions }]);
+}
+
+// The page editor is reached only through what every editor has: a focusable
+// text area in the page column, and the text it shows.
+async function focusPageEnd(app: App) {
+  // The caret goes to the end of the page's first line of text.
+  await until("an editable page", () =>
+    app.session.execute<boolean>(
+      `const field = document.querySelector('.editor-wrap input, .editor-wrap textarea, .editor-wrap [contenteditable="true"]');
+       if (!field) return false;
+       field.focus();
+       if ("setSelectionRange" in field) { field.setSelectionRange(field.value.length, field.value.length); return true; }
+       const text = document.createTreeWalker(field, NodeFilter.SHOW_TEXT).nextNode();
+       if (!text) return false;
+       const range = document.createRange();
+       range.setStart(text, text.length);
+       range.collapse(true);
+       const selection = getSelection();
+       selection.removeAllRanges();
+       selection.addRange(range);
+       return true;`,
+    ),
+  );
+}
+
+function pageText(app: App): Promise<string> {
+  return app.session.execute<string>(
+    `const wrap = document.querySelector('.editor-wrap');
+     if (!wrap) return "";
+     const fields = [...wrap.querySelectorAll("input, textarea")];
+     return fields.length ? fields.map((field) => field.value).join("\\n") : wrap.innerText;`,
+  );
+}
+
+async function rightClick(app: App, element: ElementRef) {
+  await app.session.actions([
+    {
+      type: "pointer",
+      id: "mouse",
+      parameters: { pointerType: "mouse" },
+      actions: [
+        { type: "pointerMove", origin: element, x: 0, y: 0, duration: 0 },
+        { type: "pointerDown", button: 2 },
+        { type: "pointerUp", button: 2 },
+      ],
+    },
+  ]);
+}
+
+/** Row actions show while the pointer is over the row: move there, then click. */
+async function hoverAndClick(app: App, rowCss: string, buttonCss: string) {
+  const target = await app.element(rowCss);
+  await app.session.actions([
+    {
+      type: "pointer",
+      id: "mouse",
+      parameters: { pointerType: "mouse" },
+      actions: [{ type: "pointerMove", origin: target, x: 0, y: 0, duration: 0 }],
+    },
+  ]);
+  await app.click(`${rowCss} ${buttonCss}`);
+}
+
+async function rowTitles(app: App): Promise<string[]> {
+  return app.session.execute<string[]>(
+    `return [...document.querySelectorAll('[data-testid="tree-title"]')].map((e) => e.textContent);`,
+  );
+}
+
+describe(`the page tree and the page pipeline (${engine})`, () => {
+  let app: App;
+  beforeAll(async () => {
+    app = await App.launch();
+  });
+  afterAll(async () => {
+    await app?.quit();
+    for (const dir of folders) rmSync(join(dir, ".."), { recursive: true, force: true });
+  });
+
+  it("names a new page after the heading typed into it, and Untitled again when it is emptied", async () => {
+    const dir = workspace([]);
+    await openWorkspace(app, dir);
+    await app.click('[data-testid="new-page"]');
+    await app.element('[data-testid="page-column"]');
+    await until("the new page's heading to take the focus", () =>
+      app.session.execute<boolean>("return !!document.activeElement?.closest('.editor-wrap')"),
+    );
+    await typeKeys(app, "Meeting notes");
+    await until("the sidebar to show the new title", async () => (await rowTitles(app))[0] === "Meeting notes");
+    await until("the manifest to carry it", () => manifest(dir).pages[0]?.title === "Meeting notes");
+    const id = manifest(dir).pages[0].id;
+    // The manifest is written first, the page right after it.
+    await until("the page file", () => JSON.parse(pageFile(dir, id))[0]?.content?.[0]?.text === "Meeting notes");
+    expect(JSON.parse(pageFile(dir, id))[0].type).toBe("heading");
+    await typeKeys(app, "\uE003".repeat("Meeting notes".length));
+    await until("the title to fall back", async () => (await rowTitles(app))[0] === "Untitled");
+  });
+
+  it("saves the last keystrokes into the workspace they were typed in when switching within 600 ms", async () => {
+    const other = workspace([page("z")], {}, "other");
+    const dir = workspace([page("p")], { p: [paragraph("start")] }, "first");
+    await openWorkspace(app, other);
+    await openWorkspace(app, dir);
+    await app.click(row("p"));
+    await until("the page's text", async () => (await pageText(app)).includes("start"));
+    await app.click('[data-testid="workspace-button"]');
+    await focusPageEnd(app);
+    await typeKeys(app, " late");
+    await app.click('[data-testid="recent-workspace"][title$="/other"]');
+    await app.waitForText('[data-testid="workspace-name"]', "other");
+    await until("the keystrokes on disk", () => pageFile(dir, "p").includes("start late"));
+    expect(existsSync(join(other, "pages", "p.json"))).toBe(false);
+  });
+
+  it("shows the page opened last when two are opened in quick succession", async () => {
+    const dir = workspace([page("a"), page("b")], { a: [paragraph("text of A")], b: [paragraph("text of B")] });
+    await openWorkspace(app, dir);
+    await app.session.execute(
+      `document.querySelector(arguments[0]).click(); document.querySelector(arguments[1]).click();`,
+      row("a"),
+      row("b"),
+    );
+    await until("B's text", async () => (await pageText(app)).includes("text of B"));
+    await sleep(500);
+    expect(await pageText(app)).not.toContain("text of A");
+  });
+
+  it("sets the version a chart nested in a list item needs once, and writes only the page after that", async () => {
+    const list = { type: "bulletListItem", content: [{ type: "text", text: "item", styles: {} }], children: [
+      { type: "chart", props: { spec: "{}" }, children: [] },
+    ] };
+    const dir = workspace([page("c")], { c: [paragraph("see the chart"), list] });
+    await openWorkspace(app, dir);
+    await app.click(row("c"));
+    await until("the page's text", async () => (await pageText(app)).includes("see the chart"));
+    await focusPageEnd(app);
+    await typeKeys(app, "!");
+    await until("the version in the manifest", () => manifest(dir).minAppVersion === "0.14.0");
+    const written = statSync(join(dir, "manifest.json")).mtimeMs;
+    await typeKeys(app, "?");
+    await until("the second save", () => pageFile(dir, "c").includes("see the chart!?"));
+    expect(statSync(join(dir, "manifest.json")).mtimeMs).toBe(written);
+    expect(JSON.parse(pageFile(dir, "c"))[1].children[0].type).toBe("chart");
+  });
+
+  it("renames inline: Enter commits, an empty name is Untitled, a new folder from the sidebar menu starts renamed", async () => {
+    const dir = workspace([page("r")], { r: [paragraph("body")] });
+    await openWorkspace(app, dir);
+    await hoverAndClick(app, row("r"), '[data-testid="row-rename"]');
+    await app.element('[data-testid="rename-field"]');
+    await typeKeys(app, "Plans\uE007");
+    await until("the new title on disk", () => manifest(dir).pages[0].title === "Plans");
+    await until("the page file's title", () => existsSync(join(dir, "pages", "r.json")) && pageFile(dir, "r").includes("body"));
+    await hoverAndClick(app, row("r"), '[data-testid="row-rename"]');
+    await app.element('[data-testid="rename-field"]');
+    await typeKeys(app, "\uE003\uE007");
+    await until("Untitled on disk", () => manifest(dir).pages[0].title === "Untitled");
+
+    const tree = await app.element('[data-testid="page-tree"]');
+    await app.session.actions([
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin: tree, x: 0, y: 60, duration: 0 },
+          { type: "pointerDown", button: 2 },
+          { type: "pointerUp", button: 2 },
+        ],
+      },
+    ]);
+    await app.click('[data-testid="menu-new-folder"]');
+    await app.element('[data-testid="rename-field"]');
+    // Lower case: WebKit's driver delivered a capital here in lower case, and case is not the point.
+    await typeKeys(app, "archive\uE007");
+    await until("the folder on disk", () => manifest(dir).pages[1]?.title === "archive" && manifest(dir).pages[1].kind === "folder");
+  });
+
+  it("closes the open page when it goes to the bin", async () => {
+    const dir = workspace([page("a"), page("b")], { a: [paragraph("A")] });
+    await openWorkspace(app, dir);
+    await app.click(row("a"));
+    await app.element('[data-testid="page-column"]');
+    await rightClick(app, await app.element(row("a")));
+    await app.click('[data-testid="menu-move-to-bin"]');
+    await app.element('[data-testid="no-page"]');
+    await until("the bin on disk", () => manifest(dir).trash?.[0]?.node.id === "a");
+    expect(await rowTitles(app)).toEqual(["B"]);
+  });
+
+  it("restores a page whose parent went to the bin after it at the end of the root", async () => {
+    const dir = workspace([folder("f", [page("c")]), page("d")]);
+    await openWorkspace(app, dir);
+    await rightClick(app, await app.element(row("c")));
+    await app.click('[data-testid="menu-move-to-bin"]');
+    await rightClick(app, await app.element(row("f")));
+    await app.click('[data-testid="menu-move-to-bin"]');
+    await app.click('[data-testid="bin-toggle"]');
+    await hoverAndClick(app, '[data-testid="bin-row"][data-id="c"]', '[data-testid="bin-restore"]');
+    await until("the restore on disk", () => manifest(dir).pages.map((n: Node) => n.id).join() === "d,c");
+    expect(manifest(dir).trash.map((entry: { node: Node }) => entry.node.id)).toEqual(["f"]);
+  });
+
+  it("changes nothing on disk for a drag onto the node's own descendant, and moves for a sound one", async () => {
+    const dir = workspace([folder("f", [folder("g", [page("h")])]), page("k")]);
+    await openWorkspace(app, dir);
+    const before = readFileSync(join(dir, "manifest.json"), "utf8");
+    const drag = (from: string, to: string, fraction: number) =>
+      app.session.execute(
+        `const [from, to, fraction] = arguments;
+         const source = document.querySelector(from), target = document.querySelector(to);
+         const data = new DataTransfer();
+         const box = target.getBoundingClientRect();
+         const at = { bubbles: true, cancelable: true, dataTransfer: data, clientX: box.left + 20, clientY: box.top + box.height * fraction };
+         source.dispatchEvent(new DragEvent("dragstart", at));
+         target.dispatchEvent(new DragEvent("dragover", at));
+         target.dispatchEvent(new DragEvent("drop", at));
+         source.dispatchEvent(new DragEvent("dragend", at));`,
+        from,
+        to,
+        fraction,
+      );
+    await drag(row("f"), row("h"), 0.5);
+    await drag(row("f"), row("g"), 0.9);
+    await drag(row("f"), row("f"), 0.5);
+    await sleep(800);
+    expect(readFileSync(join(dir, "manifest.json"), "utf8")).toBe(before);
+    await drag(row("k"), row("g"), 0.5);
+    await until("the sound move on disk", () => manifest(dir).pages[0].children[0].children.map((n: Node) => n.id).join() === "h,k");
+  });
+
+  it("limits the sidebar to 232 and 480 pixels and follows the pointer at zoom 125 %", async () => {
+    await app.session.execute(`localStorage.setItem("fv2:settings", JSON.stringify({ zoom: 125, sidebarWidth: 300 }));`);
+    await app.reload();
+    await app.element('[data-testid="resize-handle"]');
+    // The strip is 4 pixels wide at the sidebar's edge; aim at its middle in window pixels.
+    const handleAt = () =>
+      app.session.execute<[number, number]>(
+        `const handle = document.querySelector('[data-testid="resize-handle"]');
+         const z = parseFloat(getComputedStyle(document.getElementById("root")).zoom) || 1;
+         let x = 0, y = 0;
+         for (let e = handle; e; e = e.offsetParent) { x += e.offsetLeft; y += e.offsetTop; }
+         return [Math.round((x + 2) * z), Math.round((y + handle.offsetHeight / 2) * z)];`,
+      );
+    const width = () => app.session.execute<number>(`return JSON.parse(localStorage.getItem("fv2:settings")).sidebarWidth`);
+    const dragBy = async (dx: number) => {
+      const [x, y] = await handleAt();
+      await app.session.actions([
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", origin: "viewport", x, y, duration: 0 },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerMove", origin: "viewport", x: Math.max(1, x + dx), y, duration: 100 },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ]);
+    };
+    await dragBy(100);
+    expect(await width()).toBe(380);
+    await dragBy(-600);
+    expect(await width()).toBe(232);
+    await dragBy(600);
+    expect(await width()).toBe(480);
+    // Element clicks aim by client rectangles, which WebKit reports unzoomed: back to 100 %.
+    await app.session.execute(`localStorage.removeItem("fv2:settings");`);
+    await app.reload();
+  });
+
+  it("exports the workspace as a .zip and imports it again as a new folder through the dialogs", async () => {
+    const dir = workspace([page("a", [page("a1")]), page("b")], { a: [paragraph("kept")] }, "Handbook");
+    await openWorkspace(app, dir);
+    const out = mkdtempSync(join(tmpdir(), "fv-shell-zip-"));
+    folders.push(join(out, "x"));
+    const zip = join(out, "Handbook.zip");
+    await app.answerDialog(zip);
+    await app.click('[data-testid="topbar-file"]');
+    await app.click('[data-testid="file-export-workspace"]');
+    await until("the archive", () => existsSync(zip) && statSync(zip).size > 0);
+
+    const into = join(out, "restored");
+    mkdirSync(into);
+    await app.answerDialog(zip);
+    await app.answerDialog(into);
+    await app.click('[data-testid="topbar-file"]');
+    await app.click('[data-testid="file-import-workspace"]');
+    const opened = await until("the imported folder to be the open one", async () => {
+      const path = await app.session.execute<string>(`return localStorage.getItem("fv2:workspace")`);
+      return path.startsWith(into) ? path : undefined;
+    });
+    await until("its tree", async () => (await rowTitles(app)).join() === "A,A1,B");
+    await app.waitForText('[data-testid="version-card"]', /· 3 pages$/);
+    expect(readFileSync(join(opened, "pages", "a.json"), "utf8")).toContain("kept");
+  });
+
+  it("shows the host's error over the welcome screen when the last workspace's folder is gone", async () => {
+    const dir = workspace([page("a")]);
+    await openWorkspace(app, dir);
+    // The host makes a missing folder anew; one whose place is taken by a file it can't.
+    const parent = join(dir, "..");
+    rmSync(parent, { recursive: true, force: true });
+    writeFileSync(parent, "not a folder");
+    await app.reload();
+    await app.waitForText('[data-testid="error-bar"]', /Not a directory|File exists/);
+    await app.element('[data-testid="no-workspace"]');
+  });
+});
+
+describe.runIf(engine === "webkit")("closing the window", () => {
+  it("keeps keystrokes typed less than 600 ms before", async () => {
+    const app = await App.launch();
+    const dir = workspace([page("q")], { q: [paragraph("draft")] });
+    try {
+      await openWorkspace(app, dir);
+      await app.click(row("q"));
+      await until("the page's text", async () => (await pageText(app)).includes("draft"));
+      await focusPageEnd(app);
+      await typeKeys(app, " final");
+      await app.closeWindow();
+      await until("the keystrokes on disk", () => pageFile(dir, "q").includes("draft final"));
+    } finally {
+      await app.quit();
+    }
+  });
+});

@@ -1,0 +1,69 @@
+import { BlockNoteEditor } from "@blocknote/core";
+import { TextSelection } from "@tiptap/pm/state";
+import { describe, expect, it } from "vitest";
+import { codeBlockPositions, codeLineNumbers, hintCaretLine } from "./extensions";
+import { pageSchema } from "./schema";
+
+function editorWith(blocks: object[], ids: ReadonlySet<string> = new Set()) {
+  return BlockNoteEditor.create({ schema: pageSchema, initialContent: blocks as never, extensions: [codeLineNumbers({ ids })] });
+}
+
+/** Puts the caret `offset` characters into the text of a block. */
+function caretIn(editor: ReturnType<typeof editorWith>, blockId: string, offset: number) {
+  editor.transact((tr) => {
+    let start = -1;
+    tr.doc.descendants((node, pos) => {
+      if (start === -1 && node.type.name === "blockContainer" && node.attrs.id === blockId) start = pos + 2;
+      return start === -1;
+    });
+    tr.setSelection(TextSelection.create(tr.doc, start + offset));
+  });
+}
+
+describe("the hint's drawn caret", () => {
+  it.each([
+    ["an empty hint", "", 0, 0],
+    ["an empty last line", "abc\n", 4, 1],
+    ["an empty line between lines", "a\n\nb", 2, 1],
+    ["the second of two empty last lines", "a\n\n", 3, 2],
+  ])("stands in on %s", (_, text, offset, line) => {
+    const editor = editorWith([{ id: "h", type: "hint", content: text }]);
+    caretIn(editor, "h", offset);
+    expect(hintCaretLine(editor.prosemirrorState)?.line).toBe(line);
+  });
+
+  it.each([
+    ["inside a line of text", "abc", 2],
+    ["at the end of a line with text", "abc\nde", 6],
+  ])("is not needed %s", (_, text, offset) => {
+    const editor = editorWith([{ id: "h", type: "hint", content: text }]);
+    caretIn(editor, "h", offset);
+    expect(hintCaretLine(editor.prosemirrorState)).toBeUndefined();
+  });
+});
+
+describe("code-line-numbers", () => {
+  it("follows typing elsewhere and notices a code block that appears", () => {
+    const editor = editorWith(
+      [
+        { id: "p", type: "paragraph", content: "text" },
+        { id: "c", type: "codeBlock", content: "x" },
+      ],
+      new Set(["c"]),
+    );
+    // The extension's plugins run once the editor is mounted.
+    editor.mount(document.body.appendChild(document.createElement("div")));
+    const before = codeBlockPositions(editor.prosemirrorState);
+    expect(before).toHaveLength(1);
+    caretIn(editor, "p", 4);
+    editor.insertInlineContent("more");
+    const after = codeBlockPositions(editor.prosemirrorState);
+    expect(after).toEqual([before[0]! + 4]);
+    expect(editor.prosemirrorState.doc.nodeAt(after[0]!)?.attrs.id).toBe("c");
+    editor.updateBlock("p", { type: "codeBlock" });
+    expect(codeBlockPositions(editor.prosemirrorState)).toHaveLength(2);
+    const dom = editor.prosemirrorView!.dom;
+    expect(dom.querySelectorAll('[data-content-type="codeBlock"][spellcheck="false"]')).toHaveLength(2);
+    expect([...dom.querySelectorAll(".fv-linenums")].map((el) => el.closest("[data-id]")?.getAttribute("data-id"))).toEqual(["c"]);
+  });
+});

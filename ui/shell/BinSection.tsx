@@ -1,0 +1,92 @@
+import { useState } from "react";
+import { useTranslation } from "../foundations/LanguageContext";
+import { pluralKey } from "../foundations/translate";
+import { ChevronRightIcon, CloseIcon, FileIcon, FolderIcon, TrashIcon, UndoIcon } from "./icons";
+import type { PendingConfirm } from "./Sidebar";
+import { isFolder, type TrashEntry } from "./tree";
+
+export interface BinSectionProps {
+  trash: TrashEntry[];
+  onRestore: (id: string) => void;
+  onDeleteForever: (id: string) => void;
+  onEmptyTrash: () => void;
+  onAsk: (confirm: PendingConfirm) => void;
+}
+
+/** The bin under the tree: closed at first, every permanent deletion confirmed. */
+export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash, onAsk }: BinSectionProps) {
+  const { t } = useTranslation();
+  const [open, setOpen] = useState(false);
+  const dateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
+
+  return (
+    <section className="fv-sidebar-section fv-bin" data-testid="bin-section">
+      <div className="fv-bin-head">
+        <button type="button" className="fv-section-head" data-testid="bin-toggle" onClick={() => setOpen((value) => !value)}>
+          <span className={`fv-chevron${open ? " fv-open" : ""}`}>
+            <ChevronRightIcon />
+          </span>
+          <TrashIcon /> {t("sidebar.bin")} <span className="fv-muted" data-testid="bin-count">{trash.length}</span>
+        </button>
+        {open && (
+          <button
+            type="button"
+            className="fv-button fv-outline fv-small fv-bin-empty"
+            title={t("sidebar.emptyBinHint")}
+            data-testid="bin-empty"
+            onClick={() =>
+              onAsk({
+                title: t("sidebar.emptyBinTitle"),
+                message: t(pluralKey("sidebar.emptyBinMessage", trash.length), { count: trash.length }),
+                confirmLabel: t("sidebar.deletePermanently"),
+                action: onEmptyTrash,
+              })
+            }
+          >
+            {t("sidebar.empty")}
+          </button>
+        )}
+      </div>
+      {open &&
+        trash.map((entry, index) => {
+          const title = entry.node.title || t("sidebar.untitled");
+          return (
+            <div
+              key={`${entry.node.id}-${index}`}
+              className="fv-bin-row"
+              data-testid="bin-row"
+              data-id={entry.node.id}
+              title={t("sidebar.deletedAt", { date: dateFormat.format(new Date(entry.deletedAt)) })}
+            >
+              <span className="fv-tree-icon">{entry.node.icon ? entry.node.icon : isFolder(entry.node) ? <FolderIcon /> : <FileIcon />}</span>
+              <span className="fv-tree-title">{title}</span>
+              <span className="fv-row-actions">
+                <button type="button" className="fv-icon-button" title={t("sidebar.restore")} data-testid="bin-restore" onClick={() => onRestore(entry.node.id)}>
+                  <UndoIcon />
+                </button>
+                <button
+                  type="button"
+                  className="fv-icon-button"
+                  title={t("sidebar.deleteForever")}
+                  data-testid="bin-delete"
+                  onClick={() =>
+                    onAsk({
+                      title: t("sidebar.deleteForever"),
+                      message: t(
+                        entry.node.children.length ? "sidebar.deleteForeverMessageWithChildren" : "sidebar.deleteForeverMessage",
+                        { title },
+                      ),
+                      confirmLabel: t("sidebar.deletePermanently"),
+                      action: () => onDeleteForever(entry.node.id),
+                    })
+                  }
+                >
+                  <CloseIcon />
+                </button>
+              </span>
+            </div>
+          );
+        })}
+    </section>
+  );
+}

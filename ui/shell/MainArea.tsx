@@ -1,0 +1,134 @@
+import { useEffect, useMemo, type ComponentType, type ReactNode } from "react";
+import { useTranslation } from "../foundations/LanguageContext";
+import type { Settings } from "../foundations/settings";
+import type { EffectiveTheme } from "../foundations/theme";
+import { EditorErrorBoundary } from "./EditorErrorBoundary";
+import type { DerivedPages } from "./pageLinks";
+import { QuickSettings } from "./QuickSettings";
+import type { ShellController, ShellState } from "./ShellController";
+import type { PageEditorProps } from "../editor/PageEditor";
+import { PageLinkResolverContext } from "../editor/pageLinkResolver";
+
+export interface MainAreaProps {
+  state: ShellState;
+  controller: ShellController;
+  derived: DerivedPages;
+  settings: Settings;
+  theme: EffectiveTheme;
+  onSettingsChange: (patch: Partial<Settings>) => void;
+  onExportPage?: () => void;
+  /** The editor drawn for the open page. */
+  pageEditor: ComponentType<PageEditorProps>;
+}
+
+export function ErrorBar({ error, onDismiss }: { error: string | null; onDismiss: () => void }) {
+  const { t } = useTranslation();
+  if (error === null) return null;
+  return (
+    <div className="fv-error-bar" data-testid="error-bar" role="alert" onClick={onDismiss}>
+      <span data-testid="error-text">{error}</span> {t("app.clickToDismiss")}
+    </div>
+  );
+}
+
+export function MainArea(props: MainAreaProps) {
+  const { state, controller } = props;
+  return (
+    <main className="fv-main" data-testid="main-area">
+      <ErrorBar error={state.error} onDismiss={controller.clearError} />
+      <div className="fv-main-scroll">
+        <MainContent {...props} />
+      </div>
+    </main>
+  );
+}
+
+function Message({ children, testId }: { children: ReactNode; testId: string }) {
+  return (
+    <div className="fv-main-message" data-testid={testId}>
+      {children}
+    </div>
+  );
+}
+
+function MainContent({ state, controller, derived, settings, theme, onSettingsChange, onExportPage, pageEditor: PageEditor }: MainAreaProps) {
+  const { t } = useTranslation();
+  const { lookup } = derived;
+  const resolver = useMemo(
+    () => ({ openPage: (id: string) => void controller.openPage(id), lookup: (id: string) => lookup.get(id) }),
+    [controller, lookup],
+  );
+
+  if (state.path === null || state.manifest === null) {
+    return (
+      <Message testId="no-workspace">
+        <h1 className="fv-welcome-title">{t("topbar.appName")}</h1>
+        <p>{t("app.welcomeText")}</p>
+        <button type="button" className="fv-button" data-testid="open-workspace" onClick={controller.chooseWorkspace}>
+          {t("app.openWorkspace")}
+        </button>
+        <QuickSettings settings={settings} onChange={onSettingsChange} />
+      </Message>
+    );
+  }
+  if (state.selectedId === null) {
+    return (
+      <Message testId="no-page">
+        <p>{t("app.selectPage")}</p>
+        <div className="fv-main-buttons">
+          {state.manifest.pages.length === 0 && (
+            <button type="button" className="fv-button" data-testid="create-page" onClick={() => controller.newPage(null)}>
+              {t("app.createPage")}
+            </button>
+          )}
+          <button type="button" className="fv-button fv-outline" data-testid="open-workspace" onClick={controller.chooseWorkspace}>
+            {t("app.openWorkspace")}
+          </button>
+        </div>
+      </Message>
+    );
+  }
+  if (!state.loaded) {
+    return <Message testId="page-loading">{t("common.loading")}</Message>;
+  }
+  if (state.unsupported !== null) {
+    return (
+      <Message testId="page-unsupported">
+        <h2>{t("app.unsupportedTitle")}</h2>
+        <p>{t("app.unsupportedBody", { types: state.unsupported.join(", "), version: state.manifest.minAppVersion ?? "" })}</p>
+      </Message>
+    );
+  }
+  const pageId = state.selectedId;
+  return (
+    <EditorErrorBoundary resetKey={pageId}>
+      <PageLinkResolverContext.Provider value={resolver}>
+        <div className="fv-page-column editor-wrap" data-testid="page-column">
+          <PageEditor
+            key={state.editorKey}
+            initialContent={state.initialContent}
+            onSave={controller.saverFor(state.path, pageId)}
+            pages={derived.pages}
+            pageId={pageId}
+            mdPaste={settings.mdPasteBehavior}
+            onExportPage={onExportPage}
+            theme={theme}
+            autoFocus={state.autoFocus}
+            onAutoFocused={controller.autoFocused}
+          />
+          {/* After the editor: React tears siblings down in order, so this reports "gone" only after the editor's own teardown (its last save) ran. */}
+          <EditorPresence key={`presence-${state.editorKey}`} controller={controller} />
+        </div>
+      </PageLinkResolverContext.Provider>
+    </EditorErrorBoundary>
+  );
+}
+
+/** Tells the shell while an editor is on screen, so that closing a page can wait for its teardown. */
+function EditorPresence({ controller }: { controller: ShellController }) {
+  useEffect(() => {
+    controller.editorMounted();
+    return controller.editorUnmounted;
+  }, [controller]);
+  return null;
+}

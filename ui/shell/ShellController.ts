@@ -1,0 +1,229 @@
+// The structural edits of the tree and the workspace archives, on top of the
+// page pipeline. Each edit is queued behind the saves and the edits before it
+// and computes its manifest from the one current when its turn comes.
+
+import { NEW_PAGE_DOCUMENT, linkedPageIds, plainText, readStoredDocument } from "../editor/document";
+import { invoke } from "../foundations/host";
+import { translate } from "../foundations/translate";
+import {
+  newNodeId,
+  trashEntry,
+  withEntryRemoved,
+  withMove,
+  withNode,
+  withRename,
+  withRestored,
+  withTrashed,
+} from "./manifestEdits";
+import { ShellCore } from "./ShellCore";
+import { collectPageIds, findNode, isFolder, type DropPosition, type Manifest, type PageNode, type TrashEntry } from "./tree";
+
+export { errorText, INITIAL_STATE, type ShellState } from "./ShellCore";
+
+const ZIP_FILTER = () => [{ name: translate("app.filterZip"), extensions: ["zip"] }];
+
+export class ShellController extends ShellCore {
+  // ---- structural edits ----
+
+  /**
+   * Queues an edit for the workspace open now. It runs on the manifest current
+   * at its turn and does nothing when that workspace is no longer open.
+   */
+  private edit<T>(run: (path: string, manifest: Manifest) => Promise<T>): Promise<T | undefined> {
+    const path = this.m_state.path;
+    if (path === null || this.m_state.manifest === null) return Promise.resolve(undefined);
+    return this.m_queue.run(async () => {
+      const manifest = this.m_state.manifest;
+      if (this.m_state.path !== path || manifest === null) return undefined;
+      return run(path, manifest);
+    });
+  }
+
+  /**
+   * Writes the manifest after a structural edit. The tree in memory keeps the
+   * change either way; a failure is shown so nobody quits believing it stored.
+   */
+  private async writeManifest(path: string, manifest: Manifest): Promise<boolean> {
+    try {
+      await invoke("save_manifest", { path, manifest });
+      return true;
+    } catch (reason) {
+      this.fail(reason);
+      return false;
+    }
+  }
+
+  newPage = async (parentId: string | null): Promise<void> => {
+    const id = newNodeId();
+    const title = translate("app.untitled");
+    const written = await this.edit(async (path, manifest) => {
+      const next = withNode(manifest, { id, title, kind: "page", children: [] }, parentId);
+      this.set({ manifest: next });
+      this.expand(parentId);
+      if (!(await this.writeManifest(path, next))) return false;
+      try {
+        await invoke("save_page", { path, id, content: JSON.stringify(NEW_PAGE_DOCUMENT), title, text: "", links: [] });
+      } catch {
+        return false;
+      }
+      return true;
+    });
+    if (written) await this.openPage(id, true);
+  };
+
+  newFolder = async (parentId: string | null): Promise<void> => {
+    const id = newNodeId();
+    const written = await this.edit(async (path, manifest) => {
+      const next = withNode(manifest, { id, title: translate("app.newFolderTitle"), kind: "folder", children: [] }, parentId);
+      this.set({ manifest: next });
+      this.expand(parentId);
+      return this.writeManifest(path, next);
+    });
+    if (written) this.startRename(id);
+  };
+
+  /** The sidebar starts its inline rename when it sees the id; cleared again so the same node can be renamed twice. */
+  startRename = (id: string): void => {
+    this.set({ autoRenameId: id });
+    setTimeout(() => {
+      if (this.m_state.autoRenameId === id) this.set({ autoRenameId: null });
+    }, 50);
+  };
+
+  rename = async (id: string, title: string): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const node = findNode(manifest.pages, id);
+      if (!node) return;
+      const next = withRename(manifest, id, title);
+      this.set({ manifest: next });
+      if (!(await this.writeManifest(path, next)) || isFolder(node)) return;
+      // The page file carries the title for the index: rewrite it, content untouched.
+      try {
+        const raw = await invoke<string | null>("read_page", { path, id });
+        const content = typeof raw === "string" ? raw : "";
+        const stored = readStoredDocument(content);
+        const blocks = stored.ok ? (stored.blocks ?? []) : [];
+        await invoke("save_page", { path, id, content, title, text: plainText(blocks), links: linkedPageIds(blocks) });
+      } catch {
+        // The stored title follows at the page's next save.
+      }
+    });
+  };
+
+  move = async (movedId: string, targetId: string, position: DropPosition): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const next = withMove(manifest, movedId, targetId, position);
+      if (next === manifest) return;
+      this.set({ manifest: next });
+      if (position === "inside") this.expand(targetId);
+      await this.writeManifest(path, next);
+    });
+  };
+
+  private closeIfInside(node: PageNode | undefined): void {
+    const open = this.m_state.selectedId;
+    if (!node || open === null || !collectPageIds(node).includes(open)) return;
+    this.m_loadCounter++;
+    // The editor's teardown queues its last save behind this edit, into the same page.
+    this.commitNow(() => this.set({ selectedId: null, loaded: false, initialContent: null, unsupported: null }));
+  }
+
+  moveToBin = async (id: string): Promise<void> => {
+    if (this.m_state.manifest) this.closeIfInside(findNode(this.m_state.manifest.pages, id));
+    await this.edit(async (path, manifest) => {
+      const trashed = withTrashed(manifest, id, Date.now());
+      if (!trashed) return;
+      this.closeIfInside(trashed.entry.node);
+      this.set({ manifest: trashed.manifest });
+      await this.writeManifest(path, trashed.manifest);
+    });
+  };
+
+  restore = async (id: string): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const restored = withRestored(manifest, id);
+      if (!restored) return;
+      this.set({ manifest: restored.manifest });
+      this.expand(restored.parentId);
+      await this.writeManifest(path, restored.manifest);
+    });
+  };
+
+  private async deleteFiles(path: string, entry: TrashEntry): Promise<void> {
+    for (const pageId of collectPageIds(entry.node)) {
+      try {
+        await invoke("delete_page", { path, id: pageId });
+      } catch {
+        // One page that can't be deleted doesn't keep the others.
+      }
+    }
+  }
+
+  deleteForever = async (id: string): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const entry = trashEntry(manifest, id);
+      if (!entry) return;
+      await this.deleteFiles(path, entry);
+      const next = withEntryRemoved(this.m_state.manifest ?? manifest, id);
+      this.set({ manifest: next });
+      await this.writeManifest(path, next);
+    });
+  };
+
+  emptyTrash = async (): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const entries = manifest.trash ?? [];
+      if (entries.length === 0) return;
+      for (const entry of entries) await this.deleteFiles(path, entry);
+      const next: Manifest = { ...(this.m_state.manifest ?? manifest) };
+      delete next.trash;
+      this.set({ manifest: next });
+      await this.writeManifest(path, next);
+    });
+  };
+
+  selectTag = (tag: string | null): void => this.set({ activeTag: tag });
+
+  // ---- workspace archives ----
+
+  private async busy<T>(run: () => Promise<T>): Promise<T> {
+    this.set({ busy: this.m_state.busy + 1 });
+    try {
+      return await run();
+    } finally {
+      this.set({ busy: this.m_state.busy - 1 });
+    }
+  }
+
+  exportWorkspace = async (): Promise<void> => {
+    const path = this.m_state.path;
+    if (path === null) return;
+    try {
+      const name = path.split(/[/\\]/).filter((part) => part !== "").pop() ?? "workspace";
+      const dest = await invoke<string | null>("dialog_save", {
+        options: { title: translate("app.dlgExportWorkspace"), defaultPath: `${name}.zip`, filters: ZIP_FILTER() },
+      });
+      if (typeof dest !== "string" || dest === "") return;
+      await this.busy(() => invoke("export_workspace", { path, dest }));
+    } catch (reason) {
+      this.fail(reason);
+    }
+  };
+
+  importWorkspace = async (): Promise<void> => {
+    try {
+      const zipPath = await invoke<string | null>("dialog_open", {
+        options: { title: translate("app.dlgChooseWorkspaceZip"), multiple: false, filters: ZIP_FILTER() },
+      });
+      if (typeof zipPath !== "string" || zipPath === "") return;
+      const parent = await invoke<string | null>("dialog_open", {
+        options: { title: translate("app.dlgImportWorkspaceDest"), directory: true, multiple: false },
+      });
+      if (typeof parent !== "string" || parent === "") return;
+      const folder = await this.busy(() => invoke<string>("import_workspace", { zipPath, parent }));
+      await this.switchWorkspace(String(folder));
+    } catch (reason) {
+      this.fail(reason);
+    }
+  };
+}

@@ -1,0 +1,327 @@
+// The application shell's state and the page pipeline: opening workspaces and
+// pages, and saving. Kept free of React so the ordering rules can be read (and
+// tested) in one place; the components subscribe to it and call its methods.
+// The structural edits of the tree build on it in ShellController.
+
+import { linkedPageIds, plainText, readStoredDocument, unsupportedTypes, type Block } from "../editor/document";
+import { invoke } from "../foundations/host";
+import { translate } from "../foundations/translate";
+import { manifestAfterSave } from "./manifestEdits";
+import {
+  forgetRecentWorkspace,
+  readRecentWorkspaces,
+  readViewState,
+  recordRecentWorkspace,
+  rememberWorkspace,
+  rememberedWorkspace,
+  writeViewState,
+  type RecentWorkspace,
+} from "./recentWorkspaces";
+import { TaskQueue } from "./taskQueue";
+import { findNode, isFolder, type Manifest, type PageNode } from "./tree";
+
+export interface ShellState {
+  path: string | null;
+  manifest: Manifest | null;
+  recent: RecentWorkspace[];
+  /** The open page: never a folder. */
+  selectedId: string | null;
+  loaded: boolean;
+  /** The document the editor starts from; null gives the editor's own empty document. */
+  initialContent: Block[] | null;
+  unsupported: string[] | null;
+  autoFocus: boolean;
+  /** Changes whenever a new editor must be created for the open page. */
+  editorKey: number;
+  error: string | null;
+  collapsed: ReadonlySet<string>;
+  autoRenameId: string | null;
+  activeTag: string | null;
+  version: string | null;
+  /** Long host commands (workspace archives) running now. */
+  busy: number;
+  backlinksRefresh: number;
+}
+
+export const INITIAL_STATE: ShellState = {
+  path: null,
+  manifest: null,
+  recent: [],
+  selectedId: null,
+  loaded: false,
+  initialContent: null,
+  unsupported: null,
+  autoFocus: false,
+  editorKey: 0,
+  error: null,
+  collapsed: new Set(),
+  autoRenameId: null,
+  activeTag: null,
+  version: null,
+  busy: 0,
+  backlinksRefresh: 0,
+};
+
+export function errorText(reason: unknown): string {
+  return reason instanceof Error ? reason.message : String(reason);
+}
+
+export class ShellCore {
+  protected m_state: ShellState = { ...INITIAL_STATE, recent: readRecentWorkspaces() };
+  private readonly m_listeners = new Set<() => void>();
+  // Saves and structural edits share one queue: each runs on the manifest that
+  // is current when its turn comes, and saves of one page keep their order.
+  protected readonly m_queue = new TaskQueue();
+  protected m_loadCounter = 0;
+  private m_openCounter = 0;
+  private m_editors = 0;
+  private readonly m_editorGone: (() => void)[] = [];
+  private m_saver: { path: string; pageId: string; save: (document: Block[]) => Promise<void> } | null = null;
+  /**
+   * Draws a state change at once. The components install React's synchronous
+   * flush here, so that closing the editor runs its teardown (and queues its
+   * last save) before the caller goes on to read anything.
+   */
+  protected commitNow: (apply: () => void) => void = (apply) => apply();
+
+  installCommit(commit: (apply: () => void) => void): void {
+    this.commitNow = commit;
+  }
+
+  get state(): ShellState {
+    return this.m_state;
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.m_listeners.add(listener);
+    return () => this.m_listeners.delete(listener);
+  };
+
+  getState = (): ShellState => this.m_state;
+
+  protected set(patch: Partial<ShellState>): void {
+    const before = this.m_state;
+    this.m_state = { ...before, ...patch };
+    for (const listener of this.m_listeners) listener();
+    const viewChanged =
+      before.path !== this.m_state.path ||
+      before.selectedId !== this.m_state.selectedId ||
+      before.collapsed !== this.m_state.collapsed;
+    if (viewChanged && this.m_state.path !== null && this.m_state.manifest !== null) {
+      writeViewState(this.m_state.path, { selectedId: this.m_state.selectedId, collapsed: [...this.m_state.collapsed] });
+    }
+  }
+
+  fail = (reason: unknown): void => {
+    this.set({ error: errorText(reason) });
+  };
+
+  clearError = (): void => this.set({ error: null });
+
+  /** The page column reports its editor here, so closing can wait until the editor is really gone. */
+  editorMounted = (): void => {
+    this.m_editors++;
+  };
+
+  editorUnmounted = (): void => {
+    if (--this.m_editors > 0) return;
+    for (const resolve of this.m_editorGone.splice(0)) resolve();
+  };
+
+  private editorGone(): Promise<void> {
+    return this.m_editors === 0 ? Promise.resolve() : new Promise((resolve) => this.m_editorGone.push(resolve));
+  }
+
+  /**
+   * Closes the editor of the open page, if one is drawn, and waits for every
+   * queued save: the editor hands over its waiting change when it is torn down.
+   */
+  private async settleEditor(patch: Partial<ShellState> = {}): Promise<void> {
+    const editorOpen = this.m_state.loaded && this.m_state.unsupported === null && this.m_state.selectedId !== null;
+    if (editorOpen) this.commitNow(() => this.set({ loaded: false, ...patch }));
+    else if (Object.keys(patch).length) this.set(patch);
+    await this.editorGone();
+    await this.m_queue.idle();
+  }
+
+  // ---- start-up and workspaces ----
+
+  async start(): Promise<void> {
+    invoke<string>("app_version").then(
+      (version) => this.set({ version: String(version) }),
+      () => {},
+    );
+    const last = rememberedWorkspace();
+    if (last) await this.openWorkspace(last);
+  }
+
+  async openWorkspace(path: string): Promise<void> {
+    const attempt = ++this.m_openCounter;
+    const previousPage = this.m_state.loaded ? this.m_state.selectedId : null;
+    await this.settleEditor();
+    let manifest: Manifest;
+    try {
+      manifest = await invoke<Manifest>("open_workspace", { path });
+    } catch (reason) {
+      if (attempt !== this.m_openCounter) return;
+      this.fail(reason);
+      // The workspace that was open stays open, with its page shown again as saved.
+      if (previousPage !== null && this.m_state.selectedId === previousPage) void this.openPage(previousPage);
+      return;
+    }
+    if (attempt !== this.m_openCounter) return;
+    if (!Array.isArray(manifest?.pages)) manifest = { ...manifest, pages: [] };
+    const view = readViewState(path);
+    this.m_loadCounter++;
+    this.set({
+      path,
+      manifest,
+      selectedId: null,
+      loaded: false,
+      initialContent: null,
+      unsupported: null,
+      autoFocus: false,
+      collapsed: new Set(view.collapsed),
+      activeTag: null,
+      autoRenameId: null,
+      error: null,
+      recent: recordRecentWorkspace(path),
+    });
+    const remembered = view.selectedId === null ? undefined : findNode(manifest.pages, view.selectedId);
+    if (remembered && !isFolder(remembered)) await this.openPage(remembered.id);
+  }
+
+  /** Remembered before the attempt, so a folder that fails is still the one tried at the next start. */
+  switchWorkspace = async (path: string): Promise<void> => {
+    rememberWorkspace(path);
+    await this.openWorkspace(path);
+  };
+
+  chooseWorkspace = async (): Promise<void> => {
+    try {
+      const path = await invoke<string | null>("dialog_open", {
+        options: { title: translate("app.dlgChooseWorkspace"), directory: true, multiple: false },
+      });
+      if (typeof path === "string" && path !== "") await this.switchWorkspace(path);
+    } catch (reason) {
+      this.fail(reason);
+    }
+  };
+
+  forgetWorkspace = (path: string): void => {
+    this.set({ recent: forgetRecentWorkspace(path) });
+  };
+
+  // ---- pages ----
+
+  openPage = async (id: string, autoFocus = false): Promise<void> => {
+    const path = this.m_state.path;
+    if (path === null) return;
+    const load = ++this.m_loadCounter;
+    await this.settleEditor({ selectedId: id, loaded: false, initialContent: null, unsupported: null, autoFocus });
+    if (load !== this.m_loadCounter || path !== this.m_state.path) return;
+    let text: string | null;
+    try {
+      text = await invoke<string | null>("read_page", { path, id });
+    } catch (reason) {
+      if (load === this.m_loadCounter) this.fail(reason);
+      return;
+    }
+    if (load !== this.m_loadCounter) return;
+    const stored = readStoredDocument(typeof text === "string" ? text : "");
+    if (!stored.ok) {
+      this.fail(stored.error);
+      return;
+    }
+    const unsupported = stored.blocks ? unsupportedTypes(stored.blocks) : [];
+    this.set({
+      loaded: true,
+      initialContent: stored.blocks,
+      unsupported: unsupported.length ? unsupported : null,
+      editorKey: load,
+    });
+  };
+
+  /** A folder opens and closes; a page opens. */
+  select = (node: PageNode): void => {
+    if (isFolder(node)) this.toggleExpand(node.id);
+    else void this.openPage(node.id);
+  };
+
+  toggleExpand = (id: string): void => {
+    const collapsed = new Set(this.m_state.collapsed);
+    if (!collapsed.delete(id)) collapsed.add(id);
+    this.set({ collapsed });
+  };
+
+  protected expand(id: string | null): void {
+    if (id === null || !this.m_state.collapsed.has(id)) return;
+    const collapsed = new Set(this.m_state.collapsed);
+    collapsed.delete(id);
+    this.set({ collapsed });
+  }
+
+  autoFocused = (): void => {
+    if (this.m_state.autoFocus) this.set({ autoFocus: false });
+  };
+
+  /**
+   * Builds the save callback for an editor opened on one page of one workspace:
+   * whatever is opened later, its saves land there.
+   */
+  saverFor(path: string, pageId: string): (document: Block[]) => Promise<void> {
+    // The same function for the same page, so the editor's props stay stable across redraws.
+    const cached = this.m_saver;
+    if (cached && cached.path === path && cached.pageId === pageId) return cached.save;
+    const save = (document: Block[]) => {
+      // An editor re-created for a language change starts from the latest edits.
+      if (this.m_state.path === path && this.m_state.selectedId === pageId) this.m_state = { ...this.m_state, initialContent: document };
+      return this.m_queue.run(() => this.save(path, pageId, document));
+    };
+    this.m_saver = { path, pageId, save };
+    return save;
+  }
+
+  private async save(path: string, pageId: string, document: Block[]): Promise<void> {
+    try {
+      const untitled = translate("app.untitled");
+      let title: string;
+      if (this.m_state.path === path && this.m_state.manifest) {
+        const after = manifestAfterSave(this.m_state.manifest, pageId, document, untitled);
+        title = after.title;
+        if (after.manifest !== this.m_state.manifest) {
+          this.set({ manifest: after.manifest });
+          await invoke("save_manifest", { path, manifest: after.manifest });
+        }
+      } else {
+        // The workspace closed before this save's turn: its manifest is not in memory any more.
+        title = manifestAfterSave({ pages: [] }, pageId, document, untitled).title;
+      }
+      await invoke("save_page", {
+        path,
+        id: pageId,
+        content: JSON.stringify(document),
+        title,
+        text: plainText(document),
+        links: linkedPageIds(document),
+      });
+      this.set({ backlinksRefresh: this.m_state.backlinksRefresh + 1 });
+    } catch (reason) {
+      this.fail(reason);
+    }
+  }
+
+  /** Resolves once every save and edit queued so far has run (the window waits for this before it closes). */
+  whenSaved = (): Promise<void> => this.m_queue.idle();
+
+  /** Re-creates the editor (language change): the old one hands over its last edits first. */
+  recreateEditor = async (): Promise<void> => {
+    const page = this.m_state.selectedId;
+    if (!this.m_state.loaded || this.m_state.unsupported !== null || page === null) return;
+    const load = ++this.m_loadCounter;
+    await this.settleEditor();
+    if (load !== this.m_loadCounter || this.m_state.selectedId !== page) return;
+    // The saver kept the document as last edited: the new editor starts from it.
+    this.set({ loaded: true, editorKey: load });
+  };
+}

@@ -1,0 +1,361 @@
+// The page tree in the sidebar. Only the rows in view are drawn, so a
+// workspace of many thousand pages scrolls as lightly as a small one.
+
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { useTranslation } from "../foundations/LanguageContext";
+import { dropFiles, hasFiles, type FileImportCallbacks } from "./droppedFiles";
+import { ChevronRightIcon, FileIcon, FolderIcon, FolderPlusIcon, PencilIcon, PlusIcon, TrashIcon } from "./icons";
+import { dropPosition, isFolder, type DropPosition, type PageNode } from "./tree";
+
+export const ROW_HEIGHT = 28;
+const OVERSCAN = 12;
+
+export interface TreeViewProps extends FileImportCallbacks {
+  pages: PageNode[];
+  selectedId: string | null;
+  collapsed: ReadonlySet<string>;
+  autoRenameId: string | null;
+  onSelect: (node: PageNode) => void;
+  onToggleExpand: (id: string) => void;
+  onNewPage: (parentId: string | null) => void;
+  onNewFolder: (parentId: string | null) => void;
+  onRename: (id: string, title: string) => void;
+  onDelete: (id: string) => void;
+  onMove: (movedId: string, targetId: string, position: DropPosition) => void;
+  onContextMenu: (node: PageNode, x: number, y: number) => void;
+}
+
+interface Row {
+  node: PageNode;
+  depth: number;
+}
+
+function visibleRows(pages: PageNode[], collapsed: ReadonlySet<string>): Row[] {
+  const rows: Row[] = [];
+  const walk = (list: PageNode[], depth: number) => {
+    for (const node of list) {
+      rows.push({ node, depth });
+      if (node.children.length && !collapsed.has(node.id)) walk(node.children, depth + 1);
+    }
+  };
+  walk(pages, 0);
+  return rows;
+}
+
+/** The pointer's offset inside the row, in the row's own pixels whatever the zoom. */
+function offsetInRow(event: DragEvent<HTMLElement>, row: HTMLElement): number {
+  let y = event.nativeEvent.offsetY;
+  for (let element = event.target as HTMLElement | null; element && element !== row; ) {
+    y += element.offsetTop;
+    element = element.offsetParent as HTMLElement | null;
+  }
+  return y;
+}
+
+export function TreeView(props: TreeViewProps) {
+  const { pages, collapsed, autoRenameId } = props;
+  const { t } = useTranslation();
+  const rows = useMemo(() => visibleRows(pages, collapsed), [pages, collapsed]);
+  const scroller = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState({ top: 0, height: 800 });
+  const [renaming, setRenaming] = useState<string | null>(null);
+  const [dragged, setDragged] = useState<string | null>(null);
+  // Drag events can follow each other before a redraw: the handlers read the id from here.
+  const draggedRef = useRef<string | null>(null);
+  const [target, setTarget] = useState<{ id: string; position: DropPosition } | null>(null);
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) return;
+    const measure = () => setView({ top: element.scrollTop, height: element.clientHeight || 800 });
+    measure();
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
+    observer?.observe(element);
+    return () => observer?.disconnect();
+  }, []);
+
+  // Started from outside (a new folder, the row menu): a new request starts a
+  // rename, a redraw of the tree does not.
+  const [seenAutoRename, setSeenAutoRename] = useState<string | null>(null);
+  if (autoRenameId !== seenAutoRename) {
+    setSeenAutoRename(autoRenameId);
+    if (autoRenameId !== null && rows.some((row) => row.node.id === autoRenameId)) setRenaming(autoRenameId);
+  }
+  useEffect(() => {
+    const element = scroller.current;
+    const index = renaming === null ? -1 : rows.findIndex((row) => row.node.id === renaming);
+    if (!element || index < 0) return;
+    if (index * ROW_HEIGHT < element.scrollTop || (index + 1) * ROW_HEIGHT > element.scrollTop + element.clientHeight) {
+      element.scrollTop = index * ROW_HEIGHT;
+    }
+    // Only when a rename starts.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [renaming]);
+
+  const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - OVERSCAN);
+  const last = Math.min(rows.length, Math.ceil((view.top + view.height) / ROW_HEIGHT) + OVERSCAN);
+
+  const endDrag = () => {
+    draggedRef.current = null;
+    setDragged(null);
+    setTarget(null);
+  };
+
+  const rowHandlers = {
+    onDragStartRow: (id: string) => {
+      draggedRef.current = id;
+      setDragged(id);
+    },
+    onDragOverRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => {
+      const files = hasFiles(event.dataTransfer);
+      const moving = draggedRef.current;
+      if (!files && (moving === null || moving === node.id)) return;
+      event.preventDefault();
+      event.stopPropagation();
+      event.dataTransfer.dropEffect = files ? "copy" : "move";
+      const position = files ? "inside" : dropPosition(offsetInRow(event, event.currentTarget), event.currentTarget.offsetHeight, node.kind);
+      if (target?.id !== node.id || target.position !== position) setTarget({ id: node.id, position });
+    },
+    onDragLeaveRow: (event: DragEvent<HTMLDivElement>, id: string) => {
+      if (event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget)) return;
+      setTarget((current) => (current?.id === id ? null : current));
+    },
+    onDropRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => {
+      event.preventDefault();
+      event.stopPropagation();
+      if (hasFiles(event.dataTransfer)) {
+        endDrag();
+        void dropFiles(event.dataTransfer.files, node.id, props);
+        return;
+      }
+      const moving = draggedRef.current;
+      if (moving !== null && moving !== node.id) {
+        const position =
+          target?.id === node.id
+            ? target.position
+            : dropPosition(offsetInRow(event, event.currentTarget), event.currentTarget.offsetHeight, node.kind);
+        props.onMove(moving, node.id, position);
+      }
+      endDrag();
+    },
+    onDragEnd: endDrag,
+  };
+
+  if (pages.length === 0) {
+    return <div className="fv-tree-empty">{t("sidebar.noPagesYet")}</div>;
+  }
+
+  return (
+    <div
+      ref={scroller}
+      className="fv-tree"
+      data-testid="page-tree"
+      role="tree"
+      onScroll={(event) => setView({ top: event.currentTarget.scrollTop, height: event.currentTarget.clientHeight || 800 })}
+      onDragOver={(event) => {
+        if (hasFiles(event.dataTransfer)) {
+          event.preventDefault();
+          event.dataTransfer.dropEffect = "copy";
+        }
+      }}
+      onDrop={(event) => {
+        // Files on the empty space land at the root; a node dropped there does nothing.
+        event.preventDefault();
+        if (hasFiles(event.dataTransfer)) void dropFiles(event.dataTransfer.files, null, props);
+        endDrag();
+      }}
+    >
+      <div style={{ height: rows.length * ROW_HEIGHT, position: "relative" }}>
+        <div style={{ transform: `translateY(${first * ROW_HEIGHT}px)` }}>
+          {rows.slice(first, last).map(({ node, depth }) => (
+            <TreeRow
+              key={node.id}
+              node={node}
+              depth={depth}
+              selected={node.id === props.selectedId}
+              expanded={!collapsed.has(node.id)}
+              renaming={renaming === node.id}
+              dragged={dragged === node.id}
+              drop={target?.id === node.id ? target.position : null}
+              onStartRename={setRenaming}
+              onEndRename={() => setRenaming(null)}
+              tree={props}
+              handlers={rowHandlers}
+            />
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+interface TreeRowProps {
+  node: PageNode;
+  depth: number;
+  selected: boolean;
+  expanded: boolean;
+  renaming: boolean;
+  dragged: boolean;
+  drop: DropPosition | null;
+  onStartRename: (id: string) => void;
+  onEndRename: () => void;
+  tree: TreeViewProps;
+  handlers: {
+    onDragStartRow: (id: string) => void;
+    onDragOverRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => void;
+    onDragLeaveRow: (event: DragEvent<HTMLDivElement>, id: string) => void;
+    onDropRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => void;
+    onDragEnd: () => void;
+  };
+}
+
+function TreeRow({
+  node,
+  depth,
+  selected,
+  expanded,
+  renaming,
+  dragged,
+  drop,
+  onStartRename,
+  onEndRename,
+  tree,
+  handlers,
+}: TreeRowProps) {
+  const { t } = useTranslation();
+  const folder = isFolder(node);
+  const classes = ["fv-tree-row"];
+  if (selected) classes.push("fv-selected");
+  if (folder) classes.push("fv-folder");
+  if (dragged) classes.push("fv-dragged");
+  if (drop) classes.push(`fv-drop-${drop}`);
+  const stop = (event: { stopPropagation(): void }) => event.stopPropagation();
+
+  return (
+    <div
+      className={classes.join(" ")}
+      role="treeitem"
+      aria-selected={selected}
+      aria-expanded={node.children.length ? expanded : undefined}
+      data-testid="tree-row"
+      data-id={node.id}
+      style={{ paddingLeft: 6 + 14 * depth, height: ROW_HEIGHT }}
+      draggable={!renaming}
+      onClick={() => tree.onSelect(node)}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        event.stopPropagation();
+        tree.onContextMenu(node, event.clientX, event.clientY);
+      }}
+      onDragStart={(event) => {
+        event.dataTransfer.effectAllowed = "move";
+        // Some engines start no drag without data.
+        event.dataTransfer.setData("text/plain", node.id);
+        handlers.onDragStartRow(node.id);
+      }}
+      onDragOver={(event) => handlers.onDragOverRow(event, node)}
+      onDragLeave={(event) => handlers.onDragLeaveRow(event, node.id)}
+      onDrop={(event) => handlers.onDropRow(event, node)}
+      onDragEnd={handlers.onDragEnd}
+    >
+      <span className="fv-tree-disclosure">
+        {node.children.length > 0 && (
+          <button
+            type="button"
+            className={`fv-icon-button fv-chevron${expanded ? " fv-open" : ""}`}
+            data-testid="tree-toggle"
+            onClick={(event) => {
+              event.stopPropagation();
+              tree.onToggleExpand(node.id);
+            }}
+          >
+            <ChevronRightIcon />
+          </button>
+        )}
+      </span>
+      <span className="fv-tree-icon">{node.icon ? node.icon : folder ? <FolderIcon /> : <FileIcon />}</span>
+      {renaming ? (
+        <RenameField
+          initial={node.title}
+          placeholder={folder ? t("sidebar.folderName") : t("sidebar.untitled")}
+          onCommit={(title) => {
+            onEndRename();
+            tree.onRename(node.id, title.trim() || t("sidebar.untitled"));
+          }}
+          onCancel={onEndRename}
+        />
+      ) : (
+        <span className="fv-tree-title" data-testid="tree-title">
+          {node.title || t("sidebar.untitled")}
+        </span>
+      )}
+      {!renaming && (
+        <span className="fv-row-actions" onClick={stop}>
+          <button type="button" className="fv-icon-button" title={t("sidebar.addPageInside")} onClick={() => tree.onNewPage(node.id)}>
+            <PlusIcon />
+          </button>
+          {folder && (
+            <button type="button" className="fv-icon-button" title={t("sidebar.addFolderInside")} onClick={() => tree.onNewFolder(node.id)}>
+              <FolderPlusIcon />
+            </button>
+          )}
+          <button type="button" className="fv-icon-button" title={t("sidebar.rename")} data-testid="row-rename" onClick={() => onStartRename(node.id)}>
+            <PencilIcon />
+          </button>
+          <button type="button" className="fv-icon-button" title={t("sidebar.moveToBin")} data-testid="row-delete" onClick={() => tree.onDelete(node.id)}>
+            <TrashIcon />
+          </button>
+        </span>
+      )}
+    </div>
+  );
+}
+
+function RenameField({
+  initial,
+  placeholder,
+  onCommit,
+  onCancel,
+}: {
+  initial: string;
+  placeholder: string;
+  onCommit: (title: string) => void;
+  onCancel: () => void;
+}) {
+  const [text, setText] = useState(initial);
+  const done = useRef(false);
+  const field = useRef<HTMLInputElement>(null);
+  // Focused as soon as it is in the document, before the first key can arrive.
+  useLayoutEffect(() => {
+    field.current?.focus();
+    field.current?.select();
+  }, []);
+  const finish = (commit: boolean) => {
+    if (done.current) return;
+    done.current = true;
+    if (commit) onCommit(text);
+    else onCancel();
+  };
+  return (
+    <input
+      ref={field}
+      className="fv-rename-field"
+      data-testid="rename-field"
+      value={text}
+      placeholder={placeholder}
+      onChange={(event) => setText(event.target.value)}
+      onClick={(event) => event.stopPropagation()}
+      onMouseDown={(event) => event.stopPropagation()}
+      onKeyDown={(event) => {
+        if (event.key === "Enter") {
+          event.preventDefault();
+          finish(true);
+        } else if (event.key === "Escape") {
+          event.preventDefault();
+          finish(false);
+        }
+      }}
+      onBlur={() => finish(true)}
+    />
+  );
+}

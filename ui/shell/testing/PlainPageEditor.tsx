@@ -1,0 +1,116 @@
+// A plain page editor for the shell's component tests: it keeps the block
+// editor's contract (whole document to `onSave` 600 ms after the last change,
+// saved at once when torn down or when the window closes, focus once on
+// request) and edits the text of the top-level blocks one line each. Blocks
+// without inline text, children and properties pass through untouched, so every
+// document it saves is valid. The shell itself draws the real `PageEditor`.
+
+import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
+import { inlineText, type Block } from "../../editor/document";
+import type { PageEditorProps } from "../../editor/PageEditor";
+import { registerPendingSave } from "../../editor/pendingSaves";
+
+
+export const AUTOSAVE_DELAY_MS = 600;
+
+const hasText = (block: Block) => block.content === undefined || typeof block.content === "string" || Array.isArray(block.content);
+
+function newParagraph(text = ""): Block {
+  return {
+    id: crypto.randomUUID(),
+    type: "paragraph",
+    props: { textColor: "default", backgroundColor: "default", textAlignment: "left" },
+    content: text ? [{ type: "text", text, styles: {} }] : [],
+    children: [],
+  };
+}
+
+function withText(block: Block, text: string): Block {
+  return { ...block, content: text ? [{ type: "text", text, styles: {} }] : [] };
+}
+
+export function PlainPageEditor({ initialContent, onSave, autoFocus, onAutoFocused, theme }: PageEditorProps) {
+  const [blocks, setBlocks] = useState<Block[]>(() => (initialContent?.length ? [...initialContent] : [newParagraph()]));
+  const latest = useRef(blocks);
+  const dirty = useRef(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const firstField = useRef<HTMLInputElement>(null);
+  const onSaveRef = useRef(onSave);
+  useLayoutEffect(() => {
+    onSaveRef.current = onSave;
+  });
+  const [save] = useState(() => () => {
+    dirty.current = false;
+    return onSaveRef.current(latest.current);
+  });
+  const focused = useEffectEvent(() => onAutoFocused?.());
+
+  useEffect(() => {
+    if (!autoFocus) return;
+    const frame = requestAnimationFrame(() => {
+      const field = firstField.current;
+      if (field) {
+        field.focus();
+        field.setSelectionRange(field.value.length, field.value.length);
+      }
+      focused();
+    });
+    return () => cancelAnimationFrame(frame);
+    // Focus once, right after creation.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // Torn down with a change still waiting: save it at once, so switching pages
+  // loses nothing; the window's close asks the same through the registry.
+  useEffect(() => {
+    const flush = () => {
+      clearTimeout(timer.current);
+      if (dirty.current) return save();
+    };
+    const unregister = registerPendingSave(flush);
+    return () => {
+      unregister();
+      flush();
+    };
+  }, [save]);
+
+  const change = (next: Block[]) => {
+    latest.current = next;
+    setBlocks(next);
+    dirty.current = true;
+    clearTimeout(timer.current);
+    timer.current = setTimeout(save, AUTOSAVE_DELAY_MS);
+  };
+
+  return (
+    <div className={`fv-plain-editor ${theme}`} data-testid="page-editor">
+      {blocks.map((block, index) =>
+        hasText(block) ? (
+          <input
+            key={block.id ?? index}
+            ref={index === 0 ? firstField : undefined}
+            className={`fv-plain-line fv-plain-${block.type}`}
+            data-testid="editor-line"
+            value={inlineText(block.content)}
+            onChange={(event) => change(blocks.map((b, i) => (i === index ? withText(b, event.target.value) : b)))}
+            onKeyDown={(event) => {
+              if (event.key !== "Enter") return;
+              event.preventDefault();
+              const next = [...blocks.slice(0, index + 1), newParagraph(), ...blocks.slice(index + 1)];
+              change(next);
+              const parent = event.currentTarget.parentElement;
+              requestAnimationFrame(() => {
+                const fields = parent?.querySelectorAll("input");
+                (fields?.[index + 1] as HTMLInputElement | undefined)?.focus();
+              });
+            }}
+          />
+        ) : (
+          <div key={block.id ?? index} className="fv-plain-block" data-testid="editor-block">
+            {block.type}
+          </div>
+        ),
+      )}
+    </div>
+  );
+}

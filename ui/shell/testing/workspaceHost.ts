@@ -1,0 +1,91 @@
+// A loopback host holding workspaces in memory, answering the workspace and
+// page commands the way the host does, with hooks to delay or fail a command.
+
+import { startLoopbackHost, type HostAnswer, type HostHandler, type LoopbackHost } from "../../foundations/testing/loopbackHost";
+import type { Manifest } from "../tree";
+
+export interface Workspace {
+  manifest: Manifest;
+  pages: Map<string, string>;
+  /** The title and text each page was last indexed with. */
+  index: Map<string, { title: string; text: string; links: string[] }>;
+}
+
+export interface WorkspaceHost extends LoopbackHost {
+  workspaces: Map<string, Workspace>;
+  dialogAnswers: HostAnswer[];
+  /** Runs before a command is answered: wait here to delay it, or return an answer to override it. */
+  before: Map<string, (args: Record<string, unknown>) => Promise<HostAnswer | void> | HostAnswer | void>;
+  add(path: string, manifest: Manifest, pages?: Record<string, string>): Workspace;
+  reset(): void;
+}
+
+export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}): Promise<WorkspaceHost> {
+  const workspaces = new Map<string, Workspace>();
+  const dialogAnswers: HostAnswer[] = [];
+  const before = new Map<string, (args: Record<string, unknown>) => Promise<HostAnswer | void> | HostAnswer | void>();
+  const workspace = (args: Record<string, unknown>): Workspace => {
+    const found = workspaces.get(String(args.path));
+    if (!found) throw new Error("No such file or directory");
+    return found;
+  };
+  const handler =
+    (name: string, run: (args: Record<string, unknown>) => HostAnswer): HostHandler =>
+    async (args) => {
+      const override = await before.get(name)?.(args);
+      if (override) return override;
+      try {
+        return run(args);
+      } catch (error) {
+        return { error: (error as Error).message };
+      }
+    };
+  const handlers: Record<string, HostHandler> = {
+    app_version: handler("app_version", () => ({ json: "0.14.2" })),
+    dialog_open: handler("dialog_open", () => dialogAnswers.shift() ?? { json: null }),
+    dialog_save: handler("dialog_save", () => dialogAnswers.shift() ?? { json: null }),
+    open_workspace: handler("open_workspace", (args) => ({ json: workspace(args).manifest })),
+    save_manifest: handler("save_manifest", (args) => {
+      workspace(args).manifest = structuredClone(args.manifest as Manifest);
+      return { json: null };
+    }),
+    read_page: handler("read_page", (args) => ({ json: workspace(args).pages.get(String(args.id)) ?? "" })),
+    save_page: handler("save_page", (args) => {
+      const ws = workspace(args);
+      ws.pages.set(String(args.id), String(args.content));
+      ws.index.set(String(args.id), { title: String(args.title), text: String(args.text), links: args.links as string[] });
+      return { json: null };
+    }),
+    delete_page: handler("delete_page", (args) => {
+      const ws = workspace(args);
+      if (!ws.pages.delete(String(args.id))) throw new Error("No such file or directory");
+      return { json: null };
+    }),
+    export_workspace: handler("export_workspace", () => ({ json: null })),
+    import_workspace: handler("import_workspace", () => ({ error: "not a zip file" })),
+    ...extra,
+  };
+  const host = await startLoopbackHost(handlers);
+  return Object.assign(host, {
+    workspaces,
+    dialogAnswers,
+    before,
+    add(path: string, manifest: Manifest, pages: Record<string, string> = {}) {
+      const ws: Workspace = { manifest: structuredClone(manifest), pages: new Map(Object.entries(pages)), index: new Map() };
+      workspaces.set(path, ws);
+      return ws;
+    },
+    reset() {
+      workspaces.clear();
+      dialogAnswers.length = 0;
+      before.clear();
+      host.requests.length = 0;
+    },
+  });
+}
+
+export function deferred<T = void>(): { promise: Promise<T>; resolve: (value: T) => void } {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((done) => (resolve = done));
+  return { promise, resolve };
+}

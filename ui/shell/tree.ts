@@ -1,0 +1,221 @@
+// The page tree as the interface holds it: pure operations that never modify
+// their input and copy only the path from the root to the node they change, so
+// unchanged subtrees stay shared and React can skip them.
+
+export interface PageNode {
+  id: string;
+  title: string;
+  /** "folder" for a folder; every other value is treated as a page. */
+  kind: string;
+  icon?: string;
+  cover?: string;
+  tags?: string[];
+  children: PageNode[];
+}
+
+export interface TrashEntry {
+  node: PageNode;
+  parentId: string | null;
+  index: number;
+  /** Milliseconds since the Unix epoch. */
+  deletedAt: number;
+}
+
+export interface Manifest {
+  version?: number;
+  pages: PageNode[];
+  /** Newest entry first. */
+  trash?: TrashEntry[];
+  minAppVersion?: string;
+}
+
+export type DropPosition = "before" | "after" | "inside";
+
+export interface NodeLocation {
+  parentId: string | null;
+  index: number;
+}
+
+export function isFolder(node: Pick<PageNode, "kind">): boolean {
+  return node.kind === "folder";
+}
+
+export function findNode(tree: readonly PageNode[], id: string): PageNode | undefined {
+  for (const node of tree) {
+    if (node.id === id) return node;
+    const inner = findNode(node.children, id);
+    if (inner) return inner;
+  }
+  return undefined;
+}
+
+/**
+ * Rebuilds only the path to the first node (pre-order) with the id, replacing
+ * it by what `change` returns (null removes it). The input comes back as it
+ * is when no node has the id, so callers can tell "nothing happened" by identity.
+ */
+function mapNode(
+  tree: PageNode[],
+  id: string,
+  change: (node: PageNode) => PageNode | null,
+): { tree: PageNode[]; found: boolean } {
+  for (let i = 0; i < tree.length; i++) {
+    const node = tree[i]!;
+    if (node.id === id) {
+      const replaced = change(node);
+      const copy = tree.slice();
+      if (replaced) copy[i] = replaced;
+      else copy.splice(i, 1);
+      return { tree: copy, found: true };
+    }
+    const inner = mapNode(node.children, id, change);
+    if (inner.found) {
+      const copy = tree.slice();
+      copy[i] = { ...node, children: inner.tree };
+      return { tree: copy, found: true };
+    }
+  }
+  return { tree, found: false };
+}
+
+export function appendNode(tree: PageNode[], node: PageNode, parentId: string | null): PageNode[] {
+  if (parentId === null) return [...tree, node];
+  return mapNode(tree, parentId, (parent) => ({ ...parent, children: [...parent.children, node] })).tree;
+}
+
+export function removeNode(tree: PageNode[], id: string): PageNode[] {
+  return mapNode(tree, id, () => null).tree;
+}
+
+export function renameNode(tree: PageNode[], id: string, title: string): PageNode[] {
+  return mapNode(tree, id, (node) => ({ ...node, title })).tree;
+}
+
+/** Lays the patch over the node; a field the patch sets to undefined is removed. */
+export function patchNode(tree: PageNode[], id: string, patch: Partial<PageNode>): PageNode[] {
+  return mapNode(tree, id, (node) => {
+    const next: Record<string, unknown> = { ...node };
+    for (const [key, value] of Object.entries(patch)) {
+      if (value === undefined) delete next[key];
+      else next[key] = value;
+    }
+    return next as unknown as PageNode;
+  }).tree;
+}
+
+export function locateNode(tree: readonly PageNode[], id: string, parentId: string | null = null): NodeLocation | undefined {
+  for (let index = 0; index < tree.length; index++) {
+    const node = tree[index]!;
+    if (node.id === id) return { parentId, index };
+    const inner = locateNode(node.children, id, node.id);
+    if (inner) return inner;
+  }
+  return undefined;
+}
+
+function clampedInsert(list: PageNode[], node: PageNode, index: number): PageNode[] {
+  const at = Math.max(0, Math.min(Number.isFinite(index) ? Math.trunc(index) : list.length, list.length));
+  const copy = list.slice();
+  copy.splice(at, 0, node);
+  return copy;
+}
+
+/** Undefined when the parent is not in the tree. */
+export function insertNodeAt(
+  tree: PageNode[],
+  node: PageNode,
+  parentId: string | null,
+  index: number,
+): PageNode[] | undefined {
+  if (parentId === null) return clampedInsert(tree, node, index);
+  const result = mapNode(tree, parentId, (parent) => ({ ...parent, children: clampedInsert(parent.children, node, index) }));
+  return result.found ? result.tree : undefined;
+}
+
+export function collectPageIds(node: PageNode): string[] {
+  const ids: string[] = [];
+  const walk = (current: PageNode) => {
+    if (!isFolder(current)) ids.push(current.id);
+    for (const child of current.children) walk(child);
+  };
+  walk(node);
+  return ids;
+}
+
+export function flattenPages(tree: readonly PageNode[]): PageNode[] {
+  const pages: PageNode[] = [];
+  const walk = (list: readonly PageNode[]) => {
+    for (const node of list) {
+      if (!isFolder(node)) pages.push(node);
+      walk(node.children);
+    }
+  };
+  walk(tree);
+  return pages;
+}
+
+export function nodesWithTag(tree: readonly PageNode[], tag: string): PageNode[] {
+  const found: PageNode[] = [];
+  const walk = (list: readonly PageNode[]) => {
+    for (const node of list) {
+      if (node.tags?.includes(tag)) found.push(node);
+      walk(node.children);
+    }
+  };
+  walk(tree);
+  return found;
+}
+
+export interface TagCount {
+  tag: string;
+  count: number;
+}
+
+export function countTags(tree: readonly PageNode[]): TagCount[] {
+  const counts = new Map<string, number>();
+  const walk = (list: readonly PageNode[]) => {
+    for (const node of list) {
+      // A node listing a tag twice still carries it once.
+      for (const tag of new Set(node.tags ?? [])) counts.set(tag, (counts.get(tag) ?? 0) + 1);
+      walk(node.children);
+    }
+  };
+  walk(tree);
+  const collator = new Intl.Collator();
+  return [...counts].map(([tag, count]) => ({ tag, count })).sort((a, b) => collator.compare(a.tag, b.tag));
+}
+
+/** Places the node relative to the target; the tree comes back unchanged when the target is missing. */
+export function placeNode(tree: PageNode[], node: PageNode, targetId: string, position: DropPosition): PageNode[] {
+  if (position === "inside") return appendNode(tree, node, targetId);
+  const location = locateNode(tree, targetId);
+  if (!location) return tree;
+  const index = position === "before" ? location.index : location.index + 1;
+  return insertNodeAt(tree, node, location.parentId, index) ?? tree;
+}
+
+function contains(node: PageNode, id: string): boolean {
+  return node.children.some((child) => child.id === id || contains(child, id));
+}
+
+/**
+ * Moves a node next to or into a target. Moves onto the node itself, into its
+ * own subtree, of a node no longer in the tree, or to a target that is gone
+ * return the very same tree, which the caller reads as "nothing to write".
+ */
+export function moveNode(tree: PageNode[], movedId: string, targetId: string, position: DropPosition): PageNode[] {
+  if (movedId === targetId) return tree;
+  const moved = findNode(tree, movedId);
+  if (!moved || contains(moved, targetId)) return tree;
+  const without = removeNode(tree, movedId);
+  if (!findNode(without, targetId)) return tree;
+  return placeNode(without, moved, targetId, position);
+}
+
+/** The drop position from the pointer's offset y inside a row of height h. */
+export function dropPosition(y: number, height: number, kind: string): DropPosition {
+  const band = kind === "folder" ? 0.3 : 0.25;
+  if (y < height * band) return "before";
+  if (y > height * (1 - band)) return "after";
+  return "inside";
+}
