@@ -2,14 +2,16 @@ import { useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalSt
 import { flushSync } from "react-dom";
 import { registerPendingSave } from "../editor/pendingSaves";
 import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
+import { MarkdownOptionsDialog, type MarkdownOptionsRequest } from "../editor/markdown/MarkdownOptionsDialog";
 import { EditorTestPage } from "../editor/testing/EditorTestPage";
 import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
 import { invoke } from "../foundations/host";
 import { LanguageContext } from "../foundations/LanguageContext";
-import type { Settings } from "../foundations/settings";
+import { loadSettings, type Settings } from "../foundations/settings";
 import { resolveLanguage, setCurrentLanguage } from "../foundations/translate";
 import { useAppliedSettings, useSettings } from "../foundations/useSettings";
 import { MainArea } from "./MainArea";
+import { markdownActions } from "./markdownActions";
 import { derivePages } from "./pageLinks";
 import { SettingsStandIn } from "./SettingsStandIn";
 import { ShellController } from "./ShellController";
@@ -29,8 +31,7 @@ export interface AppProps {
   pageEditor?: ComponentType<PageEditorProps>;
 }
 
-// The imports of documents arrive with the editor's conversions; until then
-// their entry points say so instead of doing nothing.
+// Cloud backups arrive later; until then the entry point says so instead of doing nothing.
 const NOT_YET = "not available yet";
 
 /** The window's full-screen state, which only macOS reports; re-read after every resize. */
@@ -61,6 +62,9 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
   const [controller] = useState(() => given ?? new ShellController());
   const state = useSyncExternalStore(controller.subscribe, controller.getState);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [mdOptions, setMdOptions] = useState<MarkdownOptionsRequest | null>(null);
+  // The flows read the stored settings when they run, not when they were made.
+  const [markdown] = useState(() => markdownActions(controller, () => loadSettings(), setMdOptions));
 
   // Code outside components (menus, dialog titles) reads the language from here.
   const language = resolveLanguage(settings.language);
@@ -100,9 +104,9 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
     importWorkspace: controller.importWorkspace,
     newPage: controller.newPage,
     newFolder: controller.newFolder,
-    importFile: notYet,
-    importFolder: notYet,
-    exportMarkdown: notYet,
+    importFile: () => void markdown.importFile(),
+    importFolder: () => void markdown.importFolder(),
+    exportMarkdown: (node) => void markdown.exportMarkdown(node),
     startRename: controller.startRename,
     moveToBin: controller.moveToBin,
   };
@@ -143,7 +147,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
         onImportWorkspace={controller.importWorkspace}
         onExportWorkspace={controller.exportWorkspace}
         onCloudBackups={notYet}
-        onImportFile={notYet}
+        onImportFile={actions.importFile}
         onOpenSettings={() => setSettingsOpen(true)}
       />
       <div className="fv-content" data-testid="shell-content">
@@ -178,11 +182,11 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
           onOpenSettings={() => setSettingsOpen(true)}
           onContextMenu={(node, x, y) => openContextMenu({ x, y }, rowMenu(node, actions))}
           onWorkspaceContextMenu={(x, y) => openContextMenu({ x, y }, workspaceMenu(actions))}
-          onImportFile={notYet}
-          onImportFolder={notYet}
-          onImportMarkdown={notYet}
-          onImportDocx={notYet}
-          onImportPdf={notYet}
+          onImportFile={actions.importFile}
+          onImportFolder={actions.importFolder}
+          onImportMarkdown={markdown.importMarkdown}
+          onImportDocx={markdown.importDocx}
+          onImportPdf={markdown.importPdf}
         />
         <MainArea
           state={state}
@@ -191,10 +195,11 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
           settings={settings}
           theme={theme}
           onSettingsChange={updateSettings}
-          onExportPage={notYet}
+          onExportPage={() => void markdown.exportOpenPage()}
           pageEditor={pageEditor}
         />
       </div>
+      {mdOptions && <MarkdownOptionsDialog request={mdOptions} onDone={() => setMdOptions(null)} />}
       {settingsOpen && <SettingsStandIn settings={settings} onChange={updateSettings} onClose={() => setSettingsOpen(false)} />}
       <ContextMenuHost />
     </LanguageContext.Provider>

@@ -71,6 +71,18 @@ export class ShellController extends ShellCore {
     if (written) await this.openPage(id, true);
   };
 
+  /** Imported roots join the tree under the parent (or at the top level); true once the manifest is written. */
+  addImportedRoots = async (roots: PageNode[], parentId: string | null): Promise<boolean> => {
+    const written = await this.edit(async (path, manifest) => {
+      let next = manifest;
+      for (const root of roots) next = withNode(next, root, parentId);
+      this.set({ manifest: next });
+      this.expand(parentId);
+      return this.writeManifest(path, next);
+    });
+    return written === true;
+  };
+
   newFolder = async (parentId: string | null): Promise<void> => {
     const id = newNodeId();
     const written = await this.edit(async (path, manifest) => {

@@ -20,8 +20,8 @@ export interface ImportHooks {
 }
 
 export interface WriteHooks {
-  /** Adds the roots under the parent (or at the top level), expands the parent and saves the manifest. */
-  addRoots: (roots: ImportNode[], parentId: string | null) => Promise<void>;
+  /** Adds the roots under the parent (or at the top level), expands the parent and saves the manifest; false when that failed (and was shown). */
+  addRoots: (roots: ImportNode[], parentId: string | null) => Promise<boolean>;
   openPage: (id: string) => void;
 }
 
@@ -85,7 +85,7 @@ export async function importDocument(
 /** Manifest first, then every page in order, then the first new page opens. */
 export async function writeImport(workspacePath: string, tree: ImportTree, parentId: string | null, hooks: WriteHooks): Promise<void> {
   if (tree.roots.length === 0) return;
-  await hooks.addRoots(tree.roots, parentId);
+  if (!(await hooks.addRoots(tree.roots, parentId))) return;
   for (const save of tree.saves) {
     await invoke("save_page", {
       path: workspacePath,
