@@ -144,6 +144,12 @@ describe("reading Markdown", () => {
     ]);
   });
 
+  it("finds each hint once when several conversions run at the same time", async () => {
+    const markdown = '## Setup\n\n{% hint style="warning" %}\nCareful\n{% endhint %}\n\nafter';
+    const results = await Promise.all([markdownToBlocks(markdown), markdownToBlocks(markdown), markdownToBlocks(markdown)]);
+    for (const blocks of results) expect(blocks.map((block) => block.type)).toEqual(["heading", "hint", "paragraph"]);
+  });
+
   it("keeps an opening marker without a closing one as text", async () => {
     expect(shape(await markdownToBlocks('{% hint style="info" %}\n\nalone'))).toEqual([
       { type: "paragraph", content: [run('{% hint style="info" %}')] },

@@ -3,7 +3,7 @@ import { HINT_STYLE_NAMES } from "./blocksToMarkdown";
 import { parseMarkdownBasic } from "./parseMarkdownBasic";
 
 const FENCE_LINE = /^ {0,3}(`{3,}|~{3,})/;
-const HINT_SECTION = /\{%\s*hint(?:\s*style="(\w*)")?\s*%\}(?:\s*\\)?\n?([\s\S]*?)\{%\s*endhint\s*%\}/g;
+const HINT_SECTION_SOURCE = /\{%\s*hint(?:\s*style="(\w*)")?\s*%\}(?:\s*\\)?\n?([\s\S]*?)\{%\s*endhint\s*%\}/.source;
 
 /** Character ranges [start, end) of fenced code; an unclosed fence runs to the end. */
 export function fencedRanges(text: string): [number, number][] {
@@ -51,11 +51,13 @@ export async function markdownToBlocks(markdown: string): Promise<Block[]> {
   const inFence = (index: number) => fences.some(([start, end]) => index >= start && index < end);
   const blocks: Block[] = [];
   let last = 0;
-  HINT_SECTION.lastIndex = 0;
-  for (let match = HINT_SECTION.exec(text); match; match = HINT_SECTION.exec(text)) {
+  // A pattern of its own per call: conversions run concurrently (a folder's files
+  // are converted together) and a shared one would share its search position.
+  const sections = new RegExp(HINT_SECTION_SOURCE, "g");
+  for (let match = sections.exec(text); match; match = sections.exec(text)) {
     if (inFence(match.index)) {
       // A marker shown as code: look again just after it, so a real section behind the fence is still found.
-      HINT_SECTION.lastIndex = match.index + 1;
+      sections.lastIndex = match.index + 1;
       continue;
     }
     const before = text.slice(last, match.index);

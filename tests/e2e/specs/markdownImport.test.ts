@@ -1,0 +1,91 @@
+// Importing a folder of Markdown through the real host, and exporting it again
+// as a folder of files.
+
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { App, engine } from "../harness/app";
+import { until } from "../harness/processes";
+
+const manifest = (dir: string) => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
+
+function workspace(): string {
+  const dir = join(mkdtempSync(join(tmpdir(), "fv-md-")), "notes");
+  mkdirSync(join(dir, "pages"), { recursive: true });
+  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages: [] }, null, 2));
+  return dir;
+}
+
+describe(`Markdown folders (${engine})`, () => {
+  let app: App;
+  beforeAll(async () => {
+    app = await App.launch();
+  });
+  afterAll(async () => {
+    await app?.quit();
+  });
+
+  it("imports a folder with index.md as a page tree, writes every page, opens the first root, and exports it back", async () => {
+    const dir = workspace();
+    const source = join(mkdtempSync(join(tmpdir(), "fv-md-src-")), "docs");
+    mkdirSync(join(source, "Guide"), { recursive: true });
+    mkdirSync(join(source, "Loose"), { recursive: true });
+    writeFileSync(join(source, "Guide", "index.md"), "# Guide\n\nWelcome H^2^O.\n");
+    writeFileSync(join(source, "Guide", "Setup.md"), '## Setup\n\n{% hint style="warning" %}\nCareful\n{% endhint %}\n');
+    writeFileSync(join(source, "Loose", "a.md"), "alpha\n");
+    writeFileSync(join(source, "notes.txt"), "ignored\n");
+
+    await app.answerDialog(dir);
+    await app.click('[data-testid="topbar-file"]');
+    await app.click('[data-testid="file-open-workspace"]');
+    await app.waitForText('[data-testid="workspace-name"]', "notes");
+
+    await app.answerDialog(source);
+    await app.click('[data-testid="import-menu"]');
+    await app.click(".fv-import-menu button:nth-child(2)");
+
+    const pages = await until("the imported tree in the manifest", () => {
+      const tree = manifest(dir).pages;
+      return tree.length === 2 ? tree : undefined;
+    });
+    expect(pages.map((node: { title: string; kind: string }) => [node.title, node.kind])).toEqual([
+      ["Guide", "page"],
+      ["Loose", "folder"],
+    ]);
+    expect(pages[0].children.map((node: { title: string }) => node.title)).toEqual(["Setup"]);
+    const pageFile = (id: string) => join(dir, "pages", `${id}.json`);
+    const setupId = pages[0].children[0].id;
+    await until("every page written", () => [pages[0].id, setupId, pages[1].children[0].id].every((id) => existsSync(pageFile(id))) || undefined);
+    const setup = JSON.parse(readFileSync(pageFile(setupId), "utf8"));
+    expect(setup.map((block: { type: string }) => block.type)).toEqual(["heading", "hint"]);
+    expect(existsSync(pageFile(pages[1].id))).toBe(false);
+    // The first root opens in the editor.
+    await app.waitForText('[data-testid="page-column"]', /Welcome/);
+
+    // Back out as a folder of files.
+    const out = mkdtempSync(join(tmpdir(), "fv-md-out-"));
+    await app.session.execute(
+      `localStorage.setItem("fv2:settings", JSON.stringify({ ...JSON.parse(localStorage.getItem("fv2:settings") ?? "{}"), mdExportLayout: "folder" }));`,
+    );
+    await app.answerDialog(out);
+    const guideRow = await app.element(`[data-testid="tree-row"][data-id="${pages[0].id}"]`);
+    await app.session.actions([
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin: guideRow, x: 0, y: 0, duration: 0 },
+          { type: "pointerDown", button: 2 },
+          { type: "pointerUp", button: 2 },
+        ],
+      },
+    ]);
+    await app.click('[data-testid="menu-export-markdown"]');
+    await until("the exported files", () => existsSync(join(out, "Guide", "Setup.md")) || undefined);
+    expect(readFileSync(join(out, "Guide", "index.md"), "utf8")).toBe("# Guide\n\nWelcome H^2^O.\n");
+    expect(readFileSync(join(out, "Guide", "Setup.md"), "utf8")).toBe('## Setup\n\n{% hint style="warning" %}\n\nCareful\n\n{% endhint %}\n');
+  });
+});
