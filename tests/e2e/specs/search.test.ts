@@ -108,8 +108,11 @@ describe("the search box", () => {
     await app.click('[data-testid="search-field"]');
     await typeKeys("app");
     await until("one hit", async () => (await texts('[data-testid="search-hit"] .fv-search-title')).join() === "Apples");
+    const sent = await countCalls("search_pages");
     await typeKeys("\uE003\uE003\uE003bananas");
-    await app.waitForText('[data-testid="search-empty"]', "No matches");
+    await until("the search for bananas", async () => (await sent()) === 1);
+    await sleep(300);
+    expect(await app.text('[data-testid="search-empty"]')).toBe("No matches");
   });
 });
 
@@ -138,6 +141,11 @@ describe("the page header", () => {
     await app.click('[data-testid="tree-row"][data-id="a"]');
     await app.element('[data-testid="page-header"]');
     await app.answerDialog(photo);
+    // The header's controls show while the pointer is over the page column.
+    const column = await app.element('[data-testid="page-column"]');
+    await app.session.actions([
+      { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: column, x: 0, y: 0, duration: 0 }] },
+    ]);
     await app.click('[data-testid="add-cover"]');
     await app.element('[data-testid="cover-image"]');
     const cover = await until("the cover in the manifest", async () => node(dir, "a").cover);
