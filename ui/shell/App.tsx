@@ -162,6 +162,10 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
           autoRenameId={state.autoRenameId}
           tags={tags}
           activeTag={state.activeTag}
+          query={state.query}
+          searchHits={state.searchHits}
+          onQueryChange={controller.setQuery}
+          onOpenPage={(id) => void controller.openPage(id)}
           trash={state.manifest?.trash ?? []}
           onToggleBox={actions.toggleSidebar}
           onWidthChange={(sidebarWidth) => updateSettings({ sidebarWidth })}

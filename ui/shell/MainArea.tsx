@@ -2,12 +2,16 @@ import { useEffect, useMemo, type ComponentType, type ReactNode } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
 import type { EffectiveTheme } from "../foundations/theme";
+import { BacklinksPanel } from "./BacklinksPanel";
 import { EditorErrorBoundary } from "./EditorErrorBoundary";
+import { binnedPageIds } from "./manifestEdits";
+import { PageHeader } from "./PageHeader";
 import type { DerivedPages } from "./pageLinks";
 import { QuickSettings } from "./QuickSettings";
 import type { ShellController, ShellState } from "./ShellController";
 import type { PageEditorProps } from "../editor/PageEditor";
 import { PageLinkResolverContext } from "../editor/pageLinkResolver";
+import { countTags, findNode } from "./tree";
 
 export interface MainAreaProps {
   state: ShellState;
@@ -58,6 +62,8 @@ function MainContent({ state, controller, derived, settings, theme, onSettingsCh
     () => ({ openPage: (id: string) => void controller.openPage(id), lookup: (id: string) => lookup.get(id) }),
     [controller, lookup],
   );
+  const allTags = useMemo(() => countTags(state.manifest?.pages ?? []).map(({ tag }) => tag), [state.manifest]);
+  const binned = useMemo(() => binnedPageIds(state.manifest), [state.manifest]);
 
   if (state.path === null || state.manifest === null) {
     return (
@@ -100,10 +106,24 @@ function MainContent({ state, controller, derived, settings, theme, onSettingsCh
     );
   }
   const pageId = state.selectedId;
+  const node = findNode(state.manifest.pages, pageId);
+  const path = state.path;
   return (
     <EditorErrorBoundary resetKey={pageId}>
       <PageLinkResolverContext.Provider value={resolver}>
         <div className="fv-page-column editor-wrap" data-testid="page-column">
+          {node && (
+            <PageHeader
+              key={`header-${state.editorKey}`}
+              node={node}
+              workspacePath={path}
+              allTags={allTags}
+              onSetIcon={(icon) => void controller.setIcon(pageId, icon)}
+              onPickCover={() => void controller.pickCover(pageId)}
+              onRemoveCover={() => void controller.removeCover(pageId)}
+              onSetTags={(tags) => void controller.setTags(pageId, tags)}
+            />
+          )}
           <PageEditor
             key={state.editorKey}
             initialContent={state.initialContent}
@@ -115,6 +135,14 @@ function MainContent({ state, controller, derived, settings, theme, onSettingsCh
             theme={theme}
             autoFocus={state.autoFocus}
             onAutoFocused={controller.autoFocused}
+          />
+          <BacklinksPanel
+            key={`backlinks-${state.editorKey}`}
+            workspacePath={path}
+            pageId={pageId}
+            refreshKey={state.backlinksRefresh}
+            hiddenIds={binned}
+            onOpen={(id) => void controller.openPage(id)}
           />
           {/* After the editor: React tears siblings down in order, so this reports "gone" only after the editor's own teardown (its last save) ran. */}
           <EditorPresence key={`presence-${state.editorKey}`} controller={controller} />

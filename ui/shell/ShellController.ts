@@ -15,8 +15,19 @@ import {
   withRestored,
   withTrashed,
 } from "./manifestEdits";
-import { ShellCore } from "./ShellCore";
-import { collectPageIds, findNode, isFolder, type DropPosition, type Manifest, type PageNode, type TrashEntry } from "./tree";
+import { COVER_EXTENSIONS, coverDestination } from "./pageHeaderEdits";
+import { isBlankQuery, SEARCH_DELAY_MS, type SearchHit } from "./search";
+import { ShellCore, type ShellState } from "./ShellCore";
+import {
+  collectPageIds,
+  findNode,
+  isFolder,
+  patchNode,
+  type DropPosition,
+  type Manifest,
+  type PageNode,
+  type TrashEntry,
+} from "./tree";
 
 export { errorText, INITIAL_STATE, type ShellState } from "./ShellCore";
 
@@ -194,7 +205,97 @@ export class ShellController extends ShellCore {
     });
   };
 
-  selectTag = (tag: string | null): void => this.set({ activeTag: tag });
+  // ---- search and tags ----
+
+  private m_searchTimer: ReturnType<typeof setTimeout> | null = null;
+  private m_searchSent = 0;
+
+  protected override set(patch: Partial<ShellState>): void {
+    const before = this.m_state;
+    super.set(patch);
+    if (before.query !== this.m_state.query || before.path !== this.m_state.path) this.scheduleSearch();
+  }
+
+  setQuery = (query: string): void => {
+    this.set(isBlankQuery(query) ? { query } : { query, activeTag: null });
+  };
+
+  selectTag = (tag: string | null): void => {
+    this.set(tag === null ? { activeTag: null } : { activeTag: tag, query: "" });
+  };
+
+  /** Typing restarts the wait, so a burst of keystrokes sends one search. */
+  private scheduleSearch(): void {
+    if (this.m_searchTimer !== null) clearTimeout(this.m_searchTimer);
+    this.m_searchTimer = null;
+    const { path, query } = this.m_state;
+    if (path === null || isBlankQuery(query)) {
+      // An answer still on its way belongs to a query that is gone.
+      this.m_searchSent++;
+      if (this.m_state.searchHits.length) this.set({ searchHits: [] });
+      return;
+    }
+    this.m_searchTimer = setTimeout(() => {
+      this.m_searchTimer = null;
+      void this.runSearch(path, query);
+    }, SEARCH_DELAY_MS);
+  }
+
+  private async runSearch(path: string, query: string): Promise<void> {
+    const sent = ++this.m_searchSent;
+    let hits: SearchHit[];
+    try {
+      const answer = await invoke<SearchHit[]>("search_pages", { path, query });
+      hits = Array.isArray(answer) ? answer : [];
+    } catch (reason) {
+      console.error("search failed", reason);
+      hits = [];
+    }
+    if (sent !== this.m_searchSent || this.m_state.path !== path) return;
+    this.set({ searchHits: hits });
+  }
+
+  // ---- page header ----
+
+  /**
+   * The header's changes show at once; the write joins the queue and stores
+   * whatever manifest is current at its turn, so it never undoes a later edit.
+   */
+  private patchPage(id: string, patch: Partial<PageNode>): Promise<void> {
+    const path = this.m_state.path;
+    const manifest = this.m_state.manifest;
+    if (path === null || manifest === null || !findNode(manifest.pages, id)) return Promise.resolve();
+    this.set({ manifest: { ...manifest, pages: patchNode(manifest.pages, id, patch) } });
+    return this.m_queue.run(async () => {
+      if (this.m_state.path === path && this.m_state.manifest) await this.writeManifest(path, this.m_state.manifest);
+    });
+  }
+
+  setIcon = (id: string, icon: string | null): Promise<void> => this.patchPage(id, { icon: icon ?? undefined });
+
+  setTags = (id: string, tags: string[]): Promise<void> => this.patchPage(id, { tags: tags.length ? tags : undefined });
+
+  /** The image file stays in the workspace. */
+  removeCover = (id: string): Promise<void> => this.patchPage(id, { cover: undefined });
+
+  pickCover = async (id: string): Promise<void> => {
+    const path = this.m_state.path;
+    if (path === null) return;
+    try {
+      const src = await invoke<string | null>("dialog_open", {
+        options: {
+          title: translate("app.dlgChooseCover"),
+          multiple: false,
+          filters: [{ name: translate("app.filterImage"), extensions: COVER_EXTENSIONS }],
+        },
+      });
+      if (typeof src !== "string" || src === "") return;
+      const stored = await invoke<string>("import_cover", { path, dest: coverDestination(id, src, crypto.randomUUID()), src });
+      if (this.m_state.path === path) await this.patchPage(id, { cover: String(stored) });
+    } catch (reason) {
+      this.fail(reason);
+    }
+  };
 
   // ---- workspace archives ----
 

@@ -17,6 +17,7 @@ import {
   writeViewState,
   type RecentWorkspace,
 } from "./recentWorkspaces";
+import type { SearchHit } from "./search";
 import { TaskQueue } from "./taskQueue";
 import { findNode, isFolder, type Manifest, type PageNode } from "./tree";
 
@@ -41,6 +42,10 @@ export interface ShellState {
   /** Long host commands (workspace archives) running now. */
   busy: number;
   backlinksRefresh: number;
+  /** The search box's text, as typed. */
+  query: string;
+  /** The answer to the latest search sent, bin included; the sidebar leaves binned pages out. */
+  searchHits: SearchHit[];
 }
 
 export const INITIAL_STATE: ShellState = {
@@ -60,6 +65,8 @@ export const INITIAL_STATE: ShellState = {
   version: null,
   busy: 0,
   backlinksRefresh: 0,
+  query: "",
+  searchHits: [],
 };
 
 export function errorText(reason: unknown): string {
@@ -183,6 +190,7 @@ export class ShellCore {
       autoFocus: false,
       collapsed: new Set(view.collapsed),
       activeTag: null,
+      query: "",
       autoRenameId: null,
       error: null,
       recent: recordRecentWorkspace(path),
@@ -218,7 +226,7 @@ export class ShellCore {
     const path = this.m_state.path;
     if (path === null) return;
     const load = ++this.m_loadCounter;
-    await this.settleEditor({ selectedId: id, loaded: false, initialContent: null, unsupported: null, autoFocus });
+    await this.settleEditor({ selectedId: id, loaded: false, initialContent: null, unsupported: null, autoFocus, query: "" });
     if (load !== this.m_loadCounter || path !== this.m_state.path) return;
     let text: string | null;
     try {

@@ -1,13 +1,16 @@
 // The sidebar draws what the shell gives it and reports the user's actions
 // through callbacks; it stores nothing of its own.
 
-import { useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { ConfirmDialog } from "../foundations/ConfirmDialog";
 import { useTranslation } from "../foundations/LanguageContext";
 import { zoomFactor } from "../foundations/theme";
 import { BinSection } from "./BinSection";
 import { ChevronDownIcon, CogIcon, FolderPlusIcon, ImportIcon, PanelCloseIcon, PanelOpenIcon, PlusIcon } from "./icons";
+import { binnedPageIds } from "./manifestEdits";
 import { lastSegment, type RecentWorkspace } from "./recentWorkspaces";
+import { isBlankQuery, type SearchHit } from "./search";
+import { SearchBox, SearchResults, TagView } from "./SidebarSearch";
 import { TreeView, type TreeViewProps } from "./TreeView";
 import type { Manifest, TagCount, TrashEntry } from "./tree";
 import { WorkspaceMenu } from "./WorkspaceMenu";
@@ -30,6 +33,8 @@ export interface SidebarProps extends Omit<TreeViewProps, "pages"> {
   workspaces: RecentWorkspace[];
   tags: TagCount[];
   activeTag: string | null;
+  query: string;
+  searchHits: SearchHit[];
   trash: TrashEntry[];
   onToggleBox: () => void;
   onWidthChange: (width: number) => void;
@@ -40,6 +45,8 @@ export interface SidebarProps extends Omit<TreeViewProps, "pages"> {
   onDeleteForever: (id: string) => void;
   onEmptyTrash: () => void;
   onSelectTag: (tag: string | null) => void;
+  onQueryChange: (query: string) => void;
+  onOpenPage: (id: string) => void;
   onOpenSettings: () => void;
   onWorkspaceContextMenu: (x: number, y: number) => void;
   onImportFile: () => void;
@@ -59,6 +66,7 @@ export function Sidebar(props: SidebarProps) {
   const [tagsOpen, setTagsOpen] = useState(true);
   const drag = useRef<{ x: number; width: number; zoom: number } | null>(null);
   const open = props.workspacePath !== null && props.manifest !== null;
+  const binned = useMemo(() => binnedPageIds(props.manifest), [props.manifest]);
 
   // Right-clicks outside the rows open the sidebar's own menu; Shift leaves the web view's.
   const workspaceMenu = (event: ReactMouseEvent) => {
@@ -127,6 +135,7 @@ export function Sidebar(props: SidebarProps) {
           onOpenFolder={props.onOpenWorkspace}
         />
       )}
+      {open && <SearchBox query={props.query} onChange={props.onQueryChange} />}
       {open && (
         <div className="fv-sidebar-body">
           <div className="fv-sidebar-buttons">
@@ -152,7 +161,19 @@ export function Sidebar(props: SidebarProps) {
               )}
             </div>
           </div>
-          <TreeView {...props} pages={props.manifest!.pages} />
+          {!isBlankQuery(props.query) ? (
+            <SearchResults hits={props.searchHits} binned={binned} onOpen={props.onOpenPage} />
+          ) : props.activeTag !== null ? (
+            <TagView
+              tag={props.activeTag}
+              pages={props.manifest!.pages}
+              selectedId={props.selectedId}
+              onSelect={props.onSelect}
+              onClear={() => props.onSelectTag(null)}
+            />
+          ) : (
+            <TreeView {...props} pages={props.manifest!.pages} />
+          )}
           {props.tags.length > 0 && (
             <section className="fv-sidebar-section" data-testid="tags-section">
               <button type="button" className="fv-section-head" onClick={() => setTagsOpen((value) => !value)}>

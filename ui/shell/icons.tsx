@@ -47,3 +47,5 @@ export const MoonIcon = () => <Glyph><path d="M21 12.8A9 9 0 1 1 11.2 3a7 7 0 0 
 export const SunIcon = () => (
   <Glyph><circle cx="12" cy="12" r="4" /><path d="M12 2v2M12 20v2M4.9 4.9l1.4 1.4M17.7 17.7l1.4 1.4M2 12h2M20 12h2M4.9 19.1l1.4-1.4M17.7 6.3l1.4-1.4" /></Glyph>
 );
+export const SmileIcon = () => <Glyph size={14}><circle cx="12" cy="12" r="9" /><path d="M8 14a5 5 0 0 0 8 0M9 9h.01M15 9h.01" /></Glyph>;
+export const ImageIcon = () => <Glyph size={14}><rect x="3" y="4" width="18" height="16" rx="2" /><circle cx="9" cy="10" r="2" /><path d="M21 16l-5-5-9 9" /></Glyph>;

@@ -9,6 +9,8 @@ export interface Workspace {
   pages: Map<string, string>;
   /** The title and text each page was last indexed with. */
   index: Map<string, { title: string; text: string; links: string[] }>;
+  /** Workspace-relative asset path → the data URL `read_asset` answers. */
+  assets: Map<string, string>;
 }
 
 export interface WorkspaceHost extends LoopbackHost {
@@ -61,6 +63,34 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       if (!ws.pages.delete(String(args.id))) throw new Error("No such file or directory");
       return { json: null };
     }),
+    // A plain substring match stands in for the host's full-text index.
+    search_pages: handler("search_pages", (args) => {
+      const needle = String(args.query).trim().toLowerCase();
+      const hits = [...workspace(args).index].flatMap(([id, entry]) => {
+        const at = entry.text.toLowerCase().indexOf(needle);
+        if (at < 0 && !entry.title.toLowerCase().includes(needle)) return [];
+        const snippet = at < 0 ? "" : `${entry.text.slice(0, at)}[${entry.text.slice(at, at + needle.length)}]${entry.text.slice(at + needle.length)}`;
+        return [{ id, title: entry.title, snippet }];
+      });
+      return { json: hits };
+    }),
+    backlinks: handler("backlinks", (args) => {
+      const target = String(args.id);
+      const found = [...workspace(args).index]
+        .filter(([id, entry]) => id !== target && entry.links.includes(target))
+        .map(([id, entry]) => ({ id, title: entry.title, snippet: "" }))
+        .sort((a, b) => (a.title < b.title ? -1 : a.title > b.title ? 1 : 0));
+      return { json: found };
+    }),
+    read_asset: handler("read_asset", (args) => {
+      const data = workspace(args).assets.get(String(args.rel));
+      if (data === undefined) throw new Error("No such file or directory");
+      return { json: data };
+    }),
+    import_cover: handler("import_cover", (args) => {
+      workspace(args).assets.set(String(args.dest), `data:image/png;base64,${btoa(String(args.src))}`);
+      return { json: args.dest };
+    }),
     export_workspace: handler("export_workspace", () => ({ json: null })),
     import_workspace: handler("import_workspace", () => ({ error: "not a zip file" })),
     ...extra,
@@ -71,7 +101,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     dialogAnswers,
     before,
     add(path: string, manifest: Manifest, pages: Record<string, string> = {}) {
-      const ws: Workspace = { manifest: structuredClone(manifest), pages: new Map(Object.entries(pages)), index: new Map() };
+      const ws: Workspace = { manifest: structuredClone(manifest), pages: new Map(Object.entries(pages)), index: new Map(), assets: new Map() };
       workspaces.set(path, ws);
       return ws;
     },

@@ -1,0 +1,94 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { App } from "./App";
+import { BacklinksPanel } from "./BacklinksPanel";
+import { LAST_WORKSPACE_KEY, VIEW_STATE_PREFIX } from "./recentWorkspaces";
+import { ShellController } from "./ShellController";
+import { PlainPageEditor } from "./testing/PlainPageEditor";
+import { deferred, startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
+import type { Manifest, PageNode } from "./tree";
+
+const page = (id: string): PageNode => ({ id, title: id.toUpperCase(), kind: "page", children: [] });
+const PATH = "/home/ana/Notes";
+
+let host: WorkspaceHost;
+beforeAll(async () => {
+  host = await startWorkspaceHost();
+});
+afterAll(() => host.close());
+
+beforeEach(() => {
+  host.reset();
+  localStorage.clear();
+  sessionStorage.clear();
+  host.visit();
+  document.body.innerHTML = '<div id="root"></div>';
+});
+afterEach(() => cleanup());
+
+const titles = () => screen.queryAllByTestId("backlink").map((row) => row.textContent);
+
+describe("linked references", () => {
+  async function openB() {
+    const manifest: Manifest = {
+      version: 1,
+      pages: [page("a"), page("b"), page("c"), page("d")],
+      trash: [{ node: page("t"), parentId: null, index: 0, deletedAt: 1 }],
+    };
+    const ws = host.add(PATH, manifest);
+    ws.index.set("a", { title: "Alpha", text: "", links: ["b"] });
+    ws.index.set("t", { title: "Binned", text: "", links: ["b"] });
+    ws.index.set("d", { title: "", text: "", links: ["b"] });
+    localStorage.setItem(LAST_WORKSPACE_KEY, PATH);
+    localStorage.setItem(VIEW_STATE_PREFIX + PATH, JSON.stringify({ selectedId: "b" }));
+    const controller = new ShellController();
+    const root = document.getElementById("root")!;
+    render(<App root={root} controller={controller} pageEditor={PlainPageEditor} />, { container: root });
+    await screen.findByTestId("backlinks");
+    return { ws, controller };
+  }
+
+  it("lists the linking pages less the bin, with the count, refreshed after a save, and opens one", async () => {
+    const { ws, controller } = await openB();
+    expect(titles()).toEqual(["Untitled", "Alpha"]);
+    expect(screen.getByTestId("backlinks-count").textContent).toBe("2");
+    expect(screen.getByTestId("backlinks").textContent).toContain("Linked references");
+    ws.index.set("c", { title: "Cee", text: "", links: ["b"] });
+    await act(() => controller.saverFor(PATH, "b")([]));
+    await waitFor(() => expect(titles()).toEqual(["Untitled", "Alpha", "Cee"]));
+    fireEvent.click(screen.getAllByTestId("backlink")[1]!);
+    await waitFor(() => expect(controller.state).toMatchObject({ selectedId: "a", loaded: true }));
+  });
+
+  it("is not drawn when nothing links here", async () => {
+    const { ws, controller } = await openB();
+    ws.index.clear();
+    await act(() => controller.saverFor(PATH, "b")([]));
+    await waitFor(() => expect(screen.queryByTestId("backlinks")).toBeNull());
+  });
+});
+
+describe("the panel alone", () => {
+  it("keeps only the latest answer and draws nothing when the host fails", async () => {
+    const ws = host.add(PATH, { version: 1, pages: [page("a"), page("b")] });
+    ws.index.set("a", { title: "Alpha", text: "", links: ["b"] });
+    const slow = deferred();
+    let calls = 0;
+    host.before.set("backlinks", async () => {
+      if (++calls === 1) {
+        await slow.promise;
+        return { json: [{ id: "old", title: "Old", snippet: "" }] };
+      }
+    });
+    const props = { workspacePath: PATH, pageId: "b", hiddenIds: new Set<string>(), onOpen: () => {} };
+    const { rerender } = render(<BacklinksPanel {...props} refreshKey={0} />);
+    rerender(<BacklinksPanel {...props} refreshKey={1} />);
+    await waitFor(() => expect(titles()).toEqual(["Alpha"]));
+    slow.resolve();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(titles()).toEqual(["Alpha"]);
+    host.before.set("backlinks", () => ({ error: "database disk image is malformed" }));
+    rerender(<BacklinksPanel {...props} refreshKey={2} />);
+    await waitFor(() => expect(screen.queryByTestId("backlinks")).toBeNull());
+  });
+});

@@ -1,0 +1,50 @@
+// What the sidebar's search needs besides the host: which queries are worth
+// sending, which hits may be shown, and how the host's marked snippets read.
+
+export interface SearchHit {
+  id: string;
+  title: string;
+  snippet: string;
+}
+
+export const SEARCH_DELAY_MS = 200;
+
+export function isBlankQuery(query: string): boolean {
+  return query.trim() === "";
+}
+
+/** Hits of pages in the bin stay out of the list; the host's order is kept. */
+export function visibleHits(hits: readonly SearchHit[], binned: ReadonlySet<string>): SearchHit[] {
+  return hits.filter((hit) => !binned.has(hit.id));
+}
+
+export interface SnippetPart {
+  text: string;
+  marked: boolean;
+}
+
+/**
+ * Splits a snippet at the host's "[" … "]" marks. A bracket without its
+ * partner is page text, not a mark, so it stays visible as typed.
+ */
+export function snippetParts(snippet: string): SnippetPart[] {
+  const parts: SnippetPart[] = [];
+  const push = (text: string, marked: boolean) => {
+    if (text === "") return;
+    const last = parts[parts.length - 1];
+    if (last && last.marked === marked) last.text += text;
+    else parts.push({ text, marked });
+  };
+  let rest = snippet;
+  for (;;) {
+    const open = rest.indexOf("[");
+    const close = open < 0 ? -1 : rest.indexOf("]", open + 1);
+    if (open < 0 || close < 0) {
+      push(rest, false);
+      return parts;
+    }
+    push(rest.slice(0, open), false);
+    push(rest.slice(open + 1, close), true);
+    rest = rest.slice(close + 1);
+  }
+}
