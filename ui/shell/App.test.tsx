@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { flushPendingSaves } from "../editor/pendingSaves";
 import { closeContextMenu } from "../foundations/ContextMenu";
 import { SETTINGS_KEY } from "../foundations/settings";
@@ -7,7 +7,7 @@ import { App } from "./App";
 import { EditorErrorBoundary } from "./EditorErrorBoundary";
 import { PlainPageEditor } from "./testing/PlainPageEditor";
 import { LAST_WORKSPACE_KEY, RECENT_KEY } from "./recentWorkspaces";
-import { startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
+import { withWorkspaceHost } from "./testing/workspaceHost";
 import type { Manifest, PageNode } from "./tree";
 
 const page = (id: string, children: PageNode[] = []): PageNode => ({ id, title: id.toUpperCase(), kind: "page", children });
@@ -17,19 +17,7 @@ const notes = (): Manifest => ({
   trash: [{ node: page("t"), parentId: null, index: 0, deletedAt: 1 }],
 });
 
-let host: WorkspaceHost;
-beforeAll(async () => {
-  host = await startWorkspaceHost();
-});
-afterAll(() => host.close());
-
-beforeEach(() => {
-  host.reset();
-  localStorage.clear();
-  sessionStorage.clear();
-  host.visit();
-  document.body.innerHTML = '<div id="root"></div>';
-});
+const host = withWorkspaceHost();
 
 afterEach(() => {
   act(() => closeContextMenu());
@@ -43,11 +31,11 @@ function start() {
   return root;
 }
 
-const commands = (name: string) => host.requests.filter((request) => request.command === name);
+const commands = (name: string) => host().requests.filter((request) => request.command === name);
 const rowTitles = () => screen.queryAllByTestId("tree-title").map((element) => element.textContent);
 
 async function startWithNotes(manifest = notes(), pages: Record<string, string> = {}) {
-  const ws = host.add("/home/ana/Notes", manifest, pages);
+  const ws = host().add("/home/ana/Notes", manifest, pages);
   localStorage.setItem(LAST_WORKSPACE_KEY, "/home/ana/Notes");
   const root = start();
   await screen.findByTestId("page-count");
@@ -62,15 +50,15 @@ describe("the window without a workspace", () => {
   });
 
   it("hides the version card when the host cannot tell", async () => {
-    host.before.set("app_version", () => ({ error: "no version" }));
+    host().before.set("app_version", () => ({ error: "no version" }));
     start();
     await waitFor(() => expect(commands("app_version")).toHaveLength(1));
     expect(screen.queryByTestId("version-card")).toBeNull();
   });
 
   it("opens the chosen folder and counts its pages, folders left out", async () => {
-    host.add("/home/ana/Notes", notes());
-    host.dialogAnswers.push({ json: "/home/ana/Notes" });
+    host().add("/home/ana/Notes", notes());
+    host().dialogAnswers.push({ json: "/home/ana/Notes" });
     start();
     fireEvent.click(screen.getByTestId("open-workspace"));
     expect((await screen.findByTestId("page-count")).textContent).toBe("3");
@@ -119,7 +107,7 @@ describe("menus", () => {
 
   it("exports the open workspace from the File menu as an archive named after its folder", async () => {
     await startWithNotes();
-    host.dialogAnswers.push({ json: "/backups/Notes.zip" });
+    host().dialogAnswers.push({ json: "/backups/Notes.zip" });
     fireEvent.click(screen.getByTestId("topbar-file"));
     fireEvent.click(screen.getByTestId("file-export-workspace"));
     expect(screen.queryByTestId("file-menu")).toBeNull();
@@ -130,16 +118,16 @@ describe("menus", () => {
   });
 
   it("imports an archive and opens the new folder, or shows why it failed", async () => {
-    host.add("/home/ana/Imported", { version: 1, pages: [page("x")] });
-    host.before.set("import_workspace", (args) => (args.parent === "/home/ana" ? { json: "/home/ana/Imported" } : undefined));
+    host().add("/home/ana/Imported", { version: 1, pages: [page("x")] });
+    host().before.set("import_workspace", (args) => (args.parent === "/home/ana" ? { json: "/home/ana/Imported" } : undefined));
     start();
-    host.dialogAnswers.push({ json: "/dl/Notes.zip" }, { json: "/home/ana" });
+    host().dialogAnswers.push({ json: "/dl/Notes.zip" }, { json: "/home/ana" });
     fireEvent.contextMenu(document.body, { clientX: 10, clientY: 10 });
     fireEvent.click(screen.getByTestId("menu-import-workspace"));
     expect((await screen.findByTestId("page-count")).textContent).toBe("1");
     expect(localStorage.getItem(LAST_WORKSPACE_KEY)).toBe("/home/ana/Imported");
 
-    host.dialogAnswers.push({ json: "/dl/Notes.zip" }, { json: "/elsewhere" });
+    host().dialogAnswers.push({ json: "/dl/Notes.zip" }, { json: "/elsewhere" });
     fireEvent.contextMenu(document.body, { clientX: 10, clientY: 10 });
     fireEvent.click(screen.getByTestId("menu-import-workspace"));
     expect((await screen.findByTestId("error-bar")).textContent).toBe("not a zip file (click to dismiss)");
@@ -337,7 +325,7 @@ describe("the page pipeline on screen", () => {
     const { ws } = await startWithNotes(notes(), { a: "[]" });
     fireEvent.click(screen.getByText("A"));
     fireEvent.change(await screen.findByTestId("editor-line"), { target: { value: "last words" } });
-    // What the entry installs as window.flushPendingSaves for the host.
+    // What the entry installs as window.flushPendingSaves for the host().
     await act(() => flushPendingSaves());
     expect(ws.pages.get("a")).toContain("last words");
   });

@@ -1,29 +1,17 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { App } from "./App";
 import { BacklinksPanel } from "./BacklinksPanel";
 import { LAST_WORKSPACE_KEY, VIEW_STATE_PREFIX } from "./recentWorkspaces";
 import { ShellController } from "./ShellController";
 import { PlainPageEditor } from "./testing/PlainPageEditor";
-import { deferred, startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
+import { deferred, withWorkspaceHost } from "./testing/workspaceHost";
 import type { Manifest, PageNode } from "./tree";
 
 const page = (id: string): PageNode => ({ id, title: id.toUpperCase(), kind: "page", children: [] });
 const PATH = "/home/ana/Notes";
 
-let host: WorkspaceHost;
-beforeAll(async () => {
-  host = await startWorkspaceHost();
-});
-afterAll(() => host.close());
-
-beforeEach(() => {
-  host.reset();
-  localStorage.clear();
-  sessionStorage.clear();
-  host.visit();
-  document.body.innerHTML = '<div id="root"></div>';
-});
+const host = withWorkspaceHost();
 afterEach(() => cleanup());
 
 const titles = () => screen.queryAllByTestId("backlink").map((row) => row.textContent);
@@ -35,7 +23,7 @@ describe("linked references", () => {
       pages: [page("a"), page("b"), page("c"), page("d")],
       trash: [{ node: page("t"), parentId: null, index: 0, deletedAt: 1 }],
     };
-    const ws = host.add(PATH, manifest);
+    const ws = host().add(PATH, manifest);
     ws.index.set("a", { title: "Alpha", text: "", links: ["b"] });
     ws.index.set("t", { title: "Binned", text: "", links: ["b"] });
     ws.index.set("d", { title: "", text: "", links: ["b"] });
@@ -70,11 +58,11 @@ describe("linked references", () => {
 
 describe("the panel alone", () => {
   it("keeps only the latest answer and draws nothing when the host fails", async () => {
-    const ws = host.add(PATH, { version: 1, pages: [page("a"), page("b")] });
+    const ws = host().add(PATH, { version: 1, pages: [page("a"), page("b")] });
     ws.index.set("a", { title: "Alpha", text: "", links: ["b"] });
     const slow = deferred();
     let calls = 0;
-    host.before.set("backlinks", async () => {
+    host().before.set("backlinks", async () => {
       if (++calls === 1) {
         await slow.promise;
         return { json: [{ id: "old", title: "Old", snippet: "" }] };
@@ -87,7 +75,7 @@ describe("the panel alone", () => {
     slow.resolve();
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(titles()).toEqual(["Alpha"]);
-    host.before.set("backlinks", () => ({ error: "database disk image is malformed" }));
+    host().before.set("backlinks", () => ({ error: "database disk image is malformed" }));
     rerender(<BacklinksPanel {...props} refreshKey={2} />);
     await waitFor(() => expect(screen.queryByTestId("backlinks")).toBeNull());
   });

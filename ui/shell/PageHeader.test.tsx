@@ -1,12 +1,12 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { App } from "./App";
 import { PAGE_ICONS } from "./IconPicker";
 import { coverDestination, tagSuggestions, tagsAfterAdding } from "./pageHeaderEdits";
 import { LAST_WORKSPACE_KEY, VIEW_STATE_PREFIX } from "./recentWorkspaces";
 import { ShellController } from "./ShellController";
 import { PlainPageEditor } from "./testing/PlainPageEditor";
-import { deferred, startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
+import { deferred, withWorkspaceHost } from "./testing/workspaceHost";
 import { findNode, type Manifest, type PageNode } from "./tree";
 
 const page = (id: string, extra: Partial<PageNode> = {}): PageNode => ({ id, title: id.toUpperCase(), kind: "page", children: [], ...extra });
@@ -17,29 +17,17 @@ const notes = (): Manifest => ({
 });
 const PATH = "/home/ana/Notes";
 
-let host: WorkspaceHost;
-beforeAll(async () => {
-  host = await startWorkspaceHost();
-});
-afterAll(() => host.close());
-
-beforeEach(() => {
-  host.reset();
-  localStorage.clear();
-  sessionStorage.clear();
-  host.visit();
-  document.body.innerHTML = '<div id="root"></div>';
-});
+const host = withWorkspaceHost();
 afterEach(() => cleanup());
 
-const commands = (name: string) => host.requests.filter((request) => request.command === name);
+const commands = (name: string) => host().requests.filter((request) => request.command === name);
 const chips = () => screen.queryAllByTestId("tag-chip-text").map((chip) => chip.textContent);
 const stored = (ws: { manifest: Manifest }, id: string) => findNode(ws.manifest.pages, id)!;
 
 let controller: ShellController;
 
 async function openPage(id: string, manifest = notes()) {
-  const ws = host.add(PATH, manifest);
+  const ws = host().add(PATH, manifest);
   localStorage.setItem(LAST_WORKSPACE_KEY, PATH);
   localStorage.setItem(VIEW_STATE_PREFIX + PATH, JSON.stringify({ selectedId: id }));
   controller = new ShellController();
@@ -138,7 +126,7 @@ describe("tags in the header", () => {
 
   it("shows a failed manifest write in the error bar and keeps the change on screen", async () => {
     await openPage("b");
-    host.before.set("save_manifest", () => ({ error: "Permission denied" }));
+    host().before.set("save_manifest", () => ({ error: "Permission denied" }));
     fireEvent.click(screen.getAllByTestId("tag-remove")[0]!);
     expect((await screen.findByTestId("error-text")).textContent).toBe("Permission denied");
     expect(chips()).toEqual(["work"]);
@@ -182,7 +170,7 @@ describe("the icon", () => {
 describe("the cover", () => {
   it("is chosen through the dialog, copied under assets with a lower-case extension, and shown", async () => {
     const ws = await openPage("c");
-    host.dialogAnswers.push({ json: "/home/ana/Photo.JPG" });
+    host().dialogAnswers.push({ json: "/home/ana/Photo.JPG" });
     fireEvent.click(screen.getByTestId("add-cover"));
     const image = (await screen.findByTestId("cover-image")) as HTMLImageElement;
     expect(commands("dialog_open")[0]!.args).toEqual({
@@ -204,8 +192,8 @@ describe("the cover", () => {
     const ws = await openPage("c");
     fireEvent.click(screen.getByTestId("add-cover"));
     await waitFor(() => expect(commands("dialog_open")).toHaveLength(1));
-    host.dialogAnswers.push({ json: "/home/ana/x.png" });
-    host.before.set("import_cover", () => ({ error: "No such file or directory" }));
+    host().dialogAnswers.push({ json: "/home/ana/x.png" });
+    host().before.set("import_cover", () => ({ error: "No such file or directory" }));
     fireEvent.click(screen.getByTestId("add-cover"));
     expect((await screen.findByTestId("error-text")).textContent).toBe("No such file or directory");
     expect(commands("save_manifest")).toHaveLength(0);
@@ -215,7 +203,7 @@ describe("the cover", () => {
   it("is shown 172 pixels high from read_asset, and removed from the node while the file stays", async () => {
     const manifest = notes();
     manifest.pages[2] = page("c", { cover: "assets/c-00000000.png" });
-    host.before.set("read_asset", (args) => ({ json: `data:image/png;base64,${btoa(String(args.rel))}` }));
+    host().before.set("read_asset", (args) => ({ json: `data:image/png;base64,${btoa(String(args.rel))}` }));
     const ws = await openPage("c", manifest);
     const image = (await screen.findByTestId("cover-image")) as HTMLImageElement;
     expect(image.src).toBe(`data:image/png;base64,${btoa("assets/c-00000000.png")}`);
@@ -242,12 +230,12 @@ describe("the cover", () => {
     const manifest = notes();
     manifest.pages[2] = page("c", { cover: "assets/old.png" });
     const slow = deferred();
-    host.before.set("read_asset", async (args) => {
+    host().before.set("read_asset", async (args) => {
       if (args.rel === "assets/old.png") await slow.promise;
       return { json: `data:image/png;base64,${args.rel === "assets/old.png" ? "T0xE" : "TkVX"}` };
     });
     await openPage("c", manifest);
-    host.dialogAnswers.push({ json: "/home/ana/new.png" });
+    host().dialogAnswers.push({ json: "/home/ana/new.png" });
     await act(() => controller.pickCover("c"));
     await waitFor(() => expect((screen.queryByTestId("cover-image") as HTMLImageElement | null)?.src).toBe("data:image/png;base64,TkVX"));
     slow.resolve();

@@ -1,11 +1,11 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { App } from "./App";
 import { LAST_WORKSPACE_KEY } from "./recentWorkspaces";
 import { SEARCH_DELAY_MS } from "./search";
 import { ShellController } from "./ShellController";
 import { PlainPageEditor } from "./testing/PlainPageEditor";
-import { deferred, startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
+import { deferred, withWorkspaceHost } from "./testing/workspaceHost";
 import type { Manifest, PageNode } from "./tree";
 
 const page = (id: string, tags?: string[], children: PageNode[] = []): PageNode => ({
@@ -21,22 +21,10 @@ const notes = (): Manifest => ({
   trash: [{ node: page("t"), parentId: null, index: 0, deletedAt: 1 }],
 });
 
-let host: WorkspaceHost;
-beforeAll(async () => {
-  host = await startWorkspaceHost();
-});
-afterAll(() => host.close());
-
-beforeEach(() => {
-  host.reset();
-  localStorage.clear();
-  sessionStorage.clear();
-  host.visit();
-  document.body.innerHTML = '<div id="root"></div>';
-});
+const host = withWorkspaceHost();
 afterEach(() => cleanup());
 
-const searches = () => host.requests.filter((request) => request.command === "search_pages");
+const searches = () => host().requests.filter((request) => request.command === "search_pages");
 const field = () => screen.getByTestId("search-field") as HTMLInputElement;
 const type = (text: string) => fireEvent.change(field(), { target: { value: text } });
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -45,7 +33,7 @@ let controller: ShellController;
 
 async function startWithNotes(manifest = notes()) {
   controller = new ShellController();
-  const ws = host.add("/home/ana/Notes", manifest);
+  const ws = host().add("/home/ana/Notes", manifest);
   for (const [id, text] of [
     ["a", "alpha notes about apples"],
     ["b", "bravo apple pie"],
@@ -105,7 +93,7 @@ describe("the search box", () => {
   it("shows only the answer to the latest search, whatever order the answers come in", async () => {
     await startWithNotes();
     const first = deferred();
-    host.before.set("search_pages", async (args) => {
+    host().before.set("search_pages", async (args) => {
       if (args.query === "alpha") await first.promise;
     });
     type("alpha");
@@ -121,7 +109,7 @@ describe("the search box", () => {
   it("logs a failed search and shows no results, without an error bar", async () => {
     await startWithNotes();
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
-    host.before.set("search_pages", () => ({ error: "database is locked" }));
+    host().before.set("search_pages", () => ({ error: "database is locked" }));
     type("apple");
     await waitFor(() => expect(log).toHaveBeenCalledWith("search failed", "database is locked"));
     expect(screen.getByTestId("search-empty")).toBeTruthy();

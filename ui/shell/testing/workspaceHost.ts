@@ -1,6 +1,8 @@
 // A loopback host holding workspaces in memory, answering the workspace and
 // page commands the way the host does, with hooks to delay or fail a command.
 
+import { afterAll, beforeAll, beforeEach } from "vitest";
+
 import { startLoopbackHost, type HostAnswer, type HostHandler, type LoopbackHost } from "../../foundations/testing/loopbackHost";
 import type { Manifest } from "../tree";
 
@@ -118,4 +120,21 @@ export function deferred<T = void>(): { promise: Promise<T>; resolve: (value: T)
   let resolve!: (value: T) => void;
   const promise = new Promise<T>((done) => (resolve = done));
   return { promise, resolve };
+}
+
+// One loopback host for a test file, and a fresh page, storage and host state for every test.
+export function withWorkspaceHost(): () => WorkspaceHost {
+  let host: WorkspaceHost | undefined;
+  beforeAll(async () => {
+    host = await startWorkspaceHost();
+  });
+  afterAll(() => host?.close());
+  beforeEach(() => {
+    host!.reset();
+    localStorage.clear();
+    sessionStorage.clear();
+    host!.visit();
+    document.body.innerHTML = '<div id="root"></div>';
+  });
+  return () => host!;
 }
