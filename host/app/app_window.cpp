@@ -109,6 +109,9 @@ void AppWindow::configure_view() {
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, m_config.developer_tools);
+    if (m_config.compositing == Compositing::Cpu) {
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 }
 
 void AppWindow::show() { gtk_widget_show_all(GTK_WIDGET(m_window)); }

@@ -7,6 +7,7 @@
 
 #include "app/gtk_platform.h"
 #include "app/window_state.h"
+#include "common/rendering.h"
 #include "commands/dispatcher.h"
 
 namespace fv::app {
@@ -19,6 +20,7 @@ struct AppConfig {
     std::string own_origin = "fv://localhost/";  // navigation outside it never happens in the window
     bool developer_tools = false;
     std::optional<std::string> dialog_answer_file;
+    Compositing compositing = Compositing::Gpu;
 };
 
 // The one window "main": a web view showing the interface, its command channel and its lifecycle.

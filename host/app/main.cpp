@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/app_window.h"
+#include "common/rendering.h"
 #include "app/single_instance.h"
 #include "assets/embedded_assets.h"
 #include "version.h"
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
     if (const char* answers = std::getenv("FV_DIALOG_ANSWERS"); answers != nullptr && *answers != '\0') {
         startup.config.dialog_answer_file = answers;
     }
+
+    const char* compositing = std::getenv("FV_COMPOSITING");
+    startup.config.compositing = fv::choose_compositing(compositing != nullptr ? compositing : "");
 
     if (!gtk_init_check(&argc, &argv)) {
         std::cerr << "folvane-docs: error while running application: cannot open the display\n";
