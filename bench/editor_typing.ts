@@ -1,16 +1,29 @@
 // Keystroke-to-paint latency while typing into the middle of a 2,000-block page,
 // and the time to open that page, in the engine named by FV_E2E_ENGINE (the real
-// app under WebKit, or Chromium against the host server). The reference is the
-// same measurement on a one-paragraph page in the same run.
+// app under WebKit, or Chromium against the host server).
+//
+// In the app the latency is taken from outside: bench/keypaint presses the key
+// through the X server and watches the screen until the line changes, so every
+// step up to the pixels counts. Headless Chromium has no screen; there it is
+// taken inside the page, from the key event to the end of the next frame.
+//
+// References measured in the same run: the same editor on a one-paragraph page,
+// and a bare contenteditable holding 2,000 paragraphs with no script at all —
+// what the engine itself costs for a document of that size.
 //
 //   cd tests/e2e && FV_E2E_ENGINE=webkit npx vite-node ../../bench/editor_typing.ts
 
+import { execFileSync } from "node:child_process";
+import { join } from "node:path";
+
 import { App, engine } from "../tests/e2e/harness/app";
-import { sleep, until } from "../tests/e2e/harness/processes";
+import { buildDir, sleep, until } from "../tests/e2e/harness/processes";
 
 const BLOCKS = 2000;
 const KEYSTROKES = 80;
+const GAP_MS = 40;
 const OPENS = 5;
+const onScreen = engine === "webkit";
 
 function bigPage() {
   const words = "the quick brown fox jumps over the lazy dog while the editor keeps every block in order".split(" ");
@@ -47,15 +60,15 @@ async function openPage(app: App, page: string, blockCount: number): Promise<num
   );
 }
 
-async function typingLatency(app: App, page: string, blockId: string): Promise<number[]> {
-  await app.click(`[data-testid="open-${page}"]`);
-  // Blocks out of view are not laid out: bring the target in first, as a user scrolling there would.
-  await app.element(`[data-id="${blockId}"]`);
-  await app.session.execute(`document.querySelector('[data-id="' + arguments[0] + '"]').scrollIntoView({ block: "center" })`, blockId);
-  await sleep(200);
-  const target = await app.element(`[data-id="${blockId}"] .bn-inline-content`);
-  await app.session.click(target);
-  await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE010" }, { type: "keyUp", value: "\uE010" }] }]);
+async function pressKeys(app: App) {
+  for (let i = 0; i < KEYSTROKES; i++) {
+    const key = "abcdefghij"[i % 10];
+    await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }]);
+    await sleep(GAP_MS);
+  }
+}
+
+async function inPageLatency(app: App): Promise<number[]> {
   await app.session.execute(`
     window.__lat = [];
     if (!window.__latHooked) {
@@ -71,15 +84,84 @@ async function typingLatency(app: App, page: string, blockId: string): Promise<n
         });
       }, true);
     }`);
-  for (let i = 0; i < KEYSTROKES; i++) {
-    const key = "abcdefghij"[i % 10];
-    await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }]);
-    await sleep(40);
-  }
+  await pressKeys(app);
   return until("all keystrokes measured", async () => {
     const lat = await app.session.execute<number[]>("return window.__lat");
     return lat.length >= KEYSTROKES ? lat : undefined;
   });
+}
+
+function appWindow() {
+  const id = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Folvane Docs$"], { encoding: "utf8" }).trim().split("\n")[0];
+  const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { encoding: "utf8" });
+  const field = (name: string) => Number(geometry.match(new RegExp(`^${name}=(\\d+)`, "m"))![1]);
+  return { id, x: field("X"), y: field("Y") };
+}
+
+// The caret sits at the end of the line; watches the line from there to the block's right edge
+// and a little below, where a wrapped word would go.
+async function screenLatency(app: App, line: string, block: string): Promise<number[]> {
+  const rect = await app.session.execute<{ x: number; y: number; right: number; height: number }>(
+    `const line = document.querySelector(arguments[0]).getBoundingClientRect();
+     const block = document.querySelector(arguments[1]).getBoundingClientRect();
+     const scale = devicePixelRatio;
+     return { x: line.x * scale, y: line.y * scale, right: block.right * scale, height: line.height * scale };`,
+    line,
+    block,
+  );
+  const win = appWindow();
+  const out = execFileSync(
+    join(buildDir, "keypaint"),
+    [
+      win.id,
+      String(Math.round(win.x + rect.x)),
+      String(Math.round(win.y + rect.y)),
+      String(Math.round(rect.right - rect.x)),
+      String(Math.round(rect.height + 40)),
+      String(KEYSTROKES),
+      String(GAP_MS),
+    ],
+    { encoding: "utf8" },
+  );
+  return out.trim().split("\n").map(Number);
+}
+
+async function typeIntoEditor(app: App, page: string, blockId: string): Promise<number[]> {
+  await app.click(`[data-testid="open-${page}"]`);
+  // Blocks out of view are not laid out: bring the target in first, as a user scrolling there would.
+  await app.element(`[data-id="${blockId}"]`);
+  await app.session.execute(`document.querySelector('[data-id="' + arguments[0] + '"]').scrollIntoView({ block: "center" })`, blockId);
+  await sleep(200);
+  const target = await app.element(`[data-id="${blockId}"] .bn-inline-content`);
+  await app.session.click(target);
+  await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE010" }, { type: "keyUp", value: "\uE010" }] }]);
+  await sleep(300);
+  return onScreen
+    ? screenLatency(app, `[data-id="${blockId}"] .bn-inline-content`, `[data-id="${blockId}"] .bn-block-content`)
+    : inPageLatency(app);
+}
+
+// Replaces the interface with a bare contenteditable of the same size and types into its middle.
+async function typeIntoBareDocument(app: App): Promise<number[]> {
+  await app.session.execute(
+    `const count = arguments[0];
+     const paragraphs = [];
+     for (let i = 0; i < count; i++) paragraphs.push('<p id="p' + i + '">the quick brown fox jumps over the lazy dog while the editor keeps ' + i + '</p>');
+     document.body.innerHTML = '<div id="bare" contenteditable="true" style="height:100vh;box-sizing:border-box;overflow:auto;padding:20px 200px;font:16px sans-serif;caret-color:transparent">' + paragraphs.join("") + '</div>';
+     const p = document.getElementById("p" + count / 2);
+     const bare = document.getElementById("bare");
+     const range = document.createRange();
+     range.setStart(p.firstChild, p.firstChild.length);
+     // Focusing puts the caret at the top and scrolls there: place the caret, then scroll.
+     bare.focus();
+     getSelection().removeAllRanges();
+     getSelection().addRange(range);
+     bare.scrollTop = p.offsetTop - bare.clientHeight / 2;
+`,
+    BLOCKS,
+  );
+  await sleep(300);
+  return onScreen ? screenLatency(app, `#p${BLOCKS / 2}`, "#bare") : inPageLatency(app);
 }
 
 async function main() {
@@ -94,6 +176,10 @@ async function main() {
     );
     await app.reload();
     await app.element(".bn-editor");
+    // A blinking caret would change the watched pixels on its own.
+    await app.session.execute(
+      `const style = document.createElement("style"); style.textContent = "* { caret-color: transparent !important }"; document.head.append(style);`,
+    );
 
     const bigOpen: number[] = [];
     const smallOpen: number[] = [];
@@ -103,16 +189,18 @@ async function main() {
       await openPage(app, "page-two", 1);
     }
 
-    const small = await typingLatency(app, "page-one", "small");
-    const big = await typingLatency(app, "page-three", `b${BLOCKS / 2}`);
+    const small = await typeIntoEditor(app, "page-one", "small");
+    // b1001: a paragraph in the middle of the page.
+    const big = await typeIntoEditor(app, "page-three", `b${BLOCKS / 2 + 1}`);
+    const bare = await typeIntoBareDocument(app);
 
     const f = (n: number) => n.toFixed(1);
-    console.log(`engine: ${engine}`);
-    console.log(
-      `keystroke to paint, ${BLOCKS} blocks: median ${f(median(big))} ms, p95 ${f(quantile(big, 0.95))} ms (goal p95 < 16 ms)`,
-    );
-    console.log(`keystroke to paint, 1 block (reference): median ${f(median(small))} ms, p95 ${f(quantile(small, 0.95))} ms`);
-    console.log(`  ratio of medians: ${f(median(big) / median(small))}x`);
+    const line = (values: number[]) => `median ${f(median(values))} ms, p95 ${f(quantile(values, 0.95))} ms`;
+    const compositing = onScreen ? `, compositing ${process.env.FV_COMPOSITING || "auto"}` : "";
+    console.log(`engine: ${engine} (${onScreen ? "key press to pixels on the screen" : "key event to end of frame, in the page"}${compositing})`);
+    console.log(`keystroke to paint, ${BLOCKS} blocks: ${line(big)} (goal p95 < 16 ms)`);
+    console.log(`  reference, editor with 1 block: ${line(small)}`);
+    console.log(`  reference, bare contenteditable with ${BLOCKS} paragraphs, no script: ${line(bare)}`);
     console.log(`open ${BLOCKS}-block page: median ${f(median(bigOpen))} ms; 1-block page (reference): ${f(median(smallOpen))} ms`);
     console.log(`  ratio of medians: ${f(median(bigOpen) / median(smallOpen))}x`);
   } finally {

@@ -11,5 +11,8 @@ status=0
 for engine in webkit chromium; do
     FV_E2E_ENGINE=$engine npx vite-node ../../bench/editor_typing.ts || status=1
 done
+# The app again with the engine's own GPU compositing forced, to show what painting without
+# layers gains on a machine that has no GPU.
+FV_E2E_ENGINE=webkit FV_COMPOSITING=gpu npx vite-node ../../bench/editor_typing.ts || status=1
 node ../../bench/check_main_chunk.mjs || status=1
 exit $status
