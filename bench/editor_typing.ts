@@ -7,9 +7,10 @@
 // step up to the pixels counts. Headless Chromium has no screen; there it is
 // taken inside the page, from the key event to the end of the next frame.
 //
-// References measured in the same run: the same editor on a one-paragraph page,
-// and a bare contenteditable holding 2,000 paragraphs with no script at all —
-// what the engine itself costs for a document of that size.
+// References measured in the same run: the same editor on a one-paragraph page;
+// a frozen copy of the 2,000-block page's own markup with no script behind it;
+// and a bare contenteditable holding 2,000 plain paragraphs — what the engine
+// itself costs for a document of that size and of that shape.
 //
 //   cd tests/e2e && FV_E2E_ENGINE=webkit npx vite-node ../../bench/editor_typing.ts
 
@@ -141,6 +142,28 @@ async function typeIntoEditor(app: App, page: string, blockId: string): Promise<
     : inPageLatency(app);
 }
 
+// Freezes the page: swaps the interface for a copy of its own markup, so the same elements and
+// styles are edited with none of the editor's script behind them.
+async function typeIntoFrozenCopy(app: App, blockId: string): Promise<number[]> {
+  await app.session.execute(
+    `const root = document.getElementById("root");
+     root.replaceWith(root.cloneNode(true));
+     const line = document.querySelector('[data-id="' + arguments[0] + '"] .bn-inline-content');
+     const range = document.createRange();
+     range.selectNodeContents(line);
+     range.collapse(false);
+     document.querySelector(".bn-editor").focus({ preventScroll: true });
+     getSelection().removeAllRanges();
+     getSelection().addRange(range);
+     line.scrollIntoView({ block: "center" });`,
+    blockId,
+  );
+  await sleep(300);
+  return onScreen
+    ? screenLatency(app, `[data-id="${blockId}"] .bn-inline-content`, `[data-id="${blockId}"] .bn-block-content`)
+    : inPageLatency(app);
+}
+
 // Replaces the interface with a bare contenteditable of the same size and types into its middle.
 async function typeIntoBareDocument(app: App): Promise<number[]> {
   await app.session.execute(
@@ -192,6 +215,7 @@ async function main() {
     const small = await typeIntoEditor(app, "page-one", "small");
     // b1001: a paragraph in the middle of the page.
     const big = await typeIntoEditor(app, "page-three", `b${BLOCKS / 2 + 1}`);
+    const frozen = await typeIntoFrozenCopy(app, `b${BLOCKS / 2 + 1}`);
     const bare = await typeIntoBareDocument(app);
 
     const f = (n: number) => n.toFixed(1);
@@ -200,6 +224,7 @@ async function main() {
     console.log(`engine: ${engine} (${onScreen ? "key press to pixels on the screen" : "key event to end of frame, in the page"}${compositing})`);
     console.log(`keystroke to paint, ${BLOCKS} blocks: ${line(big)} (goal p95 < 16 ms)`);
     console.log(`  reference, editor with 1 block: ${line(small)}`);
+    console.log(`  reference, the same page's markup frozen, no script: ${line(frozen)}`);
     console.log(`  reference, bare contenteditable with ${BLOCKS} paragraphs, no script: ${line(bare)}`);
     console.log(`open ${BLOCKS}-block page: median ${f(median(bigOpen))} ms; 1-block page (reference): ${f(median(smallOpen))} ms`);
     console.log(`  ratio of medians: ${f(median(bigOpen) / median(smallOpen))}x`);
