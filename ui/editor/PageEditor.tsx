@@ -3,7 +3,7 @@ import { de as bnGerman, en as bnEnglish } from "@blocknote/core/locales";
 import { BlockNoteView } from "@blocknote/mantine";
 import "@blocknote/mantine/style.css";
 import { FormattingToolbarController, SuggestionMenuController, useCreateBlockNote } from "@blocknote/react";
-import { useEffect, useEffectEvent, useState } from "react";
+import { useEffect, useEffectEvent, useLayoutEffect, useState } from "react";
 import { ContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
 import { zoomFactor } from "../foundations/theme";
@@ -66,8 +66,6 @@ export function PageEditor(props: PageEditorProps) {
   const editor = useCreateBlockNote(
     {
       schema: pageSchema,
-      // Partial stored blocks (from imports) load with ids and defaults filled in.
-      initialContent: initialContent?.length ? (initialContent.map((block) => completeBlock(block, newId)) as never) : undefined,
       dictionary: language === "de" ? bnGerman : bnEnglish,
       selectAllBehavior: "document",
       uploadFile: embedFile,
@@ -83,6 +81,22 @@ export function PageEditor(props: PageEditorProps) {
     },
     [],
   );
+
+  // The page's blocks go in once the view is mounted, not as the editor's initial content: the view
+  // draws its first document and then redraws every block when the editor's plugins are attached,
+  // which on a long page doubles the time to open it. Kept out of the undo history, and in before
+  // the autosave listener below, so opening a page neither marks it changed nor can be undone.
+  useLayoutEffect(() => {
+    if (!initialContent?.length) return;
+    // Partial stored blocks (from imports) load with ids and defaults filled in.
+    const blocks = initialContent.map((block) => completeBlock(block, newId));
+    editor.transact((tr) => {
+      editor.replaceBlocks(editor.document, blocks as never);
+      tr.setMeta("addToHistory", false);
+    });
+    // Once, right after creation.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [editor]);
 
   // Read at paste time: the setting may change while the page is open.
   useEffect(() => setPasteBehavior(editor, props.mdPaste), [editor, props.mdPaste]);

@@ -41,6 +41,17 @@ describe("the page editor", () => {
     expect(doc[0].props).toEqual({ textColor: "default", backgroundColor: "default", textAlignment: "left" });
   });
 
+  it("opens a page without saving it, and undo does not empty it", async () => {
+    await openEditor({ "page-one": [{ id: "p1", type: "paragraph", content: "Hello" }, { id: "p2", type: "paragraph", content: "World" }] });
+    await caretAtEnd("p2");
+    await new Promise((resolve) => setTimeout(resolve, 900));
+    expect(await app.session.execute<number>(`return (window.__fvEditorSaves ?? []).length`)).toBe(0);
+    await chord(CONTROL, "z");
+    await keys("!");
+    const doc = await savedDoc("page-one");
+    expect(doc.map(text)).toEqual(["Hello", "World!"]);
+  });
+
   it("loads partial blocks with ids filled in", async () => {
     await openEditor({ "page-one": [{ type: "paragraph", content: "no id" }, { type: "heading" }] });
     await caretAtEnd(await app.session.execute<string>(`return document.querySelector(".bn-block[data-id]").dataset.id`));
