@@ -7,8 +7,8 @@
 
 #include "app/gtk_platform.h"
 #include "app/window_state.h"
-#include "common/rendering.h"
 #include "commands/dispatcher.h"
+#include "common/rendering.h"
 
 namespace fv::app {
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "app/app_window.h"
-#include "common/rendering.h"
 #include "app/single_instance.h"
 #include "assets/embedded_assets.h"
+#include "common/rendering.h"
 #include "version.h"
 
 namespace {
