@@ -179,8 +179,7 @@ async function typeIntoBareDocument(app: App): Promise<number[]> {
      bare.focus();
      getSelection().removeAllRanges();
      getSelection().addRange(range);
-     bare.scrollTop = p.offsetTop - bare.clientHeight / 2;
-`,
+     bare.scrollTop = p.offsetTop - bare.clientHeight / 2;`,
     BLOCKS,
   );
   await sleep(300);

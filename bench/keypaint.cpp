@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +45,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: keypaint WINDOW X Y WIDTH HEIGHT COUNT GAP_MS\n");
         return 2;
     }
-    const Window window = std::stoul(argv[1], nullptr, 0);
+    Window window = 0;
+    try {
+        window = std::stoul(argv[1], nullptr, 0);
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "keypaint: WINDOW must be an X window id, not \"%s\"\n", argv[1]);
+        return 2;
+    }
     const int x = std::atoi(argv[2]);
     const int y = std::atoi(argv[3]);
     const int width = std::atoi(argv[4]);
