@@ -1,4 +1,3 @@
-import { SyntaxHighlightingExtension } from "@blocknote/core/extensions";
 import { de as bnGerman, en as bnEnglish } from "@blocknote/core/locales";
 import { BlockNoteView } from "@blocknote/mantine";
 import "@blocknote/mantine/style.css";
@@ -12,7 +11,7 @@ import { completeBlock, type Block } from "./document";
 import { editorMenuItems } from "./editorContextMenu";
 import { editorMenuPosition } from "./editorMenuPlacement";
 import { EditorToolbar } from "./EditorToolbar";
-import { codeFence, codeLineNumbers, hintEnter, hintFakeCaret, lineNumbersKey, selectAllFix } from "./extensions";
+import { codeFence, codeHighlighting, codeLineNumbers, hintEnter, hintFakeCaret, lineNumbersKey, selectAllFix } from "./extensions";
 import { sharedHighlighter } from "./highlighter";
 import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
 import { registerPendingSave } from "./pendingSaves";
@@ -76,7 +75,7 @@ export function PageEditor(props: PageEditorProps) {
         hintEnter,
         hintFakeCaret,
         codeLineNumbers({ ids: lineNumberIds }),
-        SyntaxHighlightingExtension({ createHighlighter: sharedHighlighter }),
+        codeHighlighting({ createHighlighter: sharedHighlighter }),
       ],
     },
     [],

@@ -1,7 +1,7 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { describe, expect, it } from "vitest";
-import { codeBlockPositions, codeLineNumbers, hintCaretLine } from "./extensions";
+import { codeBlockPositions, codeLineNumbers, hintCaretLine, leavesCodeAlone } from "./extensions";
 import { pageSchema } from "./schema";
 
 function editorWith(blocks: object[], ids: ReadonlySet<string> = new Set()) {
@@ -65,5 +65,32 @@ describe("code-line-numbers", () => {
     const dom = editor.prosemirrorView!.dom;
     expect(dom.querySelectorAll('[data-content-type="codeBlock"][spellcheck="false"]')).toHaveLength(2);
     expect([...dom.querySelectorAll(".fv-linenums")].map((el) => el.closest("[data-id]")?.getAttribute("data-id"))).toEqual(["c"]);
+  });
+});
+
+describe("which changes leave the code blocks alone", () => {
+  const page = () =>
+    editorWith([
+      { id: "p", type: "paragraph", content: "text" },
+      { id: "c", type: "codeBlock", props: { language: "javascript" }, content: "let x" },
+    ]);
+  type Editor = ReturnType<typeof page>;
+
+  it.each<[string, (editor: Editor) => void, boolean]>([
+    ["typing in a paragraph", (e) => (caretIn(e, "p", 4), e.insertInlineContent("more")), true],
+    ["making paragraph text bold", (e) => e.transact((tr) => tr.addMark(3, 5, e.pmSchema.marks.bold!.create())), true],
+    ["typing in the code block", (e) => (caretIn(e, "c", 5), e.insertInlineContent("y")), false],
+    ["changing the code block's language", (e) => e.updateBlock("c", { props: { language: "python" } }), false],
+    ["turning the paragraph into a code block", (e) => e.updateBlock("p", { type: "codeBlock" }), false],
+    ["removing the code block", (e) => e.removeBlocks(["c"]), false],
+    ["inserting a code block", (e) => e.insertBlocks([{ type: "codeBlock", content: "z" }], "p", "after"), false],
+  ])("%s: %s", (_, change, alone) => {
+    const editor = page();
+    let result: boolean | undefined;
+    editor.transact((tr) => {
+      change(editor);
+      result = leavesCodeAlone(tr);
+    });
+    expect(result).toBe(alone);
   });
 });

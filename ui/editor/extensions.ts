@@ -1,6 +1,8 @@
-import { createExtension, type ExtensionOptions } from "@blocknote/core";
+import { createExtension, type ExtensionFactoryInstance, type ExtensionOptions } from "@blocknote/core";
+import { SyntaxHighlightingExtension } from "@blocknote/core/extensions";
 import type { Node as PmNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
+import { AddMarkStep, RemoveMarkStep, ReplaceStep } from "@tiptap/pm/transform";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import { resolveCodeLanguage } from "./codeLanguages";
 
@@ -137,19 +139,22 @@ function codeBlockDecorations(doc: PmNode, ids: ReadonlySet<string>): Decoration
   return DecorationSet.create(doc, decorations);
 }
 
-/** Whether a transaction put or changed a code block anywhere (as opposed to, say, typing in a paragraph). */
+/** Whether a transaction put, changed or removed a code block anywhere (as opposed to, say, typing in a paragraph). */
 function touchesCodeBlock(tr: Transaction): boolean {
   let touched = false;
+  const holdsCode = (doc: PmNode, from: number, to: number) =>
+    doc.nodesBetween(from, Math.min(to, doc.content.size), (node) => {
+      if (node.type.name === "codeBlock") touched = true;
+      return !touched && !node.isTextblock;
+    });
   tr.mapping.maps.forEach((map, index) => {
-    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
+    map.forEach((oldStart, oldEnd, newStart, newEnd) => {
       if (touched) return;
+      // What the step took away, in the document before it...
+      holdsCode(tr.docs[index]!, oldStart, oldEnd);
+      // ...and what it put in, where that ended up.
       const rest = tr.mapping.slice(index + 1);
-      const from = rest.map(newStart, -1);
-      const to = rest.map(newEnd, 1);
-      tr.doc.nodesBetween(from, Math.min(to, tr.doc.content.size), (node) => {
-        if (node.type.name === "codeBlock") touched = true;
-        return !touched && !node.isTextblock;
-      });
+      holdsCode(tr.doc, rest.map(newStart, -1), rest.map(newEnd, 1));
     });
   });
   return touched;
@@ -184,6 +189,51 @@ export const codeLineNumbers = createExtension(({ options }: ExtensionOptions<{ 
     }),
   ],
 }));
+
+/**
+ * Whether a transaction leaves every code block as it was: only text replaced or marks
+ * changed, all outside code blocks. Any other kind of step (a block's attributes, say a
+ * code block's language) counts as a change.
+ */
+export function leavesCodeAlone(tr: Transaction): boolean {
+  return (
+    tr.steps.every((step) => step instanceof ReplaceStep || step instanceof AddMarkStep || step instanceof RemoveMarkStep) &&
+    !touchesCodeBlock(tr)
+  );
+}
+
+interface HighlightState {
+  cache: { invalidate(tr: Transaction): unknown };
+  decorations?: DecorationSet;
+  promises: unknown;
+}
+
+const isHighlightState = (value: unknown): value is HighlightState =>
+  typeof (value as HighlightState | undefined)?.cache?.invalidate === "function";
+
+/**
+ * The code highlighter, which on its own re-reads every code block of the page on every
+ * change to the document: a walk over all blocks per keystroke. Changes that leave the
+ * code blocks alone only move its decorations along, as it does for a mere selection change.
+ */
+export function codeHighlighting(options: Parameters<typeof SyntaxHighlightingExtension>[0]): ExtensionFactoryInstance {
+  const instance = SyntaxHighlightingExtension(options);
+  return (context) => {
+    const extension = instance(context);
+    for (const plugin of extension.prosemirrorPlugins ?? []) {
+      const field = plugin.spec.state;
+      if (!field) continue;
+      const apply = field.apply;
+      field.apply = function (tr, value, oldState, newState) {
+        if (tr.docChanged && isHighlightState(value) && leavesCodeAlone(tr)) {
+          return { ...value, cache: value.cache.invalidate(tr), decorations: value.decorations?.map(tr.mapping, tr.doc) };
+        }
+        return apply.call(this, tr, value, oldState, newState);
+      };
+    }
+    return extension;
+  };
+}
 
 /** Positions of the code blocks' container nodes, in document order, from the decorations kept above. */
 export function codeBlockPositions(state: EditorState): number[] {
