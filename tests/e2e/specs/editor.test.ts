@@ -316,6 +316,32 @@ describe("the page editor's surroundings", () => {
     await until("the highlighter", async () => (await loaded()).length === 1);
   });
 
+  it("keeps a code block's highlighting while the text around it changes, and redoes it for a new language", async () => {
+    await openEditor({
+      "page-one": [
+        { id: "p", type: "paragraph", content: "Before" },
+        { id: "c", type: "codeBlock", props: { language: "javascript" }, content: "def f(): return 'x' # note" },
+      ],
+    });
+    const tokens = () => app.session.execute<string>(`return document.querySelector('[data-id="c"] code').innerHTML`);
+    await until("javascript highlighting", async () =>
+      app.session.execute<boolean>(`return document.querySelectorAll('[data-id="c"] code span[style*="color"]').length > 1`),
+    );
+    const javascript = await tokens();
+    await caretAtEnd("p");
+    await keys(" and more");
+    await savedDoc("page-one", (d) => text(d[0]) === "Before and more");
+    expect(await tokens()).toBe(javascript);
+    await app.click('[data-block-id="c"] .code-lang-trigger');
+    await app.session.execute(
+      `[...document.querySelectorAll(".code-lang-menu .code-lang-option")].find((o) => o.textContent === "Python").click()`,
+    );
+    await until("python highlighting", async () => {
+      const html = await tokens();
+      return html !== javascript && html.includes("color");
+    });
+  });
+
   it("shows a stored alias by its text, highlights it, and stores the key chosen in the picker", async () => {
     await openEditor({ "page-one": [{ id: "c", type: "codeBlock", props: { language: "yml" }, content: "name: x" }] });
     await app.waitForText('[data-block-id="c"] .code-lang-trigger', /^yml/);
