@@ -76,15 +76,15 @@ describe("which changes leave the code blocks alone", () => {
     ]);
   type Editor = ReturnType<typeof page>;
 
-  it.each<[string, (editor: Editor) => void, boolean]>([
-    ["typing in a paragraph", (e) => (caretIn(e, "p", 4), e.insertInlineContent("more")), true],
-    ["making paragraph text bold", (e) => e.transact((tr) => tr.addMark(3, 5, e.pmSchema.marks.bold!.create())), true],
-    ["typing in the code block", (e) => (caretIn(e, "c", 5), e.insertInlineContent("y")), false],
-    ["changing the code block's language", (e) => e.updateBlock("c", { props: { language: "python" } }), false],
-    ["turning the paragraph into a code block", (e) => e.updateBlock("p", { type: "codeBlock" }), false],
-    ["removing the code block", (e) => e.removeBlocks(["c"]), false],
-    ["inserting a code block", (e) => e.insertBlocks([{ type: "codeBlock", content: "z" }], "p", "after"), false],
-  ])("%s: %s", (_, change, alone) => {
+  it.each<[string, boolean, (editor: Editor) => void]>([
+    ["typing in a paragraph", true, (e) => (caretIn(e, "p", 4), e.insertInlineContent("more"))],
+    ["making paragraph text bold", true, (e) => e.transact((tr) => tr.addMark(3, 5, e.pmSchema.marks.bold!.create()))],
+    ["typing in the code block", false, (e) => (caretIn(e, "c", 5), e.insertInlineContent("y"))],
+    ["changing the code block's language", false, (e) => e.updateBlock("c", { props: { language: "python" } })],
+    ["turning the paragraph into a code block", false, (e) => e.updateBlock("p", { type: "codeBlock" })],
+    ["removing the code block", false, (e) => e.removeBlocks(["c"])],
+    ["inserting a code block", false, (e) => e.insertBlocks([{ type: "codeBlock", content: "z" }], "p", "after")],
+  ])("%s: %s", (_, alone, change) => {
     const editor = page();
     let result: boolean | undefined;
     editor.transact((tr) => {
