@@ -12,16 +12,10 @@ const DELETE = "\uE017";
 const ARROW_DOWN = "\uE015";
 
 let app: App;
-let page: ReturnType<typeof editorPage>;
-const openEditor: typeof page.openEditor = (...args) => page.openEditor(...args);
-const keys: typeof page.keys = (...args) => page.keys(...args);
-const chord: typeof page.chord = (...args) => page.chord(...args);
-const caretAtEnd: typeof page.caretAtEnd = (...args) => page.caretAtEnd(...args);
-const savedDoc: typeof page.savedDoc = (...args) => page.savedDoc(...args);
+const { openEditor, keys, chord, caretAtEnd, savedDoc, releaseInput } = editorPage(() => app);
 
 beforeAll(async () => {
   app = await App.launch();
-  page = editorPage(app);
 });
 
 afterAll(async () => {
@@ -285,7 +279,7 @@ describe("the page editor", () => {
         ],
       },
     ]);
-    await page.releaseInput();
+    await releaseInput();
     await app.click('[data-testid="ctx-insert"]');
     await app.click('[data-testid="ctx-insert-hint"]');
     const doc = await savedDoc("page-one", (d) => d.length === 3);

@@ -8,16 +8,10 @@ import { until } from "../harness/processes";
 import { CONTROL, editorPage, text, type Doc } from "./editorPage";
 
 let app: App;
-let page: ReturnType<typeof editorPage>;
-const openEditor: typeof page.openEditor = (...args) => page.openEditor(...args);
-const keys: typeof page.keys = (...args) => page.keys(...args);
-const chord: typeof page.chord = (...args) => page.chord(...args);
-const caretAtEnd: typeof page.caretAtEnd = (...args) => page.caretAtEnd(...args);
-const savedDoc: typeof page.savedDoc = (...args) => page.savedDoc(...args);
+const { openEditor, keys, chord, caretAtEnd, savedDoc, releaseInput } = editorPage(() => app);
 
 beforeAll(async () => {
   app = await App.launch();
-  page = editorPage(app);
 });
 
 afterAll(async () => {
@@ -93,7 +87,7 @@ describe("the page editor's selection and menus", () => {
         ],
       },
     ]);
-    await page.releaseInput();
+    await releaseInput();
     const doc = await savedDoc("page-one", (d) => text(d[0]).length > 0 && !text(d[0]).startsWith(":"));
     expect(text(doc[0])).toMatch(/^\p{Extended_Pictographic}\uFE0F? $/u);
   });

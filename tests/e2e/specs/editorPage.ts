@@ -13,10 +13,11 @@ export type Doc = { id?: string; type: string; props?: Record<string, unknown>; 
 export const text = (block: Doc[number] | undefined) =>
   Array.isArray(block?.content) ? (block.content as { text?: string }[]).map((item) => item.text ?? "").join("") : "";
 
-/** The editor test page of one running app. */
-export function editorPage(app: App) {
+/** The editor test page of the spec file's app, which may be started after this is called. */
+export function editorPage(appOf: () => App) {
   /** Opens the editor test page with the given stored documents, fresh. */
   async function openEditor(docs: Record<string, Doc>, page = "page-one") {
+    const app = appOf();
     await app.session.execute(
       `localStorage.clear();
        for (const [id, doc] of Object.entries(arguments[0])) localStorage.setItem("fv2:editor-test:" + id, JSON.stringify(doc));
@@ -31,10 +32,12 @@ export function editorPage(app: App) {
   // Lets go of every key and button between steps: WebKit's driver otherwise
   // carries modifier state over and later typing loses its Shift.
   async function releaseInput() {
+    const app = appOf();
     await app.session["call"]("DELETE", "/actions");
   }
 
   async function keys(...sequence: string[]) {
+    const app = appOf();
     const actions = sequence
       .flatMap((key) => [...key])
       .flatMap((key) => [
@@ -46,6 +49,7 @@ export function editorPage(app: App) {
   }
 
   async function chord(modifier: string, key: string) {
+    const app = appOf();
     const actions = [
       { type: "keyDown", value: modifier },
       { type: "keyDown", value: key },
@@ -58,12 +62,14 @@ export function editorPage(app: App) {
 
   /** Puts the caret at the end of a block's text. */
   async function caretAtEnd(blockId: string) {
+    const app = appOf();
     await app.click(`[data-id="${blockId}"] .bn-inline-content`);
     await keys(END);
   }
 
   /** The last document the page saved, once it satisfies `ready`. */
   async function savedDoc(page: string, ready: (doc: Doc) => boolean = () => true): Promise<Doc> {
+    const app = appOf();
     return until(`a save of ${page}`, async () => {
       const doc = await app.session.execute<Doc | null>(
         `const saves = (window.__fvEditorSaves ?? []).filter((s) => s.pageId === arguments[0]);

@@ -12,11 +12,10 @@ import { App } from "../harness/app";
 import { editorPage, text, type Doc } from "./editorPage";
 
 let app: App;
-let page: ReturnType<typeof editorPage>;
+const page = editorPage(() => app);
 
 beforeAll(async () => {
   app = await App.launch();
-  page = editorPage(app);
 });
 
 afterAll(async () => {
