@@ -124,6 +124,22 @@ export class App {
     await this.session.click(await this.element(css));
   }
 
+  /** A right click at an offset from an element's centre, or at a point of the viewport. */
+  async rightClick(origin: ElementRef | "viewport", x = 0, y = 0) {
+    await this.session.actions([
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin, x, y, duration: 0 },
+          { type: "pointerDown", button: 2 },
+          { type: "pointerUp", button: 2 },
+        ],
+      },
+    ]);
+  }
+
   async text(css: string): Promise<string> {
     return this.session.text(await this.element(css));
   }

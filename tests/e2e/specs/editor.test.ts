@@ -267,18 +267,7 @@ describe("the page editor", () => {
   it("inserts a hint after the block under the pointer from the context menu", async () => {
     await openEditor({ "page-one": [{ id: "a", type: "paragraph", content: "first" }, { id: "b", type: "paragraph", content: "second" }] });
     const target = await app.element('[data-id="a"] .bn-inline-content');
-    await app.session.actions([
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", origin: target, x: 0, y: 0 },
-          { type: "pointerDown", button: 2 },
-          { type: "pointerUp", button: 2 },
-        ],
-      },
-    ]);
+    await app.rightClick(target);
     await releaseInput();
     await app.click('[data-testid="ctx-insert"]');
     await app.click('[data-testid="ctx-insert-hint"]');

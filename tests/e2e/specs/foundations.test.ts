@@ -18,21 +18,6 @@ async function choose(app: App, testId: string, value: string) {
   );
 }
 
-async function rightClick(app: App, x: number, y: number) {
-  await app.session.actions([
-    {
-      type: "pointer",
-      id: "mouse",
-      parameters: { pointerType: "mouse" },
-      actions: [
-        { type: "pointerMove", origin: "viewport", x, y, duration: 0 },
-        { type: "pointerDown", button: 2 },
-        { type: "pointerUp", button: 2 },
-      ],
-    },
-  ]);
-}
-
 describe(`the interface's foundations (${engine})`, () => {
   let app: App;
   beforeAll(async () => {
@@ -79,7 +64,7 @@ describe(`the interface's foundations (${engine})`, () => {
   it.each([100, 160])("keeps a context menu opened near the bottom-right corner inside the window at zoom %i %%", async (zoom) => {
     await choose(app, "zoom-select", String(zoom));
     const [iw, ih] = await app.session.execute<[number, number]>("return [innerWidth, innerHeight]");
-    await rightClick(app, iw - 5, ih - 5);
+    await app.rightClick("viewport", iw - 5, ih - 5);
     await app.element('[data-testid="context-menu"]');
     const box = await app.session.execute<{ left: number; top: number; right: number; bottom: number; vw: number; vh: number }>(
       `const menu = document.querySelector('[data-testid="context-menu"]');

@@ -98,18 +98,7 @@ describe("Markdown in the page editor", () => {
       ],
     });
     const target = await app.element('[data-id="empty"] .bn-inline-content');
-    await app.session.actions([
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", origin: target, x: 0, y: 0 },
-          { type: "pointerDown", button: 2 },
-          { type: "pointerUp", button: 2 },
-        ],
-      },
-    ]);
+    await app.rightClick(target);
     await page.releaseInput();
     await app.answerDialog(path);
     await app.click('[data-testid="ctx-import-here"]');

@@ -71,18 +71,7 @@ describe(`Markdown folders (${engine})`, () => {
     );
     await app.answerDialog(out);
     const guideRow = await app.element(`[data-testid="tree-row"][data-id="${pages[0].id}"]`);
-    await app.session.actions([
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", origin: guideRow, x: 0, y: 0, duration: 0 },
-          { type: "pointerDown", button: 2 },
-          { type: "pointerUp", button: 2 },
-        ],
-      },
-    ]);
+    await app.rightClick(guideRow);
     await app.click('[data-testid="menu-export-markdown"]');
     await until("the exported files", () => existsSync(join(out, "Guide", "Setup.md")) || undefined);
     expect(readFileSync(join(out, "Guide", "index.md"), "utf8")).toBe("# Guide\n\nWelcome H^2^O.\n");

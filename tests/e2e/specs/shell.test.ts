@@ -8,7 +8,6 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { sleep, until } from "../harness/processes";
-import type { ElementRef } from "../harness/webdriver";
 
 interface Node {
   id: string;
@@ -83,21 +82,6 @@ function pageText(app: App): Promise<string> {
      const fields = [...wrap.querySelectorAll("input, textarea")];
      return fields.length ? fields.map((field) => field.value).join("\\n") : wrap.innerText;`,
   );
-}
-
-async function rightClick(app: App, element: ElementRef) {
-  await app.session.actions([
-    {
-      type: "pointer",
-      id: "mouse",
-      parameters: { pointerType: "mouse" },
-      actions: [
-        { type: "pointerMove", origin: element, x: 0, y: 0, duration: 0 },
-        { type: "pointerDown", button: 2 },
-        { type: "pointerUp", button: 2 },
-      ],
-    },
-  ]);
 }
 
 /** Row actions show while the pointer is over the row: move there, then click. */
@@ -210,18 +194,7 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await until("Untitled on disk", () => manifest(dir).pages[0].title === "Untitled");
 
     const tree = await app.element('[data-testid="page-tree"]');
-    await app.session.actions([
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", origin: tree, x: 0, y: 60, duration: 0 },
-          { type: "pointerDown", button: 2 },
-          { type: "pointerUp", button: 2 },
-        ],
-      },
-    ]);
+    await app.rightClick(tree, 0, 60);
     await app.click('[data-testid="menu-new-folder"]');
     await app.element('[data-testid="rename-field"]');
     // Lower case: WebKit's driver delivered a capital here in lower case, and case is not the point.
@@ -234,7 +207,7 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await openWorkspace(app, dir);
     await app.click(row("a"));
     await app.element('[data-testid="page-column"]');
-    await rightClick(app, await app.element(row("a")));
+    await app.rightClick(await app.element(row("a")));
     await app.click('[data-testid="menu-move-to-bin"]');
     await app.element('[data-testid="no-page"]');
     await until("the bin on disk", () => manifest(dir).trash?.[0]?.node.id === "a");
@@ -244,9 +217,9 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
   it("restores a page whose parent went to the bin after it at the end of the root", async () => {
     const dir = workspace([folder("f", [page("c")]), page("d")]);
     await openWorkspace(app, dir);
-    await rightClick(app, await app.element(row("c")));
+    await app.rightClick(await app.element(row("c")));
     await app.click('[data-testid="menu-move-to-bin"]');
-    await rightClick(app, await app.element(row("f")));
+    await app.rightClick(await app.element(row("f")));
     await app.click('[data-testid="menu-move-to-bin"]');
     await app.click('[data-testid="bin-toggle"]');
     await hoverAndClick(app, '[data-testid="bin-row"][data-id="c"]', '[data-testid="bin-restore"]');
