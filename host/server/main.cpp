@@ -127,13 +127,13 @@ int main(int argc, char** argv) {
     // Test hook: queue the answer of the next dialog ({"answer": "/some/path"} or {"answer": null}).
     server.Post("/test/dialog", [&](const httplib::Request& req, httplib::Response& res) {
         auto body = fv::json::parse(req.body);
-        const fv::json::Value* answer = body ? body->find("answer") : nullptr;
-        if (answer == nullptr || !(answer->is_null() || answer->is_string())) {
+        auto answer = body ? body->root().find("answer") : std::nullopt;
+        if (!answer || !(answer->is_null() || answer->is_string())) {
             res.status = 400;
             res.set_content("expected {\"answer\": string or null}", "text/plain; charset=utf-8");
             return;
         }
-        dialogs.push(answer->is_null() ? std::nullopt : std::optional<std::string>(answer->text));
+        dialogs.push(answer->is_null() ? std::nullopt : std::optional<std::string>(answer->text()));
         res.set_content("null", "application/json");
     });
     server.Get("/test/dialogs", [&](const httplib::Request&, httplib::Response& res) {
