@@ -12,15 +12,19 @@ struct HttpAnswer {
     std::string body;
 };
 
+// How the token reaches the server.
+enum class TokenVia { Argument, Environment, File, StandardInput };
+
 // A running folvane-docs-server on a free loopback port, stopped when this goes away.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& token = "test-token");
+    explicit ServerProcess(const std::string& token = "test-token", TokenVia via = TokenVia::Argument);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
     const std::string& token() const { return m_token; }
     const std::string& first_line() const { return m_first_line; }
 
