@@ -57,13 +57,7 @@ public:
         iterator() = default;
         iterator(const detail::Tape* tape, uint32_t index, uint32_t left)
             : m_tape(tape), m_index(index), m_left(left) {}
-        T operator*() const {
-            if constexpr (std::is_same_v<T, Member>) {
-                return detail::member_at(m_tape, m_index);
-            } else {
-                return detail::value_at(m_tape, m_index);
-            }
-        }
+        T operator*() const;
         iterator& operator++() {
             if constexpr (std::is_same_v<T, Member>) {
                 m_index = detail::next_member(m_tape, m_index);
@@ -136,6 +130,16 @@ struct Member {
     std::string_view key;
     Value value;
 };
+
+// Defined once Value and Member are complete: some compilers check the call on sight.
+template <typename T>
+T Range<T>::iterator::operator*() const {
+    if constexpr (std::is_same_v<T, Member>) {
+        return detail::member_at(m_tape, m_index);
+    } else {
+        return detail::value_at(m_tape, m_index);
+    }
+}
 
 // The owner of a parsed text's values. Moving it keeps the values valid.
 class Document {
