@@ -184,10 +184,11 @@ int main(int argc, char** argv) {
         // Read into one string that the dispatcher then owns, instead of a copy of the server's.
         std::string body;
         body.reserve(content_length(req));
-        read_body([&](const char* data, size_t length) {
+        bool whole = read_body([&](const char* data, size_t length) {
             body.append(data, length);
             return true;
         });
+        if (!whole) return;  // the server has set the status (400, or 413 past the cap)
         auto outcome = dispatcher.call(req.matches[1].str(), std::move(body));
         if (!outcome) {
             res.status = 400;
