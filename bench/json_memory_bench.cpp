@@ -41,8 +41,9 @@ std::string page_body(const std::string& ws, size_t size) {
     std::string content = "[";
     for (size_t i = 0; content.size() < size * 3 / 4; ++i) {
         content += (i ? "," : "") + std::string(R"({"id":"b)") + std::to_string(i) +
-                   R"(","type":"paragraph","props":{"textAlignment":"left"},"content":[{"type":"text","text":"Lorem )"
-                   R"(ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor","styles":{}}],"children":[]})";
+                   R"(","type":"paragraph","props":{"textAlignment":"left"},"content":[{"type":"text",)"
+                   R"("text":"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor",)"
+                   R"("styles":{}}],"children":[]})";
     }
     content += "]";
     return "{\"path\":" + json_text(ws) + R"(,"id":"p1","content":)" + json_text(content) + R"(,"title":"T","text":)" +
