@@ -175,6 +175,27 @@ describe("saving a page", () => {
     expect(ws.pages.get("b")).toBe(JSON.stringify([paragraph("two")]));
   });
 
+  it("puts the window's last save ahead of queued work, and no older save of that page overwrites it", async () => {
+    const ws = await openNotes();
+    const slow = deferred();
+    let calls = 0;
+    host.before.set("save_page", async () => {
+      if (calls++ === 0) await slow.promise;
+    });
+    const saveA = shell.saverFor("/ws/notes", "a");
+    const running = saveA([paragraph("a running") as never]);
+    await vi.waitFor(() => expect(commands("save_page")).toHaveLength(1));
+    const saveB = shell.saverFor("/ws/notes", "b");
+    const older = saveB([paragraph("b older") as never]);
+    const queued = saveA([paragraph("a queued") as never]);
+    const last = saveB([paragraph("b last") as never], { urgent: true });
+    slow.resolve();
+    await Promise.all([running, older, queued, last]);
+    const written = commands("save_page").map(({ args }) => JSON.parse(String(args.content))[0].content[0].text);
+    expect(written).toEqual(["a running", "b last", "a queued"]);
+    expect(ws.pages.get("b")).toBe(JSON.stringify([paragraph("b last")]));
+  });
+
   it("writes a save of the old workspace there after a switch, and nothing into the new one", async () => {
     const old = await openNotes();
     const other = host.add("/ws/other", { version: 1, pages: [page("z")] });
