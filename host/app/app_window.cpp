@@ -16,6 +16,8 @@ namespace {
 // The page gets this long to answer the close-time flush, counted from the last key event it
 // took in: on a busy machine it may still be working through keys typed before the close.
 constexpr gint64 kFlushQuietMicroseconds = 3 * G_USEC_PER_SEC;
+// However busy the page, the window goes after this long.
+constexpr gint64 kFlushLimitMicroseconds = 30 * G_USEC_PER_SEC;
 constexpr guint kFlushCheckMilliseconds = 100;
 // Key events the page leaves unhandled come back through the widget once more; the ones seen
 // lately are remembered so those are not counted twice. More than any backlog of keys.
@@ -159,7 +161,7 @@ void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer 
 void AppWindow::begin_close() {
     if (m_closing) return;
     m_closing = true;
-    m_last_progress = g_get_monotonic_time();
+    m_close_started = m_last_progress = g_get_monotonic_time();
     // The engine hands key events to the page one at a time, each once the page is done with
     // the one before, so keys typed just before the close may still be waiting in this process.
     // The page is told how many it was sent and takes them all in before it saves.
@@ -188,7 +190,8 @@ void AppWindow::begin_close() {
 
 bool AppWindow::check_close() {
     if (m_closed) return false;
-    if (g_get_monotonic_time() - m_last_progress >= kFlushQuietMicroseconds) {
+    const gint64 now = g_get_monotonic_time();
+    if (now - m_last_progress >= kFlushQuietMicroseconds || now - m_close_started >= kFlushLimitMicroseconds) {
         finish_close();
         return false;
     }

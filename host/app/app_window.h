@@ -34,7 +34,7 @@ public:
     // Brings the window forward for a second launch.
     void present();
     // Lets the page take in the keys typed so far and finish its pending saves, then closes the
-    // window; it waits 3 seconds at most after the last key the page took in.
+    // window; it waits 3 seconds at most after the last key the page took in, 30 in all.
     void begin_close();
 
 private:
@@ -78,6 +78,7 @@ private:
     std::deque<KeyEventId> m_recent_keys;
     // While closing: the page's own count of key events taken in, and when it last grew.
     gint64 m_keys_taken = -1;
+    gint64 m_close_started = 0;
     gint64 m_last_progress = 0;
     bool m_asking_progress = false;
 };
