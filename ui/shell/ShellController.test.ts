@@ -35,6 +35,16 @@ beforeEach(() => {
 const commands = (name: string) => host.requests.filter((request) => request.command === name);
 const notes = (): Manifest => ({ version: 1, pages: [page("a", [page("a1")]), folder("f", [page("f1"), folder("g", [page("g1")])]), page("b")] });
 
+/** Holds the first call of a command until the returned gate opens. */
+function holdFirst(command: string) {
+  const gate = deferred();
+  let calls = 0;
+  host.before.set(command, async () => {
+    if (calls++ === 0) await gate.promise;
+  });
+  return gate;
+}
+
 async function openNotes(manifest: Manifest = notes(), pages: Record<string, string> = {}) {
   const ws = host.add("/ws/notes", manifest, pages);
   await shell.switchWorkspace("/ws/notes");
@@ -161,11 +171,7 @@ describe("saving a page", () => {
 
   it("runs the saves of one page in the order they were made, even when the first is slow", async () => {
     const ws = await openNotes();
-    const slow = deferred();
-    let calls = 0;
-    host.before.set("save_page", async () => {
-      if (calls++ === 0) await slow.promise;
-    });
+    const slow = holdFirst("save_page");
     const save = shell.saverFor("/ws/notes", "b");
     const first = save([paragraph("one") as never]);
     const second = save([paragraph("two") as never]);
@@ -173,6 +179,23 @@ describe("saving a page", () => {
     slow.resolve();
     await Promise.all([first, second]);
     expect(ws.pages.get("b")).toBe(JSON.stringify([paragraph("two")]));
+  });
+
+  it("puts the window's last save ahead of queued work, and no older save of that page overwrites it", async () => {
+    const ws = await openNotes();
+    const slow = holdFirst("save_page");
+    const saveA = shell.saverFor("/ws/notes", "a");
+    const running = saveA([paragraph("a running") as never]);
+    await vi.waitFor(() => expect(commands("save_page")).toHaveLength(1));
+    const saveB = shell.saverFor("/ws/notes", "b");
+    const older = saveB([paragraph("b older") as never]);
+    const queued = saveA([paragraph("a queued") as never]);
+    const last = saveB([paragraph("b last") as never], { urgent: true });
+    slow.resolve();
+    await Promise.all([running, older, queued, last]);
+    const written = commands("save_page").map(({ args }) => JSON.parse(String(args.content))[0].content[0].text);
+    expect(written).toEqual(["a running", "b last", "a queued"]);
+    expect(ws.pages.get("b")).toBe(JSON.stringify([paragraph("b last")]));
   });
 
   it("writes a save of the old workspace there after a switch, and nothing into the new one", async () => {

@@ -4,6 +4,7 @@
 // The structural edits of the tree build on it in ShellController.
 
 import { linkedPageIds, plainText, readStoredDocument, unsupportedTypes, type Block } from "../editor/document";
+import type { SaveOptions } from "../editor/pendingSaves";
 import { invoke } from "../foundations/host";
 import { translate } from "../foundations/translate";
 import { manifestAfterSave } from "./manifestEdits";
@@ -79,11 +80,14 @@ export class ShellCore {
   // Saves and structural edits share one queue: each runs on the manifest that
   // is current when its turn comes, and saves of one page keep their order.
   protected readonly m_queue = new TaskQueue();
+  // Saves are numbered as they are asked for; per page, the newest one started so far.
+  private m_saveOrder = 0;
+  private readonly m_latestSave = new Map<string, number>();
   protected m_loadCounter = 0;
   private m_openCounter = 0;
   private m_editors = 0;
   private readonly m_editorGone: (() => void)[] = [];
-  private m_saver: { path: string; pageId: string; save: (document: Block[]) => Promise<void> } | null = null;
+  private m_saver: { path: string; pageId: string; save: (document: Block[], options?: SaveOptions) => Promise<void> } | null = null;
   /**
    * Draws a state change at once. The components install React's synchronous
    * flush here, so that closing the editor runs its teardown (and queues its
@@ -277,14 +281,24 @@ export class ShellCore {
    * Builds the save callback for an editor opened on one page of one workspace:
    * whatever is opened later, its saves land there.
    */
-  saverFor(path: string, pageId: string): (document: Block[]) => Promise<void> {
+  saverFor(path: string, pageId: string): (document: Block[], options?: SaveOptions) => Promise<void> {
     // The same function for the same page, so the editor's props stay stable across redraws.
     const cached = this.m_saver;
     if (cached && cached.path === path && cached.pageId === pageId) return cached.save;
-    const save = (document: Block[]) => {
+    const save = (document: Block[], options: SaveOptions = {}) => {
       // An editor re-created for a language change starts from the latest edits.
       if (this.m_state.path === path && this.m_state.selectedId === pageId) this.m_state = { ...this.m_state, initialContent: document };
-      return this.m_queue.run(() => this.save(path, pageId, document));
+      const key = `${pageId}\n${path}`;
+      const order = ++this.m_saveOrder;
+      return this.m_queue.run(
+        async () => {
+          // An urgent save may have gone ahead of older ones of the same page: those hold less.
+          if ((this.m_latestSave.get(key) ?? 0) > order) return;
+          this.m_latestSave.set(key, order);
+          await this.save(path, pageId, document);
+        },
+        { first: options.urgent },
+      );
     };
     this.m_saver = { path, pageId, save };
     return save;
