@@ -53,6 +53,21 @@ std::string random_suffix() {
     return out;
 }
 
+// Reads `fd` to its end, handing each chunk to `take`; stops at the first failure of either.
+template <typename Take>
+Status read_chunks(int fd, Take take) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_error(errno));
+        }
+        if (n == 0) return {};
+        if (auto ok = take(std::string_view(buffer, static_cast<size_t>(n))); !ok) return ok;
+    }
+}
+
 }  // namespace
 
 Status write_all(int fd, std::string_view data) {
@@ -97,18 +112,13 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     if (static_cast<uint64_t>(st.st_size) > kMaxReadBytes) return fail(std::string(kTooLargeError));
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(os_error(errno));
-        }
-        if (n == 0) break;
+    auto ok = read_chunks(fd.get(), [&out](std::string_view chunk) -> Status {
         // The file may grow while it is read.
-        if (out.size() + static_cast<size_t>(n) > kMaxReadBytes) return fail(std::string(kTooLargeError));
-        out.append(buffer, static_cast<size_t>(n));
-    }
+        if (out.size() + chunk.size() > kMaxReadBytes) return fail(std::string(kTooLargeError));
+        out.append(chunk);
+        return {};
+    });
+    if (!ok) return std::unexpected(ok.error());
     return out;
 }
 
@@ -142,6 +152,8 @@ Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target) {
     }
     bool had_file = ::stat(path.c_str(), &old) == 0;
     if (had_file && S_ISDIR(old.st_mode)) return fail(os_error(EISDIR));
+    // The rename would put a plain file in the place of a pipe or a device node.
+    if (had_file && !S_ISREG(old.st_mode)) return fail(std::string(kNotRegularError));
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     std::string name = path.filename().string().substr(0, kTempNameKept);
@@ -192,16 +204,8 @@ Status copy_file_atomic(const std::filesystem::path& src, const std::filesystem:
     Fd in(*opened);
     auto file = AtomicFile::create(dest);
     if (!file) return std::unexpected(file.error());
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(os_error(errno));
-        }
-        if (n == 0) break;
-        if (auto ok = write_all(file->fd(), std::string_view(buffer, static_cast<size_t>(n))); !ok) return ok;
-    }
+    auto ok = read_chunks(in.get(), [&file](std::string_view chunk) { return write_all(file->fd(), chunk); });
+    if (!ok) return ok;
     return file->commit();
 }
 

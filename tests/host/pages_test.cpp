@@ -233,11 +233,17 @@ TEST_F(PageFiles, files_that_are_not_regular_are_refused_at_once_instead_of_bloc
         {"read_binary_file", path_arg("path", "/dev/zero")},
         {"import_cover", ws_key + ",\"dest\":\"assets/c.png\",\"src\":" + test::quoted("/dev/zero") + "}"},
         {"import_cover", ws_key + ",\"dest\":\"assets/c.png\",\"src\":" + test::quoted((m_dir / "fifo.md").string()) + "}"},
+        {"write_text_file", "{\"dest\":" + test::quoted((m_dir / "fifo.md").string()) + ",\"content\":\"x\"}"},
+        {"export_tree", "{\"dir\":" + test::quoted(m_dir.path().string()) +
+                            ",\"files\":[{\"rel_path\":\"fifo.md\",\"content\":\"x\"}]}"},
+        {"export_workspace", "{\"path\":" + ws_arg() + ",\"dest\":" + test::quoted((m_dir / "fifo.zip").string()) + "}"},
         {"import_workspace", "{\"zipPath\":" + test::quoted((m_dir / "fifo.zip").string()) + ",\"parent\":" +
                                  test::quoted((m_dir / "imported").string()) + "}"},
     };
     for (const auto& c : cases) EXPECT_EQ(error(c.command, c.body), "not a regular file") << c.command << " " << c.body;
     EXPECT_FALSE(std::filesystem::exists(ws() / "assets" / "c.png"));
+    EXPECT_TRUE(std::filesystem::is_fifo(m_dir / "fifo.md")) << "a write must not replace a pipe with a file";
+    EXPECT_TRUE(std::filesystem::is_fifo(m_dir / "fifo.zip"));
     ::close(sock);
 }
 
