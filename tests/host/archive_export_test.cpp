@@ -64,6 +64,15 @@ class ArchiveExport : public ::testing::Test {
 
     void SetUp() override { fs::create_directories(ws()); }
 
+    // Exports the workspace and lists the archive's entry names in byte order.
+    std::vector<std::string> archived_names() {
+        auto ok = zip_workspace(ws(), zip());
+        EXPECT_TRUE(ok) << ok.error();
+        auto names = entry_names(list_archive(zip()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     TempDir m_tmp;
 };
 
@@ -114,11 +123,7 @@ TEST_F(ArchiveExport, names_are_relative_text_with_slashes) {
     make_file("bad\xFF.json", "not UTF-8");
     make_file("sub/x.json", "x");
 
-    ASSERT_TRUE(zip_workspace(ws(), zip()));
-
-    auto names = entry_names(list_archive(zip()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a/b.json", "bad\xEF\xBF\xBD.json", "sub/x.json"}));
+    EXPECT_EQ(archived_names(), (std::vector<std::string>{"a/b.json", "bad\xEF\xBF\xBD.json", "sub/x.json"}));
 
     // The backslash name unpacks as a folder holding a file.
     auto imported = import_workspace(zip(), m_tmp.path());
@@ -132,11 +137,7 @@ TEST_F(ArchiveExport, only_the_root_index_database_is_left_out) {
     make_file("sub/.fvindex.db", "not the index");
     make_file("pages/p.json", "{}");
 
-    ASSERT_TRUE(zip_workspace(ws(), zip()));
-
-    auto names = entry_names(list_archive(zip()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".fvindex.db-journal", "pages/p.json", "sub/.fvindex.db"}));
+    EXPECT_EQ(archived_names(), (std::vector<std::string>{".fvindex.db-journal", "pages/p.json", "sub/.fvindex.db"}));
 }
 
 TEST_F(ArchiveExport, entries_follow_the_depth_first_listing_order) {
@@ -176,11 +177,7 @@ TEST_F(ArchiveExport, links_inside_the_workspace_are_followed_once_and_links_out
     fs::create_directory_symlink(m_tmp / "ws-escape", ws() / "via-link");
     fs::create_symlink("notes/n.txt", ws() / "note-link.txt");
 
-    ASSERT_TRUE(zip_workspace(ws(), zip()));
-
-    auto names = entry_names(list_archive(zip()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"note-link.txt", "notes/n.txt", "pages/p.json"}));
+    EXPECT_EQ(archived_names(), (std::vector<std::string>{"note-link.txt", "notes/n.txt", "pages/p.json"}));
 }
 
 TEST_F(ArchiveExport, temporary_files_of_interrupted_writes_are_never_archived) {
@@ -190,11 +187,7 @@ TEST_F(ArchiveExport, temporary_files_of_interrupted_writes_are_never_archived) 
     make_file("assets/.c.png.tmp-zzzzzzzzzz", "half a cover");
     make_file("pages/.p.json.tmp-ABCDEFGHIJ", "not ours: upper case");
 
-    ASSERT_TRUE(zip_workspace(ws(), zip()));
-
-    auto names = entry_names(list_archive(zip()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"pages/.p.json.tmp-ABCDEFGHIJ", "pages/p.json"}));
+    EXPECT_EQ(archived_names(), (std::vector<std::string>{"pages/.p.json.tmp-ABCDEFGHIJ", "pages/p.json"}));
 }
 
 TEST_F(ArchiveExport, an_archive_written_inside_the_workspace_leaves_itself_out) {
