@@ -76,7 +76,8 @@ Status add_dir(Walk& walk, const std::string& folder, const std::string& relativ
         }
         if (!S_ISREG(st.st_mode)) continue;
         if (relative.empty() && name == kIndexFile) continue;
-        if (std::find(walk.skip.begin(), walk.skip.end(), FileIdentity{st.st_dev, st.st_ino}) != walk.skip.end()) continue;
+        if (std::find(walk.skip.begin(), walk.skip.end(), FileIdentity{st.st_dev, st.st_ino}) != walk.skip.end())
+            continue;
         walk.files.push_back({entry_name(rel), std::move(path)});
     }
     return {};

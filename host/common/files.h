@@ -42,7 +42,7 @@ Status copy_file_atomic(const std::filesystem::path& src, const std::filesystem:
 // commit() and removed if never committed. An existing target keeps its permission bits; a link
 // is replaced at the file it points to, not turned into a file.
 class AtomicFile {
-public:
+  public:
     static Result<AtomicFile> create(const std::filesystem::path& target);
     AtomicFile(AtomicFile&& other) noexcept;
     AtomicFile& operator=(AtomicFile&&) = delete;
@@ -53,7 +53,7 @@ public:
     // Flushes the data to disk and renames the temporary file over the target.
     Status commit();
 
-private:
+  private:
     AtomicFile(std::filesystem::path target, std::filesystem::path temp, int fd, int mode)
         : m_target(std::move(target)), m_temp(std::move(temp)), m_fd(fd), m_mode(mode) {}
     std::filesystem::path m_target;

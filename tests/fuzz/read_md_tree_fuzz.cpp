@@ -85,7 +85,8 @@ void build_tree(Input& in, const fs::path& root, size_t& folders) {
             case 2: {  // a file with one of the extensions that matter
                 fs::path file = here / (in.name() + kExtensions[in.byte() % std::size(kExtensions)]);
                 std::string content;
-                for (size_t n = in.byte() % 32; n > 0 && !in.empty(); --n) content.push_back(static_cast<char>(in.byte()));
+                for (size_t n = in.byte() % 32; n > 0 && !in.empty(); --n)
+                    content.push_back(static_cast<char>(in.byte()));
                 std::ofstream(file, std::ios::binary) << content;
                 made_files.push_back(file);
                 break;

@@ -232,13 +232,15 @@ TEST_F(PageFiles, files_that_are_not_regular_are_refused_at_once_instead_of_bloc
         {"read_binary_file", path_arg("path", m_dir / "fifo.md")},
         {"read_binary_file", path_arg("path", "/dev/zero")},
         {"import_cover", ws_key + ",\"dest\":\"assets/c.png\",\"src\":" + test::quoted("/dev/zero") + "}"},
-        {"import_cover", ws_key + ",\"dest\":\"assets/c.png\",\"src\":" + test::quoted((m_dir / "fifo.md").string()) + "}"},
+        {"import_cover",
+         ws_key + ",\"dest\":\"assets/c.png\",\"src\":" + test::quoted((m_dir / "fifo.md").string()) + "}"},
         {"write_text_file", "{\"dest\":" + test::quoted((m_dir / "fifo.md").string()) + ",\"content\":\"x\"}"},
         {"export_tree", "{\"dir\":" + test::quoted(m_dir.path().string()) +
                             ",\"files\":[{\"rel_path\":\"fifo.md\",\"content\":\"x\"}]}"},
-        {"export_workspace", "{\"path\":" + ws_arg() + ",\"dest\":" + test::quoted((m_dir / "fifo.zip").string()) + "}"},
-        {"import_workspace", "{\"zipPath\":" + test::quoted((m_dir / "fifo.zip").string()) + ",\"parent\":" +
-                                 test::quoted((m_dir / "imported").string()) + "}"},
+        {"export_workspace",
+         "{\"path\":" + ws_arg() + ",\"dest\":" + test::quoted((m_dir / "fifo.zip").string()) + "}"},
+        {"import_workspace", "{\"zipPath\":" + test::quoted((m_dir / "fifo.zip").string()) +
+                                 ",\"parent\":" + test::quoted((m_dir / "imported").string()) + "}"},
     };
     for (const auto& c : cases) EXPECT_EQ(error(c.command, c.body), "not a regular file") << c.command << " " << c.body;
     EXPECT_FALSE(std::filesystem::exists(ws() / "assets" / "c.png"));
@@ -273,14 +275,14 @@ TEST_F(PageFiles, a_cover_stays_inside_assets_even_through_links) {
     std::filesystem::create_symlink(m_dir / "outside" / "target.png", ws() / "assets" / "evil.png");
     std::filesystem::create_directory_symlink("real", ws() / "assets" / "alias");
     auto cover = [&](const std::string& dest) {
-        return "{\"path\":" + ws_arg() + ",\"dest\":" + test::quoted(dest) + ",\"src\":" +
-               test::quoted((m_dir / "photo.png").string()) + "}";
+        return "{\"path\":" + ws_arg() + ",\"dest\":" + test::quoted(dest) +
+               ",\"src\":" + test::quoted((m_dir / "photo.png").string()) + "}";
     };
-    for (const char* dest : {"manifest.json", "pages/p.json", ".fvindex.db", "x.png", "", "assets", "assets/",
-                             "pages/../assets/x.png", "assets/out/x.png", "assets/out/new/x.png",
-                             "assets/pages/p.json", "assets/evil.png"}) {
+    for (const char* dest :
+         {"manifest.json", "pages/p.json", ".fvindex.db", "x.png", "", "assets", "assets/", "pages/../assets/x.png",
+          "assets/out/x.png", "assets/out/new/x.png", "assets/pages/p.json", "assets/evil.png"}) {
         std::string expected = std::string(dest).find("..") != std::string::npos ? "invalid path component"
-                                                                                  : "cover must be inside assets/";
+                                                                                 : "cover must be inside assets/";
         EXPECT_EQ(error("import_cover", cover(dest)), expected) << dest;
     }
     EXPECT_EQ(read_text(ws() / "manifest.json"), "manifest");
@@ -309,7 +311,9 @@ TEST_F(PageFiles, an_asset_read_does_not_follow_links_out_of_the_workspace) {
     std::filesystem::create_symlink(m_dir / "outside" / "secret.png", ws() / "assets" / "leak.png");
     std::filesystem::create_directory_symlink(m_dir / "outside", ws() / "linked");
     std::filesystem::create_symlink("a.png", ws() / "assets" / "alias.png");
-    auto asset = [&](const std::string& rel) { return "{\"path\":" + ws_arg() + ",\"rel\":" + test::quoted(rel) + "}"; };
+    auto asset = [&](const std::string& rel) {
+        return "{\"path\":" + ws_arg() + ",\"rel\":" + test::quoted(rel) + "}";
+    };
     EXPECT_EQ(error("read_asset", asset("assets/leak.png")), "path leads outside the workspace");
     EXPECT_EQ(error("read_asset", asset("linked/secret.png")), "path leads outside the workspace");
     EXPECT_EQ(ok("read_asset", asset("assets/alias.png")), "\"data:image/png;base64,YWJj\"");
@@ -320,15 +324,17 @@ TEST_F(PageFiles, replacing_a_file_keeps_its_permissions_and_writes_through_a_li
     write_text(m_dir / "real" / "out.md", "old");
     ::chmod((m_dir / "real" / "out.md").c_str(), 0640);
     std::filesystem::create_symlink(m_dir / "real" / "out.md", m_dir / "link.md");
-    EXPECT_EQ(ok("write_text_file", "{\"dest\":" + test::quoted((m_dir / "link.md").string()) + ",\"content\":\"new\"}"),
-              "null");
+    EXPECT_EQ(
+        ok("write_text_file", "{\"dest\":" + test::quoted((m_dir / "link.md").string()) + ",\"content\":\"new\"}"),
+        "null");
     EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "link.md"));
     EXPECT_EQ(read_text(m_dir / "real" / "out.md"), "new");
     struct stat st {};
     ASSERT_EQ(::stat((m_dir / "real" / "out.md").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir / "real")) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir / "real"))
+        names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"out.md"}) << "no temporary file stays behind";
 }
 
@@ -359,19 +365,22 @@ TEST_F(PageFiles, a_full_disk_leaves_every_replaced_file_as_it_was) {
         std::filesystem::path replaced;
     };
     const Case cases[] = {
-        {"write_text_file", "{\"dest\":" + test::quoted((ws() / "text.md").string()) + ",\"content\":" +
-                                test::quoted(std::string(2 << 20, 'x')) + "}",
+        {"write_text_file",
+         "{\"dest\":" + test::quoted((ws() / "text.md").string()) +
+             ",\"content\":" + test::quoted(std::string(2 << 20, 'x')) + "}",
          ws() / "text.md"},
-        {"import_cover", "{\"path\":" + ws_arg() + ",\"dest\":\"assets/c.png\",\"src\":" +
-                             test::quoted((m_dir / "big.png").string()) + "}",
+        {"import_cover",
+         "{\"path\":" + ws_arg() + ",\"dest\":\"assets/c.png\",\"src\":" + test::quoted((m_dir / "big.png").string()) +
+             "}",
          ws() / "assets" / "c.png"},
-        {"export_tree", "{\"dir\":" + test::quoted((ws() / "export").string()) +
-                            ",\"files\":[{\"rel_path\":\"Guide.md\",\"content\":" +
-                            test::quoted(std::string(2 << 20, 'x')) + "}]}",
+        {"export_tree",
+         "{\"dir\":" + test::quoted((ws() / "export").string()) +
+             ",\"files\":[{\"rel_path\":\"Guide.md\",\"content\":" + test::quoted(std::string(2 << 20, 'x')) + "}]}",
          ws() / "export" / "Guide.md"},
         {"save_page", save_body("p", "P", "", {}, std::string(2 << 20, 'x')), ws() / "pages" / "p.json"},
-        {"export_workspace", "{\"path\":" + test::quoted(source_ws.string()) + ",\"dest\":" +
-                                 test::quoted((ws() / "backup.zip").string()) + "}",
+        {"export_workspace",
+         "{\"path\":" + test::quoted(source_ws.string()) + ",\"dest\":" + test::quoted((ws() / "backup.zip").string()) +
+             "}",
          ws() / "backup.zip"},
     };
     for (const auto& c : cases) {

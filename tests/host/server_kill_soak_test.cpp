@@ -30,7 +30,9 @@ struct Expected {
     std::optional<std::string> committed;  // nothing: the file was never written
     std::optional<std::string> pending;
 
-    bool allows(const std::optional<std::string>& actual) const { return actual == committed || (pending && actual == pending); }
+    bool allows(const std::optional<std::string>& actual) const {
+        return actual == committed || (pending && actual == pending);
+    }
     void acknowledge() {
         committed = pending;
         pending.reset();
@@ -45,8 +47,8 @@ std::optional<std::string> file_text(const std::filesystem::path& path) {
 workspace::Manifest manifest_for(uint64_t generation, size_t nodes) {
     workspace::Manifest manifest;
     for (size_t i = 0; i < nodes; ++i) {
-        manifest.pages.push_back({"p" + std::to_string(i), "Generation " + std::to_string(generation) + " " +
-                                                               std::string(i % 50, 'x')});
+        manifest.pages.push_back(
+            {"p" + std::to_string(i), "Generation " + std::to_string(generation) + " " + std::string(i % 50, 'x')});
     }
     return manifest;
 }
@@ -94,8 +96,9 @@ TEST(KillSoak, every_page_and_manifest_is_old_or_new_after_each_kill) {
                     target.pending = "[\"" + std::to_string(generation) + "\"," +
                                      test::quoted(std::string(uniform(1, 200000), 'a' + generation % 26)) + "]";
                     command = "save_page";
-                    body = "{\"path\":" + ws_arg + ",\"id\":\"p" + std::to_string(which) + "\",\"content\":" +
-                           test::quoted(*target.pending) + ",\"title\":\"t\",\"text\":\"words\",\"links\":[]}";
+                    body = "{\"path\":" + ws_arg + ",\"id\":\"p" + std::to_string(which) +
+                           "\",\"content\":" + test::quoted(*target.pending) +
+                           ",\"title\":\"t\",\"text\":\"words\",\"links\":[]}";
                 }
                 in_flight = true;
                 auto answer = server->call(command, body);

@@ -82,10 +82,9 @@ TEST_F(StoreOverHttp, a_pipe_in_place_of_a_page_is_refused_and_later_commands_ar
     auto binary = call("read_binary_file", "{\"path\":\"/dev/zero\"}");
     EXPECT_EQ(binary.status, 400);
     EXPECT_EQ(binary.body, "not a regular file");
-    EXPECT_EQ(call("save_page", "{\"path\":" + ws() +
-                                    R"(,"id":"a","content":"[]","title":"A","text":"","links":[]})")
-                  .body,
-              "null");
+    EXPECT_EQ(
+        call("save_page", "{\"path\":" + ws() + R"(,"id":"a","content":"[]","title":"A","text":"","links":[]})").body,
+        "null");
 }
 
 }  // namespace
