@@ -21,8 +21,12 @@ struct SearchHit {
 
 inline constexpr int kMaxSearchHits = 50;
 
+// Words of a query beyond this many are dropped: nobody types that many, and each one costs the
+// full-text table a prefix scan, so a pasted page of text would hold up every command behind it.
+inline constexpr size_t kMaxSearchTerms = 32;
+
 // Turns typed words into prefix terms for the full-text table: letters and numbers only, lower-cased,
-// the query keywords dropped. Empty when nothing searchable is left.
+// the query keywords dropped, at most kMaxSearchTerms terms. Empty when nothing searchable is left.
 std::string build_fts_query(std::string_view typed);
 
 // Replaces the page's text and its outgoing links. Runs as one transaction (a savepoint when the

@@ -9,10 +9,27 @@
 
 namespace fv::workspace {
 
+namespace {
+
+// A temporary file lives for the few moments of one write, or for the length of an archive export
+// that keeps writing to it; one untouched for this long was left by a write that died. Younger ones
+// stay, since another instance working on the same folder may be about to rename it into place.
+constexpr int64_t kStaleTempSeconds = 60;
+
+// Interrupted writes leave their temporary files where the file was being replaced.
+void remove_stale_temp_files(const std::filesystem::path& path) {
+    for (const char* folder : {"", kPagesFolder, "assets"}) {
+        files::remove_stale_temp_files(path / folder, kStaleTempSeconds);
+    }
+}
+
+}  // namespace
+
 Result<Manifest> open_workspace(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::create_directories(path / kPagesFolder, ec);
     if (ec) return fail(files::os_error(ec));
+    remove_stale_temp_files(path);
 
     if (auto db = IndexDb::open(path); !db) return std::unexpected(db.error());
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (tests/fuzz/*.cpp) in BUILD_DIR with ASan and UBSan and runs each
-# for SECONDS, starting from a copy of its committed seed corpus. Exits non-zero on any finding.
+# Builds the libFuzzer targets (tests/fuzz/*.cpp) in BUILD_DIR with ASan and UBSan and runs them for
+# SECONDS in all, shared evenly between the targets, each starting from a copy of its committed seed
+# corpus. Exits non-zero on any finding.
 #
 #   tests/fuzz/run.sh BUILD_DIR SECONDS
 set -euo pipefail
@@ -43,14 +44,17 @@ make -C "$build" -j2 --no-print-directory "${targets[@]}" > "$build/fuzz-build.l
     exit 1
 }
 
+share=$((seconds / ${#targets[@]}))
+((share > 0)) || share=1
+
 for target in "${targets[@]}"; do
     work="$build/fuzz-corpus/$target"
     mkdir -p "$work"
     if [[ -d "$here/corpus/$target" ]]; then
         cp -n "$here/corpus/$target"/* "$work"/ 2> /dev/null || true
     fi
-    echo "fuzzing $target for ${seconds}s"
+    echo "fuzzing $target for ${share}s"
     # The corpus grows in the build folder only; findings land there as crash-* files.
-    (cd "$build" && "./$target" -max_total_time="$seconds" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
+    (cd "$build" && "./$target" -max_total_time="$share" -max_len=65536 -timeout=20 -rss_limit_mb=2048 \
         -print_final_stats=1 "$work" 2>&1 | tail -n 25)
 done

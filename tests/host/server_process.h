@@ -20,6 +20,7 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
+    pid_t pid() const { return m_pid; }
     int port() const { return m_port; }
     const std::string& token() const { return m_token; }
     const std::string& first_line() const { return m_first_line; }

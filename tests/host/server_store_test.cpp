@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "server_process.h"
 #include "test_support.h"
@@ -69,6 +70,21 @@ TEST_F(StoreOverHttp, binary_files_travel_as_raw_bytes_and_trees_as_json) {
     EXPECT_EQ(call("read_md_tree", "{\"dir\":" + out + "}").body,
               R"([{"name":"Guide","is_dir":true,"kind":"md","content":"","children":[)"
               R"({"name":"Setup.md","is_dir":false,"kind":"md","content":"# Setup","children":[]}]}])");
+}
+
+// Commands run one at a time: a read that blocked on a pipe would hold up every save behind it.
+TEST_F(StoreOverHttp, a_pipe_in_place_of_a_page_is_refused_and_later_commands_are_answered) {
+    std::filesystem::create_directories(m_dir / "ws" / "pages");
+    ASSERT_EQ(::mkfifo((m_dir / "ws" / "pages" / "fifo.json").c_str(), 0600), 0);
+    auto read = call("read_page", "{\"path\":" + ws() + ",\"id\":\"fifo\"}");
+    EXPECT_EQ(read.status, 400);
+    EXPECT_EQ(read.body, "not a regular file");
+    auto binary = call("read_binary_file", "{\"path\":\"/dev/zero\"}");
+    EXPECT_EQ(binary.status, 400);
+    EXPECT_EQ(binary.body, "not a regular file");
+    EXPECT_EQ(
+        call("save_page", "{\"path\":" + ws() + R"(,"id":"a","content":"[]","title":"A","text":"","links":[]})").body,
+        "null");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -105,6 +106,46 @@ TEST(OpenWorkspace, a_read_only_parent_reports_the_system_error) {
     auto result = open_workspace(dir / "locked/ws");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Permission denied");
+}
+
+// Temporary files left by writes that died are cleared from the folders where files get replaced;
+// young ones (maybe another instance's write under way), look-alikes and anything else stay.
+TEST(OpenWorkspace, stale_temporary_files_are_removed_and_everything_else_kept) {
+    TempDir dir;
+    struct Case {
+        const char* rel;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".manifest.json.tmp-abcdefghij", true, true},
+        {"pages/.p-1.json.tmp-0123456789", true, true},
+        {"assets/.c.png.tmp-zzzzzzzzzz", true, true},
+        {"pages/.young.json.tmp-aaaaaaaaaa", false, false},
+        {"pages/.p.json.tmp-ABCDEFGHIJ", true, false},
+        {"pages/p.json.tmp-abcdefghij", true, false},
+        {"pages/.p.json.tmp-abcdefghi", true, false},
+        {"pages/.p.json.tmp-abcdefghijk", true, false},
+        {"notes/.n.md.tmp-abcdefghij", true, false},
+        {"pages/p.json", true, false},
+    };
+    const timespec long_ago[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    for (const auto& c : cases) {
+        std::filesystem::create_directories((dir / c.rel).parent_path());
+        write_text(dir / c.rel, "x");
+        if (c.old) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dir / c.rel).c_str(), long_ago, 0), 0);
+        }
+    }
+    // A folder and a link named like a temporary file are not ours to remove.
+    std::filesystem::create_directories(dir / "pages" / ".d.json.tmp-abcdefghij");
+    std::filesystem::create_symlink("p.json", dir / "pages" / ".l.json.tmp-abcdefghij");
+
+    ASSERT_TRUE(open_workspace(dir.path()));
+
+    for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.rel), !c.removed) << c.rel;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "pages" / ".d.json.tmp-abcdefghij"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "pages" / ".l.json.tmp-abcdefghij"));
 }
 
 TEST(SaveManifest, writes_the_pretty_form_with_every_rule_of_member_order_and_omission) {
