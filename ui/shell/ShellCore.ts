@@ -6,6 +6,7 @@
 import { linkedPageIds, plainText, readStoredDocument, unsupportedTypes, type Block } from "../editor/document";
 import { invoke } from "../foundations/host";
 import { translate } from "../foundations/translate";
+import { refreshIndex } from "./indexRefresh";
 import { manifestAfterSave } from "./manifestEdits";
 import {
   forgetRecentWorkspace,
@@ -69,6 +70,12 @@ export const INITIAL_STATE: ShellState = {
   searchHits: [],
 };
 
+/** How long after the last save the index is checked again, for saves whose index update failed. */
+export const INDEX_RECHECK_MS = 20_000;
+
+/** Thrown when the manifest on disk changed under a structural edit that could not be applied to it. */
+export class ManifestChangedError extends Error {}
+
 export function errorText(reason: unknown): string {
   return reason instanceof Error ? reason.message : String(reason);
 }
@@ -84,6 +91,10 @@ export class ShellCore {
   private m_editors = 0;
   private readonly m_editorGone: (() => void)[] = [];
   private m_saver: { path: string; pageId: string; save: (document: Block[]) => Promise<void> } | null = null;
+  /** Identifies the manifest file as this window last read or wrote it ("" for none). */
+  private m_manifestStamp = "";
+  private m_indexTimer: ReturnType<typeof setTimeout> | null = null;
+  private m_indexRefreshing: string | null = null;
   /**
    * Draws a state change at once. The components install React's synchronous
    * flush here, so that closing the editor runs its teardown (and queues its
@@ -167,8 +178,9 @@ export class ShellCore {
     const previousPage = this.m_state.loaded ? this.m_state.selectedId : null;
     await this.settleEditor();
     let manifest: Manifest;
+    let stamp: string;
     try {
-      manifest = await invoke<Manifest>("open_workspace", { path });
+      ({ manifest, stamp } = await this.readManifest(path));
     } catch (reason) {
       if (attempt !== this.m_openCounter) return;
       this.fail(reason);
@@ -180,6 +192,7 @@ export class ShellCore {
     if (!Array.isArray(manifest?.pages)) manifest = { ...manifest, pages: [] };
     const view = readViewState(path);
     this.m_loadCounter++;
+    this.m_manifestStamp = stamp;
     this.set({
       path,
       manifest,
@@ -197,6 +210,77 @@ export class ShellCore {
     });
     const remembered = view.selectedId === null ? undefined : findNode(manifest.pages, view.selectedId);
     if (remembered && !isFolder(remembered)) await this.openPage(remembered.id);
+    // After the page: its read goes before the first index work.
+    void this.refreshIndex(path);
+  }
+
+  /**
+   * Opens the workspace and stamps the manifest it read. The stamp is taken
+   * before and after: when they differ another writer was at work in between,
+   * and the older stamp makes the first write re-read instead of overwriting.
+   */
+  private async readManifest(path: string): Promise<{ manifest: Manifest; stamp: string }> {
+    const before = await invoke<string>("manifest_stamp", { path }).catch(() => "");
+    const manifest = await invoke<Manifest>("open_workspace", { path });
+    const after = await invoke<string>("manifest_stamp", { path });
+    return { manifest, stamp: before === after || before === "" ? String(after) : String(before) };
+  }
+
+  /**
+   * Writes the manifest unless another writer replaced the file since this
+   * window read it. Then the file is read again and `reapply` redoes the edit
+   * on it; when it can't (null), the fresh tree is shown and the edit dropped.
+   */
+  protected async storeManifest(
+    path: string,
+    manifest: Manifest,
+    reapply: (fresh: Manifest) => Manifest | null,
+  ): Promise<void> {
+    let next = manifest;
+    for (let attempt = 0; ; attempt++) {
+      const answer = await invoke<{ saved: boolean; stamp: string }>("save_manifest_if_unchanged", {
+        path,
+        manifest: next,
+        stamp: this.m_manifestStamp,
+      });
+      if (this.m_state.path !== path) return;
+      this.m_manifestStamp = String(answer.stamp);
+      if (answer.saved) return;
+      const fresh = await this.readManifest(path);
+      if (this.m_state.path !== path) return;
+      this.m_manifestStamp = fresh.stamp;
+      const redone = attempt === 0 ? reapply(fresh.manifest) : null;
+      this.set({ manifest: redone ?? fresh.manifest });
+      if (redone === null) throw new ManifestChangedError(translate("app.manifestChanged"));
+      next = redone;
+    }
+  }
+
+  // ---- the search index ----
+
+  /** Checks the index and fills in what it misses; one run at a time per workspace. */
+  private async refreshIndex(path: string): Promise<void> {
+    if (this.m_indexRefreshing === path) return;
+    this.m_indexRefreshing = path;
+    try {
+      await refreshIndex(path, {
+        queue: this.m_queue,
+        isOpen: (candidate) => this.m_state.path === candidate,
+        manifest: () => this.m_state.manifest,
+        fail: (message) => this.fail(message),
+      });
+    } finally {
+      if (this.m_indexRefreshing === path) this.m_indexRefreshing = null;
+    }
+  }
+
+  /** A save whose index update failed still succeeds; a quiet moment after saving, the index is checked. */
+  private scheduleIndexCheck(path: string): void {
+    if (this.m_indexTimer !== null) clearTimeout(this.m_indexTimer);
+    this.m_indexTimer = setTimeout(() => {
+      this.m_indexTimer = null;
+      if (this.m_state.path === path) void this.refreshIndex(path);
+    }, INDEX_RECHECK_MS);
   }
 
   /** Remembered before the attempt, so a folder that fails is still the one tried at the next start. */
@@ -299,7 +383,13 @@ export class ShellCore {
         title = after.title;
         if (after.manifest !== this.m_state.manifest) {
           this.set({ manifest: after.manifest });
-          await invoke("save_manifest", { path, manifest: after.manifest });
+          try {
+            await this.storeManifest(path, after.manifest, (fresh) => manifestAfterSave(fresh, pageId, document, untitled).manifest);
+          } catch (reason) {
+            // The tree was reloaded from disk; the page's words are saved all the same.
+            if (!(reason instanceof ManifestChangedError)) throw reason;
+            this.fail(reason);
+          }
         }
       } else {
         // The workspace closed before this save's turn: its manifest is not in memory any more.
@@ -314,6 +404,7 @@ export class ShellCore {
         links: linkedPageIds(document),
       });
       this.set({ backlinksRefresh: this.m_state.backlinksRefresh + 1 });
+      this.scheduleIndexCheck(path);
     } catch (reason) {
       this.fail(reason);
     }
