@@ -25,7 +25,8 @@ constexpr const char* kPageRowsTable = "page_rows";
 constexpr const char* kCreatePageRows =
     "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS page_rows (id TEXT PRIMARY KEY NOT NULL, fts_rowid INTEGER NOT NULL) WITHOUT ROWID;"
-    "INSERT OR REPLACE INTO page_rows (id, fts_rowid) SELECT id, rowid FROM pages_fts WHERE id IS NOT NULL ORDER BY rowid;"
+    "INSERT OR REPLACE INTO page_rows (id, fts_rowid) SELECT id, rowid FROM pages_fts WHERE id IS NOT NULL ORDER BY "
+    "rowid;"
     // Only the newest row of an id survives, as the next save of that page would have left it.
     "DELETE FROM pages_fts WHERE rowid NOT IN (SELECT fts_rowid FROM page_rows);"
     "COMMIT;";
@@ -71,8 +72,12 @@ std::expected<IndexDb, IndexDb::OpenFailure> IndexDb::connect(const std::filesys
     return db;
 }
 
-Status IndexDb::exec_schema() { return exec(kSchema); }
-Status IndexDb::exec_own_tables() { return exec(kOwnTables); }
+Status IndexDb::exec_schema() {
+    return exec(kSchema);
+}
+Status IndexDb::exec_own_tables() {
+    return exec(kOwnTables);
+}
 
 Result<IndexDb> IndexDb::open(const std::filesystem::path& workspace) {
     auto db = connect(workspace);

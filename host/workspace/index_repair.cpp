@@ -38,7 +38,7 @@ Result<std::unordered_map<std::string, PageStamp>> page_files(const std::filesys
         if (name.size() <= kPageSuffix.size() || !name.ends_with(kPageSuffix)) continue;
         std::string_view id = name.substr(0, name.size() - kPageSuffix.size());
         if (!is_valid_page_id(id)) continue;
-        struct stat st{};
+        struct stat st {};
         if (fstatat(dirfd(dir.get()), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         found.emplace(id, PageStamp{static_cast<std::int64_t>(st.st_size),
                                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});

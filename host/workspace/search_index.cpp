@@ -71,8 +71,8 @@ Status run(IndexDb& db, const char* sql, std::string_view value) {
 
 Status write_stamp(IndexDb& db, std::string_view id, std::optional<PageStamp> stamp) {
     if (!stamp) return run(db, "DELETE FROM page_stamps WHERE id = ?1", id);
-    auto write = Statement::create(db.handle(),
-                                   "INSERT OR REPLACE INTO page_stamps (id, size, mtime_ns) VALUES (?1, ?2, ?3)");
+    auto write =
+        Statement::create(db.handle(), "INSERT OR REPLACE INTO page_stamps (id, size, mtime_ns) VALUES (?1, ?2, ?3)");
     if (!write) return std::unexpected(write.error());
     return write->bind(1, id).bind(2, sqlite3_int64{stamp->size}).bind(3, sqlite3_int64{stamp->mtime_ns}).run();
 }
@@ -159,8 +159,7 @@ Result<std::vector<SearchHit>> query_backlinks(IndexDb& db, std::string_view id)
 }
 
 Status index_saved_page(const std::filesystem::path& workspace, std::string_view id, std::string_view title,
-                        std::string_view text, const std::vector<std::string>& links,
-                        std::optional<PageStamp> stamp) {
+                        std::string_view text, const std::vector<std::string>& links, std::optional<PageStamp> stamp) {
     auto db = IndexDb::open(workspace);
     if (!db) return std::unexpected(db.error());
     return index_page(*db, id, title, text, links, stamp);

@@ -21,8 +21,8 @@ class IndexRepair : public StoreTest {
     std::string reindex(const std::string& id, const std::string& content, const std::string& title,
                         const std::string& text) {
         return ok("index_page", "{\"path\":" + ws_arg() + ",\"id\":" + fv::test::quoted(id) + ",\"content\":" +
-                                    fv::test::quoted(content) + ",\"title\":" + fv::test::quoted(title) + ",\"text\":" + fv::test::quoted(text) +
-                                    ",\"links\":[]}");
+                                    fv::test::quoted(content) + ",\"title\":" + fv::test::quoted(title) +
+                                    ",\"text\":" + fv::test::quoted(text) + ",\"links\":[]}");
     }
 
     std::filesystem::path index_file() const { return ws() / ".fvindex.db"; }
@@ -74,9 +74,9 @@ TEST_F(IndexRepair, indexing_words_the_file_no_longer_holds_is_refused) {
     EXPECT_EQ(check(), R"({"repaired":null,"stale":["alpha"]})");
     EXPECT_EQ(reindex("gone", "[]", "Gone", "ghost"), "false") << "a page without a file is not indexed";
     EXPECT_EQ(search("ghost"), "[]");
-    EXPECT_EQ(error("index_page", "{\"path\":" + ws_arg() +
-                                      R"(,"id":"../x","content":"","title":"","text":"","links":[]})"),
-              "invalid page id");
+    EXPECT_EQ(
+        error("index_page", "{\"path\":" + ws_arg() + R"(,"id":"../x","content":"","title":"","text":"","links":[]})"),
+        "invalid page id");
 }
 
 TEST_F(IndexRepair, a_save_whose_index_update_fails_succeeds_and_leaves_the_page_stale) {
@@ -84,9 +84,10 @@ TEST_F(IndexRepair, a_save_whose_index_update_fails_succeeds_and_leaves_the_page
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(index_file().c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER frozen BEFORE INSERT ON page_rows BEGIN SELECT RAISE(ABORT, 'no'); END;",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "CREATE TRIGGER frozen BEFORE INSERT ON page_rows BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(db);
     }
     EXPECT_EQ(ok("save_page", save_body("alpha", "Alpha", "new words", {}, "[\"new\"]")), "null")
@@ -149,7 +150,8 @@ TEST_F(IndexRepair, a_damaged_index_is_moved_aside_and_rebuilt_and_the_workspace
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(ws());
         ASSERT_EQ(ok("open_workspace", "{\"path\":" + ws_arg() + "}"), R"({"version":1,"pages":[]})");
-        for (int i = 0; i < 60; ++i) save("p" + std::to_string(i), "Page " + std::to_string(i), "words " + std::string(400, 'w'));
+        for (int i = 0; i < 60; ++i)
+            save("p" + std::to_string(i), "Page " + std::to_string(i), "words " + std::string(400, 'w'));
         c.damage(index_file());
         std::string damaged = read_bytes(index_file());
         write_text(ws() / ".fvindex.db-journal", "a journal that must not be rolled into the fresh index");
@@ -178,7 +180,7 @@ TEST_F(IndexRepair, a_workspace_imported_from_an_archive_lists_every_page_for_in
     EXPECT_EQ(ok("export_workspace", "{\"path\":" + ws_arg() + ",\"dest\":" + fv::test::quoted(zip) + "}"), "null");
     std::filesystem::create_directories(m_dir / "into");
     auto folder = json::parse(ok("import_workspace", "{\"zipPath\":" + fv::test::quoted(zip) + ",\"parent\":" +
-                                                          fv::test::quoted((m_dir / "into").string()) + "}"));
+                                                         fv::test::quoted((m_dir / "into").string()) + "}"));
     ASSERT_TRUE(folder);
     std::string imported = fv::test::quoted(folder->text);
     EXPECT_EQ(ok("search_pages", "{\"path\":" + imported + ",\"query\":\"apples\"}"), "[]");

@@ -50,9 +50,9 @@ TEST_F(StoreOverHttp, a_manifest_changed_by_another_writer_is_not_overwritten) {
     ASSERT_EQ(call("open_workspace", "{\"path\":" + ws() + "}").status, 200);
     std::string stamp = call("manifest_stamp", "{\"path\":" + ws() + "}").body;
     auto save = [&](const std::string& stamp_json) {
-        return call("save_manifest_if_unchanged", "{\"path\":" + ws() +
-                                                      R"(,"manifest":{"version":1,"pages":[{"id":"a","title":"Mine"}]},)" +
-                                                      "\"stamp\":" + stamp_json + "}");
+        return call("save_manifest_if_unchanged",
+                    "{\"path\":" + ws() + R"(,"manifest":{"version":1,"pages":[{"id":"a","title":"Mine"}]},)" +
+                        "\"stamp\":" + stamp_json + "}");
     };
     auto first = save(stamp);
     ASSERT_EQ(first.status, 200);

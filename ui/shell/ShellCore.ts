@@ -8,6 +8,7 @@ import { invoke } from "../foundations/host";
 import { translate } from "../foundations/translate";
 import { refreshIndex } from "./indexRefresh";
 import { manifestAfterSave } from "./manifestEdits";
+import { ManifestChangedError, ManifestStore } from "./manifestStore";
 import {
   forgetRecentWorkspace,
   readRecentWorkspaces,
@@ -73,9 +74,6 @@ export const INITIAL_STATE: ShellState = {
 /** How long after the last save the index is checked again, for saves whose index update failed. */
 export const INDEX_RECHECK_MS = 20_000;
 
-/** Thrown when the manifest on disk changed under a structural edit that could not be applied to it. */
-export class ManifestChangedError extends Error {}
-
 export function errorText(reason: unknown): string {
   return reason instanceof Error ? reason.message : String(reason);
 }
@@ -91,8 +89,7 @@ export class ShellCore {
   private m_editors = 0;
   private readonly m_editorGone: (() => void)[] = [];
   private m_saver: { path: string; pageId: string; save: (document: Block[]) => Promise<void> } | null = null;
-  /** Identifies the manifest file as this window last read or wrote it ("" for none). */
-  private m_manifestStamp = "";
+  private readonly m_manifests = new ManifestStore();
   private m_indexTimer: ReturnType<typeof setTimeout> | null = null;
   private m_indexRefreshing: string | null = null;
   /**
@@ -180,7 +177,7 @@ export class ShellCore {
     let manifest: Manifest;
     let stamp: string;
     try {
-      ({ manifest, stamp } = await this.readManifest(path));
+      ({ manifest, stamp } = await this.m_manifests.read(path));
     } catch (reason) {
       if (attempt !== this.m_openCounter) return;
       this.fail(reason);
@@ -192,7 +189,7 @@ export class ShellCore {
     if (!Array.isArray(manifest?.pages)) manifest = { ...manifest, pages: [] };
     const view = readViewState(path);
     this.m_loadCounter++;
-    this.m_manifestStamp = stamp;
+    this.m_manifests.adopt(stamp);
     this.set({
       path,
       manifest,
@@ -214,46 +211,12 @@ export class ShellCore {
     void this.refreshIndex(path);
   }
 
-  /**
-   * Opens the workspace and stamps the manifest it read. The stamp is taken
-   * before and after: when they differ another writer was at work in between,
-   * and the older stamp makes the first write re-read instead of overwriting.
-   */
-  private async readManifest(path: string): Promise<{ manifest: Manifest; stamp: string }> {
-    const before = await invoke<string>("manifest_stamp", { path }).catch(() => "");
-    const manifest = await invoke<Manifest>("open_workspace", { path });
-    const after = await invoke<string>("manifest_stamp", { path });
-    return { manifest, stamp: before === after || before === "" ? String(after) : String(before) };
-  }
-
-  /**
-   * Writes the manifest unless another writer replaced the file since this
-   * window read it. Then the file is read again and `reapply` redoes the edit
-   * on it; when it can't (null), the fresh tree is shown and the edit dropped.
-   */
-  protected async storeManifest(
-    path: string,
-    manifest: Manifest,
-    reapply: (fresh: Manifest) => Manifest | null,
-  ): Promise<void> {
-    let next = manifest;
-    for (let attempt = 0; ; attempt++) {
-      const answer = await invoke<{ saved: boolean; stamp: string }>("save_manifest_if_unchanged", {
-        path,
-        manifest: next,
-        stamp: this.m_manifestStamp,
-      });
-      if (this.m_state.path !== path) return;
-      this.m_manifestStamp = String(answer.stamp);
-      if (answer.saved) return;
-      const fresh = await this.readManifest(path);
-      if (this.m_state.path !== path) return;
-      this.m_manifestStamp = fresh.stamp;
-      const redone = attempt === 0 ? reapply(fresh.manifest) : null;
-      this.set({ manifest: redone ?? fresh.manifest });
-      if (redone === null) throw new ManifestChangedError(translate("app.manifestChanged"));
-      next = redone;
-    }
+  /** Writes the manifest of the open workspace; see ManifestStore.write. */
+  protected storeManifest(path: string, manifest: Manifest, reapply: (fresh: Manifest) => Manifest | null): Promise<void> {
+    return this.m_manifests.write(path, manifest, reapply, {
+      isOpen: (candidate) => this.m_state.path === candidate,
+      show: (fresh) => this.set({ manifest: fresh }),
+    });
   }
 
   // ---- the search index ----
