@@ -63,7 +63,7 @@ std::vector<Command> command_table(Platform& platform) {
         make_command<Str, Str>("delete_page", {"path", "id"}, Sync, h::delete_page),
         make_command<Str, Str>("search_pages", {"path", "query"}, Sync, h::search_pages),
         make_command<Str, Str>("backlinks", {"path", "id"}, Sync, h::backlinks),
-        make_command<Str>("check_index", {"path"}, Sync, h::check_index),
+        make_command<Str, bool>("check_index", {"path", "thorough"}, Sync, h::check_index),
         make_command<Str, Str, Str, Str, Str, Strs>("index_page", {"path", "id", "content", "title", "text", "links"},
                                                     Sync, h::index_page),
         make_command<Str, Str, Str>("import_cover", {"path", "dest", "src"}, Sync, h::import_cover),

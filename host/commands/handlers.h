@@ -33,7 +33,7 @@ Outcome read_binary_file(std::string path);
 // Search and link index
 Outcome search_pages(std::string path, std::string query);
 Outcome backlinks(std::string path, std::string id);
-Outcome check_index(std::string path);
+Outcome check_index(std::string path, bool thorough);
 Outcome index_page(std::string path, std::string id, std::string content, std::string title, std::string text,
                    std::vector<std::string> links);
 

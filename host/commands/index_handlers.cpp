@@ -16,8 +16,9 @@ Outcome backlinks(std::string path, std::string id) {
     return Reply::json(workspace::hits_to_json(*hits));
 }
 
-Outcome check_index(std::string path) {
-    auto check = workspace::check_index(path);
+Outcome check_index(std::string path, bool thorough) {
+    auto check = workspace::check_index(path, thorough ? workspace::IndexCheckDepth::Thorough
+                                                       : workspace::IndexCheckDepth::Stamps);
     if (!check) return std::unexpected(check.error());
     return Reply::json(workspace::index_check_to_json(*check));
 }

@@ -106,19 +106,19 @@ Result<IndexCheck> compare(IndexDb& db, const std::filesystem::path& workspace) 
 
 }  // namespace
 
-Result<IndexCheck> check_index(const std::filesystem::path& workspace) {
+Result<IndexCheck> check_index(const std::filesystem::path& workspace, IndexCheckDepth depth) {
     std::string damage;
     {
         auto db = IndexDb::open_repairing(workspace);
         if (!db) return std::unexpected(db.error());
-        // Damage inside the file (a torn page) does not show when opening; the quick check reads
-        // every page of the file once, which costs about as much as the pass over the page files.
-        auto verdict = db->quick_check();
-        if (!verdict) {
-            if (!db->last_failure_is_damage()) return std::unexpected(verdict.error());
-            damage = verdict.error();
-        } else if (*verdict) {
-            damage = **verdict;
+        std::optional<std::string> verdict;
+        if (depth == IndexCheckDepth::Thorough) {
+            auto checked = db->quick_check();
+            if (!checked && !db->last_failure_is_damage()) return std::unexpected(checked.error());
+            verdict = checked ? std::move(*checked) : std::optional<std::string>(checked.error());
+        }
+        if (verdict) {
+            damage = std::move(*verdict);
         } else {
             auto check = compare(*db, workspace);
             if (check || !db->last_failure_is_damage()) return check;

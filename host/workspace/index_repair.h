@@ -17,11 +17,19 @@ struct IndexCheck {
     std::vector<std::string> stale;
 };
 
-// Compares every page file with the stamp its rows were written with: one pass over "pages" and
-// one query. Rows of pages whose file is gone are removed here; stale pages are left for the
-// interface, which alone can derive a page's title, text and links. A damaged index (found on
-// opening or by a quick check) is moved aside and rebuilt first, which makes every page stale.
-Result<IndexCheck> check_index(const std::filesystem::path& workspace);
+enum class IndexCheckDepth {
+    // One pass of stat over "pages" and one query: cheap enough to run after saves.
+    Stamps,
+    // Also reads every page of the index file (the library's quick check) to find damage that
+    // opening does not show; it costs about as much again, so it runs when a workspace opens.
+    Thorough,
+};
+
+// Compares every page file with the stamp its rows were written with. Rows of pages whose file is
+// gone are removed here; stale pages are left for the interface, which alone can derive a page's
+// title, text and links. A damaged index is moved aside and rebuilt first, which makes every page
+// stale.
+Result<IndexCheck> check_index(const std::filesystem::path& workspace, IndexCheckDepth depth);
 
 // Compact JSON {"repaired": string or null, "stale": [ids]}.
 std::string index_check_to_json(const IndexCheck& check);

@@ -16,7 +16,10 @@ namespace {
 // a workspace that arrived without an index.
 class IndexRepair : public StoreTest {
   protected:
-    std::string check() { return ok("check_index", "{\"path\":" + ws_arg() + "}"); }
+    // The cheap check the interface runs after saves; `thorough` adds the index file's quick check.
+    std::string check(bool thorough = false) {
+        return ok("check_index", "{\"path\":" + ws_arg() + ",\"thorough\":" + (thorough ? "true" : "false") + "}");
+    }
 
     std::string reindex(const std::string& id, const std::string& content, const std::string& title,
                         const std::string& text) {
@@ -158,7 +161,7 @@ TEST_F(IndexRepair, a_damaged_index_is_moved_aside_and_rebuilt_and_the_workspace
         write_text(ws() / ".fvindex.db.damaged", "an older damaged index");
 
         EXPECT_EQ(ok("open_workspace", "{\"path\":" + ws_arg() + "}"), R"({"version":1,"pages":[]})");
-        auto answer = json::parse(check());
+        auto answer = json::parse(check(true));
         ASSERT_TRUE(answer) << answer.error();
         const json::Value* repaired = answer->find("repaired");
         ASSERT_TRUE(repaired != nullptr && repaired->is_string()) << "the check reports the rebuild";
@@ -184,7 +187,7 @@ TEST_F(IndexRepair, a_workspace_imported_from_an_archive_lists_every_page_for_in
     ASSERT_TRUE(folder);
     std::string imported = fv::test::quoted(folder->text);
     EXPECT_EQ(ok("search_pages", "{\"path\":" + imported + ",\"query\":\"apples\"}"), "[]");
-    EXPECT_EQ(ok("check_index", "{\"path\":" + imported + "}"),
+    EXPECT_EQ(ok("check_index", "{\"path\":" + imported + ",\"thorough\":true}"),
               R"({"repaired":null,"stale":["alpha","bravo","charlie"]})");
 }
 
@@ -203,7 +206,7 @@ TEST_F(IndexRepair, an_index_from_before_stamps_lists_its_pages_once) {
 
 TEST_F(IndexRepair, checking_a_folder_that_cannot_hold_an_index_fails_with_the_library_text) {
     std::filesystem::create_directories(ws() / ".fvindex.db");
-    EXPECT_NE(error("check_index", "{\"path\":" + ws_arg() + "}"), "");
+    EXPECT_NE(error("check_index", "{\"path\":" + ws_arg() + ",\"thorough\":true}"), "");
     EXPECT_TRUE(std::filesystem::is_directory(ws() / ".fvindex.db")) << "only a damaged database is moved aside";
 }
 

@@ -268,6 +268,8 @@ export class ShellController extends ShellCore {
     } catch (reason) {
       console.error("search failed", reason);
       hits = [];
+      // A search can be the first to meet damage inside the index file; the thorough check finds it.
+      if (this.m_state.path === path) void this.refreshIndex(path, true);
     }
     if (sent !== this.m_searchSent || this.m_state.path !== path) return;
     this.set({ searchHits: hits });

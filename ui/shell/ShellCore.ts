@@ -208,7 +208,7 @@ export class ShellCore {
     const remembered = view.selectedId === null ? undefined : findNode(manifest.pages, view.selectedId);
     if (remembered && !isFolder(remembered)) await this.openPage(remembered.id);
     // After the page: its read goes before the first index work.
-    void this.refreshIndex(path);
+    void this.refreshIndex(path, true);
   }
 
   /** Writes the manifest of the open workspace; see ManifestStore.write. */
@@ -222,7 +222,7 @@ export class ShellCore {
   // ---- the search index ----
 
   /** Checks the index and fills in what it misses; one run at a time per workspace. */
-  private async refreshIndex(path: string): Promise<void> {
+  protected async refreshIndex(path: string, thorough: boolean): Promise<void> {
     if (this.m_indexRefreshing === path) return;
     this.m_indexRefreshing = path;
     try {
@@ -231,7 +231,7 @@ export class ShellCore {
         isOpen: (candidate) => this.m_state.path === candidate,
         manifest: () => this.m_state.manifest,
         fail: (message) => this.fail(message),
-      });
+      }, thorough);
     } finally {
       if (this.m_indexRefreshing === path) this.m_indexRefreshing = null;
     }
@@ -242,7 +242,7 @@ export class ShellCore {
     if (this.m_indexTimer !== null) clearTimeout(this.m_indexTimer);
     this.m_indexTimer = setTimeout(() => {
       this.m_indexTimer = null;
-      if (this.m_state.path === path) void this.refreshIndex(path);
+      if (this.m_state.path === path) void this.refreshIndex(path, false);
     }, INDEX_RECHECK_MS);
   }
 

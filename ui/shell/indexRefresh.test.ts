@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { setCurrentLanguage } from "../foundations/translate";
+import { INDEX_RECHECK_MS } from "./ShellCore";
 import { ShellController } from "./ShellController";
 import { deferred, startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
 import type { Manifest, PageNode } from "./tree";
@@ -98,5 +99,33 @@ describe("the background re-index", () => {
     await shell.whenSaved();
     expect(shell.state.path).toBe("/ws/drift");
     expect(shell.state.error).toBeNull();
+  });
+});
+
+describe("when the index is checked", () => {
+  const checks = () => host.requests.filter((request) => request.command === "check_index").map((request) => request.args.thorough);
+
+  it("thoroughly after opening and after a failed search, cheaply a quiet while after saving", async () => {
+    host.add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });
+    await shell.switchWorkspace("/ws/drift");
+    await shell.whenSaved();
+    expect(checks()).toEqual([true]);
+
+    host.before.set("search_pages", () => ({ error: "database disk image is malformed" }));
+    shell.setQuery("apples");
+    await vi.waitFor(() => expect(checks()).toEqual([true, true]));
+    await shell.whenSaved();
+
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      await shell.saverFor("/ws/drift", "a")([paragraph(text("pears")) as never]);
+      await shell.saverFor("/ws/drift", "a")([paragraph(text("plums")) as never]);
+      vi.advanceTimersByTime(INDEX_RECHECK_MS - 1);
+      expect(checks()).toHaveLength(2);
+      vi.advanceTimersByTime(1);
+    } finally {
+      vi.useRealTimers();
+    }
+    await vi.waitFor(() => expect(checks()).toEqual([true, true, false]));
   });
 });

@@ -50,11 +50,15 @@ async function reindexPage(path: string, id: string, manifest: Manifest | null):
   });
 }
 
-/** Checks the index of the open workspace and indexes every stale page again; false when the check failed. */
-export async function refreshIndex(path: string, shell: IndexRefreshShell): Promise<boolean> {
+/**
+ * Checks the index of the open workspace and indexes every stale page again;
+ * false when the check failed. A thorough check also reads the whole index
+ * file for damage, which costs about as much again as the cheap one.
+ */
+export async function refreshIndex(path: string, shell: IndexRefreshShell, thorough: boolean): Promise<boolean> {
   let check: IndexCheck;
   try {
-    check = await shell.queue.run(() => invoke<IndexCheck>("check_index", { path }));
+    check = await shell.queue.run(() => invoke<IndexCheck>("check_index", { path, thorough }));
   } catch (reason) {
     console.error("index check failed", reason);
     return false;

@@ -88,6 +88,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       ws.indexedFrom.delete(String(args.id));
       return { json: null };
     }),
+    // `thorough` makes no difference here: the damage the host's quick check finds is set as `repaired`.
     check_index: handler("check_index", (args) => {
       const ws = workspace(args);
       for (const id of ws.indexedFrom.keys()) {
