@@ -1,21 +1,14 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { setCurrentLanguage } from "../foundations/translate";
 import { INDEX_RECHECK_MS } from "./ShellCore";
 import { ShellController } from "./ShellController";
-import { deferred, startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
+import { deferred, withWorkspaceHost } from "./testing/workspaceHost";
 import type { Manifest, PageNode } from "./tree";
 
-let host: WorkspaceHost;
-beforeAll(async () => {
-  host = await startWorkspaceHost();
-});
-afterAll(() => host.close());
+const host = withWorkspaceHost();
 
 let shell: ShellController;
 beforeEach(() => {
-  host.reset();
-  localStorage.clear();
-  host.visit();
   setCurrentLanguage("en");
   shell = new ShellController();
 });
@@ -26,7 +19,7 @@ const doc = (...blocks: object[]) => JSON.stringify(blocks);
 const heading = (words: string) => ({ type: "heading", props: { level: 1 }, content: [text(words)], children: [] });
 const paragraph = (...content: object[]) => ({ type: "paragraph", content, children: [] });
 const linkTo = (id: string) => ({ type: "pageLink", props: { pageId: id, label: id } });
-const sent = () => host.requests.map((request) => `${request.command} ${String(request.args.id ?? "")}`.trim());
+const sent = () => host().requests.map((request) => `${request.command} ${String(request.args.id ?? "")}`.trim());
 
 const tree = (): Manifest => ({
   version: 1,
@@ -36,7 +29,7 @@ const tree = (): Manifest => ({
 
 /** A workspace whose page files changed (or arrived) without their index rows following. */
 function driftedWorkspace() {
-  const ws = host.add("/ws/drift", tree());
+  const ws = host().add("/ws/drift", tree());
   ws.pages.set("a", doc(heading("Alpha renamed"), paragraph(text("apples "), linkTo("b"))));
   ws.pages.set("b", doc(paragraph(text("bananas"))));
   ws.pages.set("binned", doc(paragraph(text("bin words"))));
@@ -61,7 +54,7 @@ describe("the background re-index", () => {
     const ws = driftedWorkspace();
     const firstIndexed = deferred();
     const release = deferred();
-    host.before.set("index_page", async (args) => {
+    host().before.set("index_page", async (args) => {
       if (args.id === "a") {
         firstIndexed.resolve();
         await release.promise;
@@ -79,7 +72,7 @@ describe("the background re-index", () => {
   });
 
   it("shows one line when the index had to be rebuilt", async () => {
-    const ws = host.add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });
+    const ws = host().add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });
     ws.repaired = "file is not a database";
     await shell.switchWorkspace("/ws/drift");
     await shell.whenSaved();
@@ -93,8 +86,8 @@ describe("the background re-index", () => {
   });
 
   it("keeps the workspace usable when the check fails", async () => {
-    host.add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });
-    host.before.set("check_index", () => ({ error: "database is locked" }));
+    host().add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });
+    host().before.set("check_index", () => ({ error: "database is locked" }));
     await shell.switchWorkspace("/ws/drift");
     await shell.whenSaved();
     expect(shell.state.path).toBe("/ws/drift");
@@ -103,15 +96,15 @@ describe("the background re-index", () => {
 });
 
 describe("when the index is checked", () => {
-  const checks = () => host.requests.filter((request) => request.command === "check_index").map((request) => request.args.thorough);
+  const checks = () => host().requests.filter((request) => request.command === "check_index").map((request) => request.args.thorough);
 
   it("thoroughly after opening and after a failed search, cheaply a quiet while after saving", async () => {
-    host.add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });
+    host().add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });
     await shell.switchWorkspace("/ws/drift");
     await shell.whenSaved();
     expect(checks()).toEqual([true]);
 
-    host.before.set("search_pages", () => ({ error: "database disk image is malformed" }));
+    host().before.set("search_pages", () => ({ error: "database disk image is malformed" }));
     shell.setQuery("apples");
     await vi.waitFor(() => expect(checks()).toEqual([true, true]));
     await shell.whenSaved();
