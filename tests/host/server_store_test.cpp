@@ -47,6 +47,23 @@ TEST_F(StoreOverHttp, a_saved_page_is_read_back_searched_and_linked) {
     EXPECT_EQ(call("backlinks", "{\"path\":" + ws() + ",\"id\":\"a\"}").body, "[]");
 }
 
+TEST_F(StoreOverHttp, a_manifest_changed_by_another_writer_is_not_overwritten) {
+    ASSERT_EQ(call("open_workspace", "{\"path\":" + ws() + "}").status, 200);
+    std::string stamp = call("manifest_stamp", "{\"path\":" + ws() + "}").body;
+    auto save = [&](const std::string& stamp_json) {
+        return call("save_manifest_if_unchanged",
+                    "{\"path\":" + ws() + R"(,"manifest":{"version":1,"pages":[{"id":"a","title":"Mine"}]},)" +
+                        "\"stamp\":" + stamp_json + "}");
+    };
+    auto first = save(stamp);
+    ASSERT_EQ(first.status, 200);
+    EXPECT_EQ(first.body.substr(0, 22), R"({"saved":true,"stamp":)");
+    write_text(m_dir / "ws" / "manifest.json", R"({"version":1,"pages":[{"id":"b","title":"Theirs"}]})");
+    auto second = save(stamp);
+    EXPECT_EQ(second.body.substr(0, 23), R"({"saved":false,"stamp":)");
+    EXPECT_EQ(read_text(m_dir / "ws" / "manifest.json"), R"({"version":1,"pages":[{"id":"b","title":"Theirs"}]})");
+}
+
 TEST_F(StoreOverHttp, refusals_come_back_as_plain_text_errors) {
     auto bad_id = call("read_page", "{\"path\":" + ws() + ",\"id\":\"../manifest\"}");
     EXPECT_EQ(bad_id.status, 400);

@@ -7,7 +7,9 @@ import { linkedPageIds, plainText, readStoredDocument, unsupportedTypes, type Bl
 import type { SaveOptions } from "../editor/pendingSaves";
 import { invoke } from "../foundations/host";
 import { translate } from "../foundations/translate";
+import { refreshIndex } from "./indexRefresh";
 import { manifestAfterSave } from "./manifestEdits";
+import { ManifestChangedError, ManifestStore } from "./manifestStore";
 import {
   forgetRecentWorkspace,
   readRecentWorkspaces,
@@ -70,6 +72,9 @@ export const INITIAL_STATE: ShellState = {
   searchHits: [],
 };
 
+/** How long after the last save the index is checked again, for saves whose index update failed. */
+export const INDEX_RECHECK_MS = 20_000;
+
 export function errorText(reason: unknown): string {
   return reason instanceof Error ? reason.message : String(reason);
 }
@@ -88,6 +93,9 @@ export class ShellCore {
   private m_editors = 0;
   private readonly m_editorGone: (() => void)[] = [];
   private m_saver: { path: string; pageId: string; save: (document: Block[], options?: SaveOptions) => Promise<void> } | null = null;
+  private readonly m_manifests = new ManifestStore();
+  private m_indexTimer: ReturnType<typeof setTimeout> | null = null;
+  private m_indexRefreshing: string | null = null;
   /**
    * Draws a state change at once. The components install React's synchronous
    * flush here, so that closing the editor runs its teardown (and queues its
@@ -171,8 +179,9 @@ export class ShellCore {
     const previousPage = this.m_state.loaded ? this.m_state.selectedId : null;
     await this.settleEditor();
     let manifest: Manifest;
+    let stamp: string;
     try {
-      manifest = await invoke<Manifest>("open_workspace", { path });
+      ({ manifest, stamp } = await this.m_manifests.read(path));
     } catch (reason) {
       if (attempt !== this.m_openCounter) return;
       this.fail(reason);
@@ -184,6 +193,7 @@ export class ShellCore {
     if (!Array.isArray(manifest?.pages)) manifest = { ...manifest, pages: [] };
     const view = readViewState(path);
     this.m_loadCounter++;
+    this.m_manifests.adopt(stamp);
     this.set({
       path,
       manifest,
@@ -201,6 +211,43 @@ export class ShellCore {
     });
     const remembered = view.selectedId === null ? undefined : findNode(manifest.pages, view.selectedId);
     if (remembered && !isFolder(remembered)) await this.openPage(remembered.id);
+    // After the page: its read goes before the first index work.
+    void this.refreshIndex(path, true);
+  }
+
+  /** Writes the manifest of the open workspace; see ManifestStore.write. */
+  protected storeManifest(path: string, manifest: Manifest, reapply: (fresh: Manifest) => Manifest | null): Promise<void> {
+    return this.m_manifests.write(path, manifest, reapply, {
+      isOpen: (candidate) => this.m_state.path === candidate,
+      show: (fresh) => this.set({ manifest: fresh }),
+    });
+  }
+
+  // ---- the search index ----
+
+  /** Checks the index and fills in what it misses; one run at a time per workspace. */
+  protected async refreshIndex(path: string, thorough: boolean): Promise<void> {
+    if (this.m_indexRefreshing === path) return;
+    this.m_indexRefreshing = path;
+    try {
+      await refreshIndex(path, {
+        queue: this.m_queue,
+        isOpen: (candidate) => this.m_state.path === candidate,
+        manifest: () => this.m_state.manifest,
+        fail: (message) => this.fail(message),
+      }, thorough);
+    } finally {
+      if (this.m_indexRefreshing === path) this.m_indexRefreshing = null;
+    }
+  }
+
+  /** A save whose index update failed still succeeds; a quiet moment after saving, the index is checked. */
+  private scheduleIndexCheck(path: string): void {
+    if (this.m_indexTimer !== null) clearTimeout(this.m_indexTimer);
+    this.m_indexTimer = setTimeout(() => {
+      this.m_indexTimer = null;
+      if (this.m_state.path === path) void this.refreshIndex(path, false);
+    }, INDEX_RECHECK_MS);
   }
 
   /** Remembered before the attempt, so a folder that fails is still the one tried at the next start. */
@@ -313,7 +360,13 @@ export class ShellCore {
         title = after.title;
         if (after.manifest !== this.m_state.manifest) {
           this.set({ manifest: after.manifest });
-          await invoke("save_manifest", { path, manifest: after.manifest });
+          try {
+            await this.storeManifest(path, after.manifest, (fresh) => manifestAfterSave(fresh, pageId, document, untitled).manifest);
+          } catch (reason) {
+            // The tree was reloaded from disk; the page's words are saved all the same.
+            if (!(reason instanceof ManifestChangedError)) throw reason;
+            this.fail(reason);
+          }
         }
       } else {
         // The workspace closed before this save's turn: its manifest is not in memory any more.
@@ -328,6 +381,7 @@ export class ShellCore {
         links: linkedPageIds(document),
       });
       this.set({ backlinksRefresh: this.m_state.backlinksRefresh + 1 });
+      this.scheduleIndexCheck(path);
     } catch (reason) {
       this.fail(reason);
     }

@@ -181,6 +181,18 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     expect(JSON.parse(pageFile(dir, "c"))[1].children[0].type).toBe("chart");
   });
 
+  it("keeps a page another program added to the manifest when the tree is edited next", async () => {
+    const dir = workspace([page("top"), page("m")], { m: [paragraph("body")] });
+    await openWorkspace(app, dir);
+    // A second writer (another instance, a sync tool) replaces the manifest after this window read it.
+    writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages: [page("top"), page("m"), page("theirs")] }, null, 2));
+    await hoverAndClick(app, row("m"), '[data-testid="row-rename"]');
+    await app.element('[data-testid="rename-field"]');
+    await typeKeys(app, "Mine\uE007");
+    await until("both changes on disk", () => manifest(dir).pages.map((node: Node) => node.title).join() === "TOP,Mine,THEIRS");
+    await until("the tree shows both", async () => (await rowTitles(app)).join() === "TOP,Mine,THEIRS");
+  });
+
   it("renames inline: Enter commits, an empty name is Untitled, a new folder from the sidebar menu starts renamed", async () => {
     const dir = workspace([page("r")], { r: [paragraph("body")] });
     await openWorkspace(app, dir);
