@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -302,6 +303,41 @@ void bench_reindex(const Vocabulary& words, const std::vector<std::pair<std::fil
     }
 }
 
+// The index check: one pass of stat over the page files plus one query of the stamps, as after
+// saves, and the thorough form with the quick integrity check of the index file, as after opening.
+// The reference is the bare pass of stat alone.
+void bench_check_index(fv::commands::Dispatcher& commands,
+                       const std::vector<std::pair<std::filesystem::path, size_t>>& sizes) {
+    std::printf("\ncheck_index on an index in step with its pages (medians of 7 runs, ms)\n");
+    for (const auto& [ws, n] : sizes) {
+        std::vector<double> stamps_ms, thorough_ms, stat_ms;
+        for (int i = 0; i < 7; ++i) {
+            for (auto [thorough, into] : {std::pair{false, &stamps_ms}, std::pair{true, &thorough_ms}}) {
+                std::string body =
+                    "{\"path\":\"" + ws.string() + "\",\"thorough\":" + (thorough ? "true" : "false") + "}";
+                auto start = Clock::now();
+                auto out = commands.call("check_index", body);
+                into->push_back(ms_since(start));
+                if (!out || out->body != R"({"repaired":null,"stale":[]})") {
+                    std::fprintf(stderr, "check_index: %s\n",
+                                 out ? out->body.substr(0, 200).c_str() : out.error().c_str());
+                    std::exit(1);
+                }
+            }
+            auto start = Clock::now();
+            for (const auto& entry : std::filesystem::directory_iterator(ws / "pages")) {
+                struct stat st {};
+                ::stat(entry.path().c_str(), &st);
+            }
+            stat_ms.push_back(ms_since(start));
+        }
+        std::printf("  %6zu pages: stamps %.1f ms, thorough %.1f ms; bare stat pass %.1f ms\n", n, median(stamps_ms),
+                    median(thorough_ms), median(stat_ms));
+        std::printf("  RESULT check_index_%zu stamps %.1f ms (%.1fx the bare stat pass), thorough %.1f ms\n", n,
+                    median(stamps_ms), median(stamps_ms) / median(stat_ms), median(thorough_ms));
+    }
+}
+
 }  // namespace
 }  // namespace fv::bench
 
@@ -338,6 +374,8 @@ int main(int argc, char** argv) {
 
     NoPlatform platform;
     fv::commands::Dispatcher commands(fv::commands::command_table(platform));
+    bench_check_index(commands, {{w.small, w.small_n}, {w.medium, w.medium_n}, {w.large, w.large_n}});
+    std::fflush(stdout);
     bench_reindex(words, {{w.small, w.small_n}, {w.medium, w.medium_n}, {w.large, w.large_n}});
     std::fflush(stdout);
     bench_search(commands, words, w.medium, w.medium_n);

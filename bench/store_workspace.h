@@ -223,7 +223,8 @@ inline std::vector<std::string> build_workspace(const std::filesystem::path& pat
     for (size_t i = 0; i < count; ++i) {
         Page page = generator.make(i);
         files::write_file(workspace::page_file(path, page.id), page.content);
-        if (auto ok = workspace::index_page(*db, page.id, page.title, page.text, page.links); !ok) {
+        auto stamp = workspace::stamp_of(workspace::page_file(path, page.id));
+        if (auto ok = workspace::index_page(*db, page.id, page.title, page.text, page.links, stamp); !ok) {
             std::fprintf(stderr, "index_page: %s\n", ok.error().c_str());
             std::exit(1);
         }

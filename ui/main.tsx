@@ -5,11 +5,14 @@ import "./foundations/base.css";
 import { loadSettings } from "./foundations/settings";
 import { applySettings, detectMac, installPalettes, systemPrefersDark } from "./foundations/theme";
 import { resolveLanguage, setCurrentLanguage } from "./foundations/translate";
-import { flushPendingSaves } from "./editor/pendingSaves";
+import { countKeyEvents, flushPendingSaves, keyEventsTaken } from "./editor/pendingSaves";
 import { App } from "./shell/App";
 
-// The host calls this before the window closes: every open page editor finishes
-// its pending save first, and the shell's queue of saves runs dry.
+// The host calls this before the window closes: the page takes in the keys already
+// sent to it, every open page editor saves at once, and the shell's queue runs dry.
+// While it waits, the host watches the count grow to tell a busy page from a stuck one.
+countKeyEvents(window);
+window.keyEventsTaken = keyEventsTaken;
 window.flushPendingSaves = flushPendingSaves;
 
 const root = document.getElementById("root")!;

@@ -1,5 +1,6 @@
 #include "app/app_window.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,7 +13,15 @@ namespace fv::app {
 
 namespace {
 
-constexpr guint kFlushTimeoutSeconds = 3;
+// The page gets this long to answer the close-time flush, counted from the last key event it
+// took in: on a busy machine it may still be working through keys typed before the close.
+constexpr gint64 kFlushQuietMicroseconds = 3 * G_USEC_PER_SEC;
+// However busy the page, the window goes after this long.
+constexpr gint64 kFlushLimitMicroseconds = 30 * G_USEC_PER_SEC;
+constexpr guint kFlushCheckMilliseconds = 100;
+// Key events the page leaves unhandled come back through the widget once more; the ones seen
+// lately are remembered so those are not counted twice. More than any backlog of keys.
+constexpr size_t kRecentKeyEvents = 512;
 
 // "de_DE.UTF-8" -> "de-DE"; the C locale says nothing about the user's language.
 std::vector<std::string> preferred_languages() {
@@ -65,6 +74,9 @@ AppWindow::AppWindow(AppConfig config) : m_config(std::move(config)) {
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(m_view, "key-press-event", G_CALLBACK(on_key_event), this);
+    g_signal_connect(m_view, "key-release-event", G_CALLBACK(on_key_event), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
 
     webkit_web_view_load_uri(m_view, m_config.start_url.c_str());
@@ -128,13 +140,39 @@ gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 
 void AppWindow::on_view_close(WebKitWebView*, gpointer self) { static_cast<AppWindow*>(self)->begin_close(); }
 
+gboolean AppWindow::on_key_event(GtkWidget*, GdkEventKey* event, gpointer self) {
+    static_cast<AppWindow*>(self)->count_key_event(*event);
+    return FALSE;  // the view handles it as usual
+}
+
+void AppWindow::count_key_event(const GdkEventKey& event) {
+    const KeyEventId id{event.type, event.time, event.hardware_keycode};
+    if (std::find(m_recent_keys.begin(), m_recent_keys.end(), id) != m_recent_keys.end()) return;
+    m_recent_keys.push_back(id);
+    if (m_recent_keys.size() > kRecentKeyEvents) m_recent_keys.pop_front();
+    ++m_key_events;
+}
+
+void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    // A new page counts its key events from zero.
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<AppWindow*>(self)->m_key_events = 0;
+}
+
 void AppWindow::begin_close() {
     if (m_closing) return;
     m_closing = true;
+    m_close_started = m_last_progress = g_get_monotonic_time();
+    // The engine hands key events to the page one at a time, each once the page is done with
+    // the one before, so keys typed just before the close may still be waiting in this process.
+    // The page is told how many it was sent and takes them all in before it saves.
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "keyEvents", g_variant_new_uint32(m_key_events));
     webkit_web_view_call_async_javascript_function(
         m_view,
-        "if (typeof window.flushPendingSaves === 'function') { await window.flushPendingSaves(); } return true;", -1,
-        nullptr, nullptr, nullptr, nullptr,
+        "if (typeof window.flushPendingSaves === 'function') { await window.flushPendingSaves({ keyEvents }); } "
+        "return true;",
+        -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer self) {
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
                                                                                     nullptr);
@@ -142,11 +180,41 @@ void AppWindow::begin_close() {
             static_cast<AppWindow*>(self)->finish_close();
         },
         this);
-    g_timeout_add_seconds(
-        kFlushTimeoutSeconds,
+    g_timeout_add(
+        kFlushCheckMilliseconds,
         [](gpointer self) -> gboolean {
-            static_cast<AppWindow*>(self)->finish_close();
-            return G_SOURCE_REMOVE;
+            return static_cast<AppWindow*>(self)->check_close() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+bool AppWindow::check_close() {
+    if (m_closed) return false;
+    const gint64 now = g_get_monotonic_time();
+    if (now - m_last_progress >= kFlushQuietMicroseconds || now - m_close_started >= kFlushLimitMicroseconds) {
+        finish_close();
+        return false;
+    }
+    if (!m_asking_progress) ask_progress();
+    return true;
+}
+
+void AppWindow::ask_progress() {
+    m_asking_progress = true;
+    webkit_web_view_evaluate_javascript(
+        m_view, "typeof window.keyEventsTaken === 'function' ? window.keyEventsTaken() : -1", -1, nullptr, nullptr,
+        nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            auto* self = static_cast<AppWindow*>(data);
+            self->m_asking_progress = false;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+            if (value == nullptr) return;
+            const gint64 taken = jsc_value_is_number(value) ? jsc_value_to_int32(value) : -1;
+            g_object_unref(value);
+            if (taken > self->m_keys_taken) {
+                self->m_keys_taken = taken;
+                self->m_last_progress = g_get_monotonic_time();
+            }
         },
         this);
 }

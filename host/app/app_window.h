@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -32,12 +33,15 @@ public:
     void show();
     // Brings the window forward for a second launch.
     void present();
-    // Lets the page finish a pending save (3 seconds at most), then closes the window.
+    // Lets the page take in the keys typed so far and finish its pending saves, then closes the
+    // window; it waits 3 seconds at most after the last key the page took in, 30 in all.
     void begin_close();
 
 private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_view_close(WebKitWebView*, gpointer self);
+    static gboolean on_key_event(GtkWidget*, GdkEventKey* event, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -48,6 +52,16 @@ private:
     WebKitWebContext* create_context();
     void configure_view();
     void finish_close();
+    void count_key_event(const GdkEventKey& event);
+    bool check_close();
+    void ask_progress();
+
+    struct KeyEventId {
+        GdkEventType type;
+        guint32 time;
+        guint16 keycode;
+        bool operator==(const KeyEventId&) const = default;
+    };
 
     AppConfig m_config;
     GtkPlatform m_platform;
@@ -59,6 +73,14 @@ private:
     bool m_closing = false;
     bool m_closed = false;
     bool m_view_handed_out = false;
+    // Key events handed to the page since it loaded, and the ones seen lately.
+    guint32 m_key_events = 0;
+    std::deque<KeyEventId> m_recent_keys;
+    // While closing: the page's own count of key events taken in, and when it last grew.
+    gint64 m_keys_taken = -1;
+    gint64 m_close_started = 0;
+    gint64 m_last_progress = 0;
+    bool m_asking_progress = false;
 };
 
 }  // namespace fv::app

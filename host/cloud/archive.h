@@ -11,8 +11,8 @@
 
 namespace fv::cloud {
 
-// Writes the archive of the folder `root` to `dest` (created or truncated). A failure leaves a
-// partial file at `dest`.
+// Writes the archive of the folder `root` to `dest`, replacing it only once the archive is
+// complete: a failure leaves an existing `dest` untouched.
 Status zip_workspace(const std::filesystem::path& root, const std::filesystem::path& dest);
 
 // Unpacks the archive at `zip_path` into a new folder under `parent`, named after the archive, and

@@ -85,14 +85,10 @@ class Archive {
 };
 
 Result<Archive> Archive::open(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(files::os_error(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
-        return fail(files::os_error(error));
-    }
+    // A pipe or a device given as the archive would block the import or never end.
+    auto opened = files::open_regular(path);
+    if (!opened) return std::unexpected(opened.error());
+    int fd = *opened;
     auto raw = read_raw_entries(fd);
     int code = 0;
     zip_t* zip = zip_fdopen(fd, 0, &code);

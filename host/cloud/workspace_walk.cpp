@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -18,7 +19,8 @@ namespace {
 constexpr std::string_view kIndexFile = ".fvindex.db";
 
 struct Walk {
-    std::optional<FileIdentity> skip;
+    std::filesystem::path real_root;
+    std::vector<FileIdentity> skip;
     std::set<std::pair<dev_t, ino_t>> entered;
     std::vector<ArchiveFile> files;
 };
@@ -50,13 +52,23 @@ Status add_dir(Walk& walk, const std::string& folder, const std::string& relativ
         }
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
+        // Half-written files of an interrupted save are no part of the workspace.
+        if (files::is_temp_name(name)) continue;
         std::string path = folder;
         if (path.back() != '/') path += '/';
         path += name;
         std::string rel = relative.empty() ? std::string(name) : relative + "/" + std::string(name);
 
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return fail(files::os_error(errno));
+        if (::lstat(path.c_str(), &st) != 0) return fail(files::os_error(errno));
+        if (S_ISLNK(st.st_mode)) {
+            // A link is archived as what it leads to, but only when that lies inside the workspace:
+            // a backup must not carry files from elsewhere on the disk.
+            // A dangling link fails in the stat below, like any file that cannot be read.
+            auto target = files::real_path(path);
+            if (target && !files::is_within(walk.real_root, *target)) continue;
+            if (::stat(path.c_str(), &st) != 0) return fail(files::os_error(errno));
+        }
         if (S_ISDIR(st.st_mode)) {
             if (!walk.entered.emplace(st.st_dev, st.st_ino).second) continue;
             if (auto ok = add_dir(walk, path, rel); !ok) return ok;
@@ -64,7 +76,8 @@ Status add_dir(Walk& walk, const std::string& folder, const std::string& relativ
         }
         if (!S_ISREG(st.st_mode)) continue;
         if (relative.empty() && name == kIndexFile) continue;
-        if (walk.skip && *walk.skip == FileIdentity{st.st_dev, st.st_ino}) continue;
+        if (std::find(walk.skip.begin(), walk.skip.end(), FileIdentity{st.st_dev, st.st_ino}) != walk.skip.end())
+            continue;
         walk.files.push_back({entry_name(rel), std::move(path)});
     }
     return {};
@@ -73,7 +86,7 @@ Status add_dir(Walk& walk, const std::string& folder, const std::string& relativ
 }  // namespace
 
 Result<std::vector<ArchiveFile>> list_workspace_files(const std::filesystem::path& root,
-                                                      std::optional<FileIdentity> skip) {
+                                                      const std::vector<FileIdentity>& skip) {
     Walk walk;
     walk.skip = skip;
     std::string folder = root.string();
@@ -81,6 +94,9 @@ Result<std::vector<ArchiveFile>> list_workspace_files(const std::filesystem::pat
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return fail(files::os_error(errno));
     walk.entered.emplace(st.st_dev, st.st_ino);
+    auto real_root = files::real_path(folder);
+    if (!real_root) return std::unexpected(real_root.error());
+    walk.real_root = std::move(*real_root);
     if (auto ok = add_dir(walk, folder, ""); !ok) return std::unexpected(ok.error());
     return std::move(walk.files);
 }

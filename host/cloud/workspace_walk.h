@@ -5,7 +5,6 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +24,11 @@ struct ArchiveFile {
 };
 
 // Depth-first in listing order, following links to folders but entering no folder twice, so a link
-// back into the workspace cannot make the walk endless. Leaves out the root ".fvindex.db", the file
-// `skip` (the archive being written, when it lies inside the folder) and anything that is neither a
+// back into the workspace cannot make the walk endless. Leaves out the root ".fvindex.db", the files
+// `skip` (the archive being written and the one it replaces, when they lie inside the folder), our
+// own temporary files, links that lead outside the root folder, and anything that is neither a
 // folder nor a regular file (a FIFO would block the export forever).
 Result<std::vector<ArchiveFile>> list_workspace_files(const std::filesystem::path& root,
-                                                      std::optional<FileIdentity> skip);
+                                                      const std::vector<FileIdentity>& skip);
 
 }  // namespace fv::cloud

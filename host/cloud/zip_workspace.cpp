@@ -98,17 +98,24 @@ Status write_entries(ZipWriter& writer, const std::vector<ArchiveFile>& files) {
 }  // namespace
 
 Status zip_workspace(const std::filesystem::path& root, const std::filesystem::path& dest) {
-    int fd = ::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Written beside `dest` and renamed over it at the end: a failed export (a full disk, a file
+    // that cannot be read) leaves the previous archive as it was.
+    auto file = files::AtomicFile::create(dest);
+    if (!file) return std::unexpected(file.error());
+    int fd = ::dup(file->fd());
     if (fd < 0) return fail(files::os_error(errno));
     auto writer = ZipWriter::create(fd);
+    // An archive written inside the workspace must not hold itself, nor the old archive it replaces.
+    std::vector<FileIdentity> skip;
     struct stat st {};
-    std::optional<FileIdentity> self;
-    if (::fstat(fd, &st) == 0) self = FileIdentity{st.st_dev, st.st_ino};
+    if (::fstat(fd, &st) == 0) skip.push_back({st.st_dev, st.st_ino});
+    if (::stat(dest.c_str(), &st) == 0) skip.push_back({st.st_dev, st.st_ino});
 
-    auto files = list_workspace_files(root, self);
+    auto files = list_workspace_files(root, skip);
     if (!files) return std::unexpected(files.error());
     if (auto ok = write_entries(*writer, *files); !ok) return ok;
-    return writer->finish();
+    if (auto ok = writer->finish(); !ok) return ok;
+    return file->commit();
 }
 
 }  // namespace fv::cloud

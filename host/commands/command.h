@@ -46,6 +46,14 @@ struct ArgReader<std::vector<std::string>> {
 };
 
 template <>
+struct ArgReader<bool> {
+    static Result<bool> read(const json::Value& v) {
+        if (v.type() != json::Value::Type::Bool) return fail(json::invalid_type(v, "a boolean"));
+        return v.boolean();
+    }
+};
+
+template <>
 struct ArgReader<json::Value> {
     static Result<json::Value> read(const json::Value& v) { return v; }
 };

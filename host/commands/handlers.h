@@ -16,6 +16,8 @@ namespace fv::commands::handlers {
 // Workspace layout and manifest
 Outcome open_workspace(std::string path);
 Outcome save_manifest(std::string path, workspace::Manifest manifest);
+Outcome manifest_stamp(std::string path);
+Outcome save_manifest_if_unchanged(std::string path, workspace::Manifest manifest, std::string stamp);
 
 // Page files and assets
 Outcome read_page(std::string path, std::string id);
@@ -31,6 +33,9 @@ Outcome read_binary_file(std::string path);
 // Search and link index
 Outcome search_pages(std::string path, std::string query);
 Outcome backlinks(std::string path, std::string id);
+Outcome check_index(std::string path, bool thorough);
+Outcome index_page(std::string path, std::string id, std::string content, std::string title, std::string text,
+                   std::vector<std::string> links);
 
 // Markdown tree transfer
 Outcome export_tree(std::string dir, std::vector<workspace::ExportFile> files);

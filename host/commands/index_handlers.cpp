@@ -1,4 +1,5 @@
 #include "commands/handlers.h"
+#include "workspace/index_repair.h"
 #include "workspace/search_index.h"
 
 namespace fv::commands::handlers {
@@ -13,6 +14,20 @@ Outcome backlinks(std::string path, std::string id) {
     auto hits = workspace::backlinks(path, id);
     if (!hits) return std::unexpected(hits.error());
     return Reply::json(workspace::hits_to_json(*hits));
+}
+
+Outcome check_index(std::string path, bool thorough) {
+    auto check = workspace::check_index(path, thorough ? workspace::IndexCheckDepth::Thorough
+                                                       : workspace::IndexCheckDepth::Stamps);
+    if (!check) return std::unexpected(check.error());
+    return Reply::json(workspace::index_check_to_json(*check));
+}
+
+Outcome index_page(std::string path, std::string id, std::string content, std::string title, std::string text,
+                   std::vector<std::string> links) {
+    auto indexed = workspace::reindex_page(path, {id, content, title, text, links});
+    if (!indexed) return std::unexpected(indexed.error());
+    return Reply::json(*indexed ? "true" : "false");
 }
 
 }  // namespace fv::commands::handlers

@@ -1,4 +1,5 @@
 #include "commands/handlers.h"
+#include "common/json.h"
 #include "workspace/workspace.h"
 
 namespace fv::commands::handlers {
@@ -12,6 +13,25 @@ Outcome open_workspace(std::string path) {
 Outcome save_manifest(std::string path, workspace::Manifest manifest) {
     if (auto ok = workspace::save_manifest(path, manifest); !ok) return std::unexpected(ok.error());
     return Reply::null();
+}
+
+Outcome manifest_stamp(std::string path) {
+    auto stamp = workspace::manifest_stamp(path);
+    if (!stamp) return std::unexpected(stamp.error());
+    return Reply::string(*stamp);
+}
+
+Outcome save_manifest_if_unchanged(std::string path, workspace::Manifest manifest, std::string stamp) {
+    auto answer = workspace::save_manifest_if_unchanged(path, manifest, stamp);
+    if (!answer) return std::unexpected(answer.error());
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_object();
+    out.key("saved");
+    out.boolean(answer->saved);
+    out.key("stamp");
+    out.string(answer->stamp);
+    out.end_object();
+    return Reply::json(out.take());
 }
 
 }  // namespace fv::commands::handlers

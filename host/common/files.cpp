@@ -1,11 +1,14 @@
 #include "common/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <random>
 #include <system_error>
 
@@ -50,6 +53,21 @@ std::string random_suffix() {
     return out;
 }
 
+// Reads `fd` to its end, handing each chunk to `take`; stops at the first failure of either.
+template <typename Take>
+Status read_chunks(int fd, Take take) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_error(errno));
+        }
+        if (n == 0) return {};
+        if (auto ok = take(std::string_view(buffer, static_cast<size_t>(n))); !ok) return ok;
+    }
+}
+
 }  // namespace
 
 Status write_all(int fd, std::string_view data) {
@@ -67,24 +85,40 @@ Status write_all(int fd, std::string_view data) {
     return {};
 }
 
+Result<int> open_regular(const std::filesystem::path& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return fail(os_error(errno));
+    if (S_ISDIR(st.st_mode)) return fail(os_error(EISDIR));
+    if (!S_ISREG(st.st_mode)) return fail(std::string(kNotRegularError));
+    // Non-blocking, in case a pipe took the file's place since the check; fstat tells.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fail(os_error(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = errno;
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) return fail(os_error(EISDIR));
+        return fail(S_ISREG(st.st_mode) ? os_error(err) : std::string(kNotRegularError));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 Result<std::string> read_file(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return fail(os_error(errno));
+    auto opened = open_regular(path);
+    if (!opened) return std::unexpected(opened.error());
+    Fd fd(*opened);
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return fail(os_error(errno));
-    if (S_ISDIR(st.st_mode)) return fail(os_error(EISDIR));
+    if (static_cast<uint64_t>(st.st_size) > kMaxReadBytes) return fail(std::string(kTooLargeError));
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(os_error(errno));
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-    }
+    auto ok = read_chunks(fd.get(), [&out](std::string_view chunk) -> Status {
+        // The file may grow while it is read.
+        if (out.size() + chunk.size() > kMaxReadBytes) return fail(std::string(kTooLargeError));
+        out.append(chunk);
+        return {};
+    });
+    if (!ok) return std::unexpected(ok.error());
     return out;
 }
 
@@ -96,36 +130,121 @@ Status write_file(const std::filesystem::path& path, std::string_view data) {
     return {};
 }
 
-Status write_file_atomic(const std::filesystem::path& path, std::string_view data) {
-    std::filesystem::path dir = path.parent_path();
-    if (dir.empty()) dir = ".";
-    // A file that exists keeps its permission bits; a new one gets the usual 0666 less the umask.
+namespace {
+
+constexpr std::string_view kTempMarker = ".tmp-";
+constexpr size_t kTempSuffixLength = 10;
+// Keeps "." + name + marker + suffix within the usual 255-byte limit for a file name.
+constexpr size_t kTempNameKept = 200;
+
+}  // namespace
+
+Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target) {
+    std::filesystem::path path = target;
     struct stat old{};
+    if (::lstat(path.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
+        // Renaming over a link would replace the link itself; write where it leads instead.
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (real != nullptr) {
+            path = real;
+            std::free(real);
+        }
+    }
     bool had_file = ::stat(path.c_str(), &old) == 0;
     if (had_file && S_ISDIR(old.st_mode)) return fail(os_error(EISDIR));
+    // The rename would put a plain file in the place of a pipe or a device node.
+    if (had_file && !S_ISREG(old.st_mode)) return fail(std::string(kNotRegularError));
+    std::filesystem::path dir = path.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string name = path.filename().string().substr(0, kTempNameKept);
 
     std::filesystem::path tmp;
     int raw = -1;
     for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
-        tmp = dir / ("." + path.filename().string() + ".tmp-" + random_suffix());
+        tmp = dir / ("." + name + std::string(kTempMarker) + random_suffix());
         raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (raw < 0 && errno != EEXIST) return fail(os_error(errno));
     }
     if (raw < 0) return fail(os_error(EEXIST));
-    Fd fd(raw);
-    auto discard = [&](int err) {
-        ::unlink(tmp.c_str());
-        return fail(os_error(err));
-    };
-    if (auto ok = write_all(fd.get(), data); !ok) {
-        ::unlink(tmp.c_str());
-        return ok;
-    }
-    if (had_file) ::fchmod(fd.get(), old.st_mode & 07777);
-    if (::fsync(fd.get()) != 0) return discard(errno);
-    if (::close(fd.release()) != 0) return discard(errno);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return discard(errno);
+    return AtomicFile(std::move(path), std::move(tmp), raw, had_file ? static_cast<int>(old.st_mode & 07777) : -1);
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : m_target(std::move(other.m_target)), m_temp(std::move(other.m_temp)), m_fd(other.m_fd), m_mode(other.m_mode) {
+    other.m_fd = -1;
+    other.m_temp.clear();
+}
+
+AtomicFile::~AtomicFile() {
+    if (m_fd >= 0) ::close(m_fd);
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
+}
+
+Status AtomicFile::commit() {
+    if (m_mode >= 0) ::fchmod(m_fd, static_cast<mode_t>(m_mode));
+    if (::fsync(m_fd) != 0) return fail(os_error(errno));
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) return fail(os_error(errno));
+    if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return fail(os_error(errno));
+    m_temp.clear();
     return {};
+}
+
+Status write_file_atomic(const std::filesystem::path& path, std::string_view data) {
+    auto file = AtomicFile::create(path);
+    if (!file) return std::unexpected(file.error());
+    if (auto ok = write_all(file->fd(), data); !ok) return ok;
+    return file->commit();
+}
+
+Status copy_file_atomic(const std::filesystem::path& src, const std::filesystem::path& dest) {
+    auto opened = open_regular(src);
+    if (!opened) return std::unexpected(opened.error());
+    Fd in(*opened);
+    auto file = AtomicFile::create(dest);
+    if (!file) return std::unexpected(file.error());
+    auto ok = read_chunks(in.get(), [&file](std::string_view chunk) { return write_all(file->fd(), chunk); });
+    if (!ok) return ok;
+    return file->commit();
+}
+
+Result<std::filesystem::path> real_path(const std::filesystem::path& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return fail(os_error(errno));
+    std::filesystem::path out = real;
+    std::free(real);
+    return out;
+}
+
+bool is_within(const std::filesystem::path& outer, const std::filesystem::path& inner) {
+    const std::string& a = outer.native();
+    const std::string& b = inner.native();
+    if (b.size() < a.size() || b.compare(0, a.size(), a) != 0) return false;
+    return b.size() == a.size() || a.back() == '/' || b[a.size()] == '/';
+}
+
+bool is_temp_name(std::string_view name) {
+    if (name.size() < 1 + 1 + kTempMarker.size() + kTempSuffixLength || name.front() != '.') return false;
+    std::string_view suffix = name.substr(name.size() - kTempSuffixLength);
+    for (char c : suffix) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return name.substr(name.size() - kTempSuffixLength - kTempMarker.size(), kTempMarker.size()) == kTempMarker;
+}
+
+void remove_stale_temp_files(const std::filesystem::path& folder, int64_t min_age_seconds) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    time_t now = ::time(nullptr);
+    while (dirent* entry = ::readdir(dir)) {
+        if (!is_temp_name(entry->d_name)) continue;
+        struct stat st{};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < min_age_seconds) continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace fv::files

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,6 +13,16 @@ namespace fv::files {
 std::string os_error(int error_number);
 std::string os_error(const std::error_code& ec);
 
+// The most a command reads into memory from one file.
+inline constexpr uint64_t kMaxReadBytes = 1ull << 30;
+inline constexpr std::string_view kTooLargeError = "file is larger than 1 GiB";
+inline constexpr std::string_view kNotRegularError = "not a regular file";
+
+// Opens a regular file for reading. Pipes, devices and sockets are refused before they are opened:
+// reading one could block for ever or never end.
+Result<int> open_regular(const std::filesystem::path& path);
+
+// Reads a whole regular file, refusing anything larger than kMaxReadBytes.
 Result<std::string> read_file(const std::filesystem::path& path);
 
 // Writes all of `data` to an open descriptor, going on after short writes and interruptions.
@@ -23,5 +34,46 @@ Status write_file(const std::filesystem::path& path, std::string_view data);
 // Writes `data` to a fresh file beside `path`, flushes it to disk and renames it over `path`, so a
 // crash or a full disk leaves either the old content or the new one, never a truncated file.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view data);
+
+// Copies the regular file `src` over `dest` the same way as write_file_atomic.
+Status copy_file_atomic(const std::filesystem::path& src, const std::filesystem::path& dest);
+
+// A replacement for `target` being written: a fresh temporary file beside it, renamed over it by
+// commit() and removed if never committed. An existing target keeps its permission bits; a link
+// is replaced at the file it points to, not turned into a file.
+class AtomicFile {
+  public:
+    static Result<AtomicFile> create(const std::filesystem::path& target);
+    AtomicFile(AtomicFile&& other) noexcept;
+    AtomicFile& operator=(AtomicFile&&) = delete;
+    ~AtomicFile();
+
+    int fd() const { return m_fd; }
+    const std::filesystem::path& temp_path() const { return m_temp; }
+    // Flushes the data to disk and renames the temporary file over the target.
+    Status commit();
+
+  private:
+    AtomicFile(std::filesystem::path target, std::filesystem::path temp, int fd, int mode)
+        : m_target(std::move(target)), m_temp(std::move(temp)), m_fd(fd), m_mode(mode) {}
+    std::filesystem::path m_target;
+    std::filesystem::path m_temp;
+    int m_fd = -1;
+    int m_mode = -1;  // the old target's permission bits, -1 for a new file
+};
+
+// The resolved form of an existing path (links followed), or the system's error text.
+Result<std::filesystem::path> real_path(const std::filesystem::path& path);
+
+// Whether the resolved path `inner` is `outer` itself or lies below it; both must be resolved.
+bool is_within(const std::filesystem::path& outer, const std::filesystem::path& inner);
+
+// Whether a file name is that of a temporary file of ours: "." + name + ".tmp-" + ten lower-case
+// letters or digits. Such files are never archived and may be cleared away once stale.
+bool is_temp_name(std::string_view name);
+
+// Removes our temporary files from `folder` (not its sub-folders) whose last change is older than
+// `min_age_seconds`; a younger one may belong to a write still under way in another process.
+void remove_stale_temp_files(const std::filesystem::path& folder, int64_t min_age_seconds);
 
 }  // namespace fv::files

@@ -1,5 +1,9 @@
 #include "workspace/assets.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "common/base64.h"
 #include "common/files.h"
 #include "common/json.h"
@@ -23,7 +27,13 @@ std::string_view mime_type_for(std::string_view file_name) {
 Result<std::string> read_asset(const std::filesystem::path& workspace, std::string_view rel) {
     auto file = join_relative(workspace, rel);
     if (!file) return std::unexpected(file.error());
-    auto bytes = files::read_file(*file);
+    // The name is checked as text; a link inside the workspace must not lead the read elsewhere.
+    auto real_workspace = files::real_path(workspace);
+    if (!real_workspace) return std::unexpected(real_workspace.error());
+    auto real_file = files::real_path(*file);
+    if (!real_file) return std::unexpected(real_file.error());
+    if (!files::is_within(*real_workspace, *real_file)) return fail("path leads outside the workspace");
+    auto bytes = files::read_file(*real_file);
     if (!bytes) return bytes;
     return "data:" + std::string(mime_type_for(rel)) + ";base64," + base64::encode(*bytes);
 }
@@ -37,14 +47,47 @@ Status create_parent_folder(const std::filesystem::path& file) {
     return {};
 }
 
+namespace {
+
+constexpr std::string_view kCoverPlace = "cover must be inside assets/";
+
+// Creates the folders from the workspace down to the target's folder one at a time, so that no
+// link on the way can lead the copy out of "assets/".
+Status make_cover_folder(const std::filesystem::path& workspace, const std::filesystem::path& rel) {
+    std::error_code ec;
+    std::filesystem::create_directories(workspace, ec);
+    if (ec) return fail(files::os_error(ec));
+    auto real_workspace = files::real_path(workspace);
+    if (!real_workspace) return std::unexpected(real_workspace.error());
+    std::filesystem::path assets = *real_workspace / "assets";
+    std::filesystem::path folder = workspace;
+    for (const auto& part : rel.parent_path()) {
+        folder /= part;
+        if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return fail(files::os_error(errno));
+        auto real = files::real_path(folder);
+        if (!real) return std::unexpected(real.error());
+        if (!files::is_within(assets, *real)) return fail(std::string(kCoverPlace));
+    }
+    struct stat st {};
+    std::filesystem::path target = workspace / rel;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        auto real = files::real_path(target);
+        if (!real || !files::is_within(assets, *real)) return fail(std::string(kCoverPlace));
+    }
+    return {};
+}
+
+}  // namespace
+
 Result<std::string> import_cover(const std::filesystem::path& workspace, std::string_view dest,
                                  const std::filesystem::path& src) {
     auto target = join_relative(workspace, dest);
     if (!target) return std::unexpected(target.error());
-    if (auto ok = create_parent_folder(*target); !ok) return std::unexpected(ok.error());
-    std::error_code ec;
-    std::filesystem::copy_file(src, *target, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return fail(files::os_error(ec));
+    // Covers live in "assets/"; anywhere else the copy could replace the manifest, a page or the index.
+    std::filesystem::path rel = target->lexically_relative(workspace);
+    if (rel.empty() || *rel.begin() != "assets" || !rel.has_parent_path()) return fail(std::string(kCoverPlace));
+    if (auto ok = make_cover_folder(workspace, rel); !ok) return std::unexpected(ok.error());
+    if (auto ok = files::copy_file_atomic(src, *target); !ok) return std::unexpected(ok.error());
     return std::string(dest);
 }
 
@@ -61,7 +104,7 @@ Result<std::string> read_binary_file(const std::filesystem::path& path) {
 
 Status write_text_file(const std::filesystem::path& dest, std::string_view content) {
     if (auto ok = create_parent_folder(dest); !ok) return ok;
-    return files::write_file(dest, content);
+    return files::write_file_atomic(dest, content);
 }
 
 }  // namespace fv::workspace

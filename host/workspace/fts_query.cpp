@@ -30,6 +30,7 @@ bool is_keyword(std::string_view word) {
 std::string build_fts_query(std::string_view typed) {
     std::string query;
     std::string piece;
+    size_t terms = 0;
     auto flush = [&] {
         if (piece.empty()) return;
         std::string word = unicode::to_lower(piece);
@@ -38,11 +39,12 @@ std::string build_fts_query(std::string_view typed) {
         if (!query.empty()) query.push_back(' ');
         query += word;
         query.push_back('*');
+        ++terms;
     };
     const auto* s = reinterpret_cast<const uint8_t*>(typed.data());
     int32_t length = static_cast<int32_t>(typed.size());
     int32_t i = 0;
-    while (i < length) {
+    while (i < length && terms < kMaxSearchTerms) {
         int32_t start = i;
         UChar32 c;
         U8_NEXT(s, i, length, c);
@@ -53,7 +55,7 @@ std::string build_fts_query(std::string_view typed) {
             piece.append(typed.data() + start, static_cast<size_t>(i - start));
         }
     }
-    flush();
+    if (terms < kMaxSearchTerms) flush();
     return query;
 }
 

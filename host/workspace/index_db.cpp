@@ -1,5 +1,13 @@
 #include "workspace/index_db.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <iostream>
+
+#include "common/files.h"
+#include "workspace/statement.h"
+
 namespace fv::workspace {
 
 namespace {
@@ -17,38 +25,149 @@ constexpr const char* kPageRowsTable = "page_rows";
 constexpr const char* kCreatePageRows =
     "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS page_rows (id TEXT PRIMARY KEY NOT NULL, fts_rowid INTEGER NOT NULL) WITHOUT ROWID;"
-    "INSERT OR REPLACE INTO page_rows (id, fts_rowid) SELECT id, rowid FROM pages_fts WHERE id IS NOT NULL ORDER BY rowid;"
+    "INSERT OR REPLACE INTO page_rows (id, fts_rowid) SELECT id, rowid FROM pages_fts WHERE id IS NOT NULL ORDER BY "
+    "rowid;"
     // Only the newest row of an id survives, as the next save of that page would have left it.
     "DELETE FROM pages_fts WHERE rowid NOT IN (SELECT fts_rowid FROM page_rows);"
     "COMMIT;";
 
+// `page_stamps` records which version of each page file the page's rows were made from (its size
+// and modification time), written in the same transaction as the rows, so a page whose file
+// changed without its rows following is found by comparing stamps. `index_notes` carries the
+// reason for a rebuild to the interface.
+constexpr const char* kOwnTables =
+    "CREATE TABLE IF NOT EXISTS page_stamps (id TEXT PRIMARY KEY NOT NULL, size INTEGER NOT NULL,"
+    " mtime_ns INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS index_notes (name TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;";
+
+constexpr const char* kRepairNote = "repaired";
+
+bool is_damage_code(int code) {
+    int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// A side file of the index moved along with it, so that a hot journal is never rolled into the
+// fresh database.
+Status move_aside(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT) return {};
+    return fail(files::os_error(errno));
+}
+
 }  // namespace
 
-Result<IndexDb> IndexDb::open(const std::filesystem::path& workspace) {
+std::expected<IndexDb, IndexDb::OpenFailure> IndexDb::connect(const std::filesystem::path& workspace) {
     std::filesystem::path file = workspace / kIndexFileName;
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     IndexDb db(raw);
     if (rc != SQLITE_OK) {
-        if (raw == nullptr) return fail(sqlite3_errstr(rc));
-        return fail(db.last_error());
+        if (raw == nullptr) return std::unexpected(OpenFailure{sqlite3_errstr(rc), is_damage_code(rc)});
+        return std::unexpected(OpenFailure{db.last_error(), is_damage_code(rc)});
     }
-    if (auto ok = db.exec(kSchema); !ok) return std::unexpected(ok.error());
-    if (auto ok = db.ensure_page_rows(); !ok) return std::unexpected(ok.error());
+    sqlite3_busy_timeout(raw, kIndexBusyTimeoutMs);
+    for (auto step : {&IndexDb::exec_schema, &IndexDb::ensure_page_rows, &IndexDb::exec_own_tables}) {
+        if (auto ok = (db.*step)(); !ok) return std::unexpected(OpenFailure{ok.error(), db.last_failure_is_damage()});
+    }
     return db;
+}
+
+Status IndexDb::exec_schema() {
+    return exec(kSchema);
+}
+Status IndexDb::exec_own_tables() {
+    return exec(kOwnTables);
+}
+
+Result<IndexDb> IndexDb::open(const std::filesystem::path& workspace) {
+    auto db = connect(workspace);
+    if (!db) return fail(db.error().text);
+    return std::move(*db);
+}
+
+Result<IndexDb> IndexDb::open_repairing(const std::filesystem::path& workspace) {
+    auto db = connect(workspace);
+    if (db) return std::move(*db);
+    if (!db.error().damaged) return fail(db.error().text);
+    return rebuild(workspace, db.error().text);
+}
+
+Result<IndexDb> IndexDb::rebuild(const std::filesystem::path& workspace, const std::string& why) {
+    // The library's integrity report spans lines; the error bar and the log take one.
+    std::string reason = why;
+    std::replace(reason.begin(), reason.end(), '\n', ' ');
+    std::filesystem::path damaged = workspace / kDamagedIndexFileName;
+    for (const char* side : {"", "-journal", "-wal", "-shm"}) {
+        auto from = workspace / (std::string(kIndexFileName) + side);
+        auto to = damaged.string() + side;
+        // A side file of an older damaged index must not pair with this one.
+        if (std::remove(to.c_str()) != 0 && errno != ENOENT) return fail(files::os_error(errno));
+        if (auto ok = move_aside(from, to); !ok) return std::unexpected(ok.error());
+    }
+    auto db = connect(workspace);
+    if (!db) return fail(db.error().text);
+    auto note = Statement::create(db->handle(), "INSERT OR REPLACE INTO index_notes (name, value) VALUES (?1, ?2)");
+    if (!note) return std::unexpected(note.error());
+    if (auto ok = note->bind(1, std::string_view(kRepairNote)).bind(2, reason).run(); !ok) {
+        return std::unexpected(ok.error());
+    }
+    std::cerr << "index: " << reason << ": moved the index aside to " << kDamagedIndexFileName
+              << " and started a fresh one\n";
+    return std::move(*db);
+}
+
+Result<std::optional<std::string>> IndexDb::take_repair_note() {
+    auto select = Statement::create(m_db.get(), "DELETE FROM index_notes WHERE name = ?1 RETURNING value");
+    if (!select) return std::unexpected(select.error());
+    select->bind(1, std::string_view(kRepairNote));
+    auto row = select->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::optional<std::string>();
+    std::string value = select->text(0);
+    select->reset();
+    return std::optional<std::string>(std::move(value));
+}
+
+Result<std::optional<std::string>> IndexDb::quick_check() {
+    auto check = Statement::create(m_db.get(), "PRAGMA quick_check(1)");
+    if (!check) {
+        m_last_code = sqlite3_errcode(m_db.get());
+        return std::unexpected(check.error());
+    }
+    auto row = check->step();
+    if (!row) {
+        m_last_code = sqlite3_errcode(m_db.get());
+        return std::unexpected(row.error());
+    }
+    if (!*row) return std::optional<std::string>();
+    std::string answer = check->text(0);
+    if (answer == "ok") return std::optional<std::string>();
+    return std::optional<std::string>(answer);
+}
+
+bool IndexDb::last_failure_is_damage() const {
+    return is_damage_code(m_last_code) || is_damage_code(sqlite3_errcode(m_db.get()));
 }
 
 Status IndexDb::ensure_page_rows() {
     sqlite3_stmt* raw = nullptr;
     const char* sql = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1";
-    if (sqlite3_prepare_v2(m_db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) return fail(last_error());
+    if (sqlite3_prepare_v2(m_db.get(), sql, -1, &raw, nullptr) != SQLITE_OK) {
+        m_last_code = sqlite3_errcode(m_db.get());
+        return fail(last_error());
+    }
     sqlite3_bind_text(raw, 1, kPageRowsTable, -1, SQLITE_STATIC);
     int rc = sqlite3_step(raw);
     sqlite3_finalize(raw);
     if (rc == SQLITE_ROW) return {};
-    if (rc != SQLITE_DONE) return fail(last_error());
+    if (rc != SQLITE_DONE) {
+        m_last_code = rc;
+        return fail(last_error());
+    }
     if (auto ok = exec(kCreatePageRows); !ok) {
+        int code = m_last_code;
         if (!sqlite3_get_autocommit(m_db.get())) exec("ROLLBACK");
+        m_last_code = code;
         return ok;
     }
     return {};
@@ -58,6 +177,7 @@ Status IndexDb::exec(const char* sql) {
     char* message = nullptr;
     int rc = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
+        m_last_code = rc;
         std::string text = message != nullptr ? message : sqlite3_errmsg(m_db.get());
         sqlite3_free(message);
         return fail(text);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/expected.h"
@@ -11,6 +12,13 @@
 namespace fv::workspace {
 
 inline constexpr const char* kIndexFileName = ".fvindex.db";
+// Where a damaged index is kept after a fresh one took its place; only the newest is kept.
+inline constexpr const char* kDamagedIndexFileName = ".fvindex.db.damaged";
+
+// How long a command waits for another connection (a second instance of the app, the server) to
+// release the index. Short enough that a page save still finishes well inside the few seconds the
+// window grants the last save when it closes.
+inline constexpr int kIndexBusyTimeoutMs = 1000;
 
 // One connection to a workspace's ".fvindex.db", opened for one command and closed with it.
 class IndexDb {
@@ -18,8 +26,24 @@ class IndexDb {
     // Opens (creating when missing) the index of the workspace folder and runs the schema batch.
     static Result<IndexDb> open(const std::filesystem::path& workspace);
 
+    // As `open`, but an index that is not a database or is malformed is moved aside (with its side
+    // files) and a fresh one created, which remembers why until `take_repair_note` reads it. The
+    // index is derived data: the pages refill it.
+    static Result<IndexDb> open_repairing(const std::filesystem::path& workspace);
+
+    // Moves the index and its side files aside and creates a fresh one that remembers `reason`.
+    static Result<IndexDb> rebuild(const std::filesystem::path& workspace, const std::string& reason);
+
+    // The reason the index was last rebuilt, once: the note is removed as it is read.
+    Result<std::optional<std::string>> take_repair_note();
+
+    // A cheap consistency check of the whole file; the library's first complaint, or none.
+    Result<std::optional<std::string>> quick_check();
+
     sqlite3* handle() const { return m_db.get(); }
     std::string last_error() const { return sqlite3_errmsg(m_db.get()); }
+    // True when the last failure says the file is not a database or is malformed.
+    bool last_failure_is_damage() const;
 
     // Runs a batch of statements without parameters.
     Status exec(const char* sql);
@@ -28,10 +52,18 @@ class IndexDb {
     struct Closer {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
+    struct OpenFailure {
+        std::string text;
+        bool damaged = false;
+    };
     explicit IndexDb(sqlite3* db) : m_db(db) {}
+    static std::expected<IndexDb, OpenFailure> connect(const std::filesystem::path& workspace);
+    Status exec_schema();
+    Status exec_own_tables();
     // Creates and fills the id lookup table the first time an index without it is opened.
     Status ensure_page_rows();
     std::unique_ptr<sqlite3, Closer> m_db;
+    int m_last_code = SQLITE_OK;
 };
 
 }  // namespace fv::workspace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <set>
 
 #include "common/base64.h"
 #include "common/files.h"
@@ -19,7 +20,7 @@ namespace {
 struct FolderIdentity {
     dev_t device;
     ino_t inode;
-    bool operator==(const FolderIdentity&) const = default;
+    auto operator<=>(const FolderIdentity&) const = default;
 };
 
 struct DirCloser {
@@ -63,13 +64,14 @@ MdEntry read_file_entry(const std::filesystem::path& file, bool regular, std::st
     return entry;
 }
 
-// `open` holds the folders from the top down to this one. A link back to any of them would make
-// the walk endless, so such a link is left out; links to other folders are followed.
-Result<std::vector<MdEntry>> read_folder(const std::filesystem::path& folder, std::vector<FolderIdentity>& open) {
+// `seen` holds every folder this walk has entered. A link back into one of them would make the walk
+// endless, and links from many places to one folder would read it once per path (2^n for n levels
+// of two links each), so a folder is read at its first place only and left out everywhere else.
+Result<std::vector<MdEntry>> read_folder(const std::filesystem::path& folder, std::set<FolderIdentity>& seen) {
     FolderIdentity self{};
     auto names = list_names(folder, self);
     if (!names) return std::unexpected(names.error());
-    open.push_back(self);
+    seen.insert(self);
     std::vector<MdEntry> entries;
     for (const auto& raw_name : *names) {
         std::filesystem::path path = folder / raw_name;
@@ -78,8 +80,8 @@ Result<std::vector<MdEntry>> read_folder(const std::filesystem::path& folder, st
         bool found = ::stat(path.c_str(), &st) == 0;
         if (found && S_ISDIR(st.st_mode)) {
             FolderIdentity target{st.st_dev, st.st_ino};
-            if (std::find(open.begin(), open.end(), target) != open.end()) continue;
-            auto children = read_folder(path, open);
+            if (seen.contains(target)) continue;
+            auto children = read_folder(path, seen);
             if (!children) return std::unexpected(children.error());
             entries.push_back({std::move(name), true, "md", "", std::move(*children)});
             continue;
@@ -93,15 +95,14 @@ Result<std::vector<MdEntry>> read_folder(const std::filesystem::path& folder, st
             entries.push_back(read_file_entry(path, found && S_ISREG(st.st_mode), std::move(name), lower));
         }
     }
-    open.pop_back();
     return entries;
 }
 
 }  // namespace
 
 Result<std::vector<MdEntry>> read_md_tree(const std::filesystem::path& dir) {
-    std::vector<FolderIdentity> open;
-    return read_folder(dir, open);
+    std::set<FolderIdentity> seen;
+    return read_folder(dir, seen);
 }
 
 }  // namespace fv::workspace

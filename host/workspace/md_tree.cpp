@@ -34,7 +34,7 @@ Status export_tree(const std::filesystem::path& dir, const std::vector<ExportFil
         auto target = join_relative(dir, rel);
         if (!target) return std::unexpected(target.error());
         if (auto ok = create_parent_folder(*target); !ok) return ok;
-        if (auto ok = files::write_file(*target, file.content); !ok) return ok;
+        if (auto ok = files::write_file_atomic(*target, file.content); !ok) return ok;
     }
     return {};
 }

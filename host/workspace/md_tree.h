@@ -31,7 +31,8 @@ struct MdEntry {
 };
 
 // Reads a folder recursively: entries in byte order of their names, Markdown, Word and PDF files
-// only, every folder (links to folders followed, except back into a folder being read).
+// only. Links to folders are followed, but each real folder is read once per walk: a link to a
+// folder already read (or being read) is left out, so links can neither loop nor multiply the tree.
 Result<std::vector<MdEntry>> read_md_tree(const std::filesystem::path& dir);
 
 std::string md_entries_to_json(const std::vector<MdEntry>& entries);

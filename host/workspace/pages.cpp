@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 
 #include "common/files.h"
 #include "common/json.h"
@@ -30,8 +31,16 @@ Status save_page(const std::filesystem::path& workspace, const PageSave& page) {
     if (ec) return fail(files::os_error(ec));
     // Through a temporary file and a rename: a crash or a full disk mid-write must not leave a
     // truncated page behind.
-    if (auto ok = files::write_file_atomic(page_file(workspace, page.id), page.content); !ok) return ok;
-    return index_saved_page(workspace, page.id, page.title, page.text, page.links);
+    std::filesystem::path file = page_file(workspace, page.id);
+    if (auto ok = files::write_file_atomic(file, page.content); !ok) return ok;
+    // The page is safe once its file is written. The index is derived from it: an update that fails
+    // (the index locked by another instance beyond the wait, a full disk, a damaged file) leaves the
+    // page's stamp behind its file, so the next index check lists it and the interface indexes it
+    // again. Failing the save here would tell the user their words were not kept when they were.
+    if (auto ok = index_saved_page(workspace, page.id, page.title, page.text, page.links, stamp_of(file)); !ok) {
+        std::cerr << "index: page " << page.id << " saved but not indexed: " << ok.error() << "\n";
+    }
+    return {};
 }
 
 Status delete_page(const std::filesystem::path& workspace, std::string_view id) {
@@ -39,7 +48,11 @@ Status delete_page(const std::filesystem::path& workspace, std::string_view id) 
     std::filesystem::path file = page_file(workspace, id);
     struct stat st {};
     if (::lstat(file.c_str(), &st) == 0 && ::unlink(file.c_str()) != 0) return fail(files::os_error(errno));
-    return remove_page_from_index(workspace, id);
+    // As for a save: the file is gone, and the next index check removes rows whose file is gone.
+    if (auto ok = remove_page_from_index(workspace, id); !ok) {
+        std::cerr << "index: page " << id << " deleted but still indexed: " << ok.error() << "\n";
+    }
+    return {};
 }
 
 }  // namespace fv::workspace

@@ -20,10 +20,12 @@ struct PageSave {
     const std::vector<std::string>& links;
 };
 
-// Writes the page file first, then the index; a failed index update leaves the new file in place.
+// Writes the page file first, then the index. Succeeds once the file is written: a failed index
+// update is logged and left for the index check to find (the page's stamp no longer matches).
 Status save_page(const std::filesystem::path& workspace, const PageSave& page);
 
-// Removes the page file (if any), then the page's rows and every link from or to it.
+// Removes the page file (if any), then the page's rows and every link from or to it; a failed index
+// update is logged and left for the index check, which drops rows whose file is gone.
 Status delete_page(const std::filesystem::path& workspace, std::string_view id);
 
 }  // namespace fv::workspace

@@ -1,5 +1,7 @@
 #include "workspace/search_index.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <unordered_set>
 
@@ -67,10 +69,25 @@ Status run(IndexDb& db, const char* sql, std::string_view value) {
     return statement->bind(1, value).run();
 }
 
+Status write_stamp(IndexDb& db, std::string_view id, std::optional<PageStamp> stamp) {
+    if (!stamp) return run(db, "DELETE FROM page_stamps WHERE id = ?1", id);
+    auto write =
+        Statement::create(db.handle(), "INSERT OR REPLACE INTO page_stamps (id, size, mtime_ns) VALUES (?1, ?2, ?3)");
+    if (!write) return std::unexpected(write.error());
+    return write->bind(1, id).bind(2, sqlite3_int64{stamp->size}).bind(3, sqlite3_int64{stamp->mtime_ns}).run();
+}
+
 }  // namespace
 
+std::optional<PageStamp> stamp_of(const std::filesystem::path& file) {
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return PageStamp{static_cast<std::int64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 Status index_page(IndexDb& db, std::string_view id, std::string_view title, std::string_view text,
-                  const std::vector<std::string>& links) {
+                  const std::vector<std::string>& links, std::optional<PageStamp> stamp) {
     auto transaction = PageTransaction::begin(db);
     if (!transaction) return std::unexpected(transaction.error());
 
@@ -91,6 +108,7 @@ Status index_page(IndexDb& db, std::string_view id, std::string_view title, std:
         if (target == id || !seen.insert(target).second) continue;
         if (auto ok = link->bind(1, id).bind(2, target).run(); !ok) return ok;
     }
+    if (auto ok = write_stamp(db, id, stamp); !ok) return ok;
     return transaction->commit();
 }
 
@@ -99,6 +117,7 @@ Status remove_page(IndexDb& db, std::string_view id) {
     if (!transaction) return std::unexpected(transaction.error());
     if (auto ok = delete_fts_row(db, id); !ok) return ok;
     if (auto ok = run(db, "DELETE FROM page_rows WHERE id = ?1", id); !ok) return ok;
+    if (auto ok = run(db, "DELETE FROM page_stamps WHERE id = ?1", id); !ok) return ok;
     if (auto ok = run(db, "DELETE FROM links WHERE src_id = ?1 OR dst_id = ?1", id); !ok) return ok;
     return transaction->commit();
 }
@@ -140,10 +159,10 @@ Result<std::vector<SearchHit>> query_backlinks(IndexDb& db, std::string_view id)
 }
 
 Status index_saved_page(const std::filesystem::path& workspace, std::string_view id, std::string_view title,
-                        std::string_view text, const std::vector<std::string>& links) {
+                        std::string_view text, const std::vector<std::string>& links, std::optional<PageStamp> stamp) {
     auto db = IndexDb::open(workspace);
     if (!db) return std::unexpected(db.error());
-    return index_page(*db, id, title, text, links);
+    return index_page(*db, id, title, text, links, stamp);
 }
 
 Status remove_page_from_index(const std::filesystem::path& workspace, std::string_view id) {

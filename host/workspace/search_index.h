@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,14 +23,31 @@ struct SearchHit {
 
 inline constexpr int kMaxSearchHits = 50;
 
+// Words of a query beyond this many are dropped: nobody types that many, and each one costs the
+// full-text table a prefix scan, so a pasted page of text would hold up every command behind it.
+inline constexpr size_t kMaxSearchTerms = 32;
+
 // Turns typed words into prefix terms for the full-text table: letters and numbers only, lower-cased,
-// the query keywords dropped. Empty when nothing searchable is left.
+// the query keywords dropped, at most kMaxSearchTerms terms. Empty when nothing searchable is left.
 std::string build_fts_query(std::string_view typed);
 
-// Replaces the page's text and its outgoing links. Runs as one transaction (a savepoint when the
-// caller already has one open), so a failure leaves the page's previous rows as they were.
+// Which version of a page file the page's rows were made from.
+struct PageStamp {
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+
+    bool operator==(const PageStamp&) const = default;
+};
+
+// The stamp of the file at `file`, or none when it is not a regular file that can be examined.
+std::optional<PageStamp> stamp_of(const std::filesystem::path& file);
+
+// Replaces the page's text and its outgoing links, and records `stamp` as the file version they
+// describe (no stamp marks the page as needing to be indexed again). Runs as one transaction (a
+// savepoint when the caller already has one open), so a failure leaves the page's previous rows
+// and stamp as they were.
 Status index_page(IndexDb& db, std::string_view id, std::string_view title, std::string_view text,
-                  const std::vector<std::string>& links);
+                  const std::vector<std::string>& links, std::optional<PageStamp> stamp = std::nullopt);
 
 // Removes the page's text and every link from or to it, as one transaction.
 Status remove_page(IndexDb& db, std::string_view id);
@@ -41,7 +60,8 @@ Result<std::vector<SearchHit>> query_backlinks(IndexDb& db, std::string_view id)
 
 // The command forms: each opens the workspace's index for the one call.
 Status index_saved_page(const std::filesystem::path& workspace, std::string_view id, std::string_view title,
-                        std::string_view text, const std::vector<std::string>& links);
+                        std::string_view text, const std::vector<std::string>& links,
+                        std::optional<PageStamp> stamp = std::nullopt);
 Status remove_page_from_index(const std::filesystem::path& workspace, std::string_view id);
 Result<std::vector<SearchHit>> search_pages(const std::filesystem::path& workspace, std::string_view typed);
 Result<std::vector<SearchHit>> backlinks(const std::filesystem::path& workspace, std::string_view id);

@@ -52,6 +52,7 @@ class Statement {
                             : std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), column)));
     }
     sqlite3_int64 integer(int column) const { return sqlite3_column_int64(m_stmt.get(), column); }
+    bool is_null(int column) const { return sqlite3_column_type(m_stmt.get(), column) == SQLITE_NULL; }
 
   private:
     struct Finalizer {

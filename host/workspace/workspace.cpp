@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 
 #include "common/files.h"
 #include "common/json.h"
@@ -9,12 +10,30 @@
 
 namespace fv::workspace {
 
+namespace {
+
+// A temporary file lives for the few moments of one write, or for the length of an archive export
+// that keeps writing to it; one untouched for this long was left by a write that died. Younger ones
+// stay, since another instance working on the same folder may be about to rename it into place.
+constexpr int64_t kStaleTempSeconds = 60;
+
+// Interrupted writes leave their temporary files where the file was being replaced.
+void remove_stale_temp_files(const std::filesystem::path& path) {
+    for (const char* folder : {"", kPagesFolder, "assets"}) {
+        files::remove_stale_temp_files(path / folder, kStaleTempSeconds);
+    }
+}
+
+}  // namespace
+
 Result<Manifest> open_workspace(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::create_directories(path / kPagesFolder, ec);
     if (ec) return fail(files::os_error(ec));
+    remove_stale_temp_files(path);
 
-    if (auto db = IndexDb::open(path); !db) return std::unexpected(db.error());
+    // A damaged index is derived data: it is replaced rather than keeping every page out of reach.
+    if (auto db = IndexDb::open_repairing(path); !db) return std::unexpected(db.error());
 
     std::filesystem::path manifest_file = path / kManifestFileName;
     struct stat st{};
@@ -31,6 +50,30 @@ Result<Manifest> open_workspace(const std::filesystem::path& path) {
 
 Status save_manifest(const std::filesystem::path& path, const Manifest& manifest) {
     return files::write_file_atomic(path / kManifestFileName, manifest_to_pretty_json(manifest));
+}
+
+Result<std::string> manifest_stamp(const std::filesystem::path& path) {
+    struct stat st{};
+    if (::stat((path / kManifestFileName).c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::string();
+        return fail(files::os_error(errno));
+    }
+    // The inode changes with every replacement through a rename; size and times catch a rewrite
+    // in place, and the change time cannot be set back by hand.
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ":" +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+Result<ManifestSave> save_manifest_if_unchanged(const std::filesystem::path& path, const Manifest& manifest,
+                                                std::string_view expected) {
+    auto current = manifest_stamp(path);
+    if (!current) return std::unexpected(current.error());
+    if (*current != expected) return ManifestSave{false, std::move(*current)};
+    if (auto ok = save_manifest(path, manifest); !ok) return std::unexpected(ok.error());
+    auto written = manifest_stamp(path);
+    if (!written) return std::unexpected(written.error());
+    return ManifestSave{true, std::move(*written)};
 }
 
 }  // namespace fv::workspace

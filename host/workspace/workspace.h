@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "common/expected.h"
 #include "workspace/manifest.h"
@@ -15,5 +16,19 @@ Result<Manifest> open_workspace(const std::filesystem::path& path);
 
 // Replaces "manifest.json"; the workspace folder itself is never created here.
 Status save_manifest(const std::filesystem::path& path, const Manifest& manifest);
+
+// Identifies the version of "manifest.json" on disk (file, size, change times), so that a writer
+// can tell whether someone else replaced it since it was read; "" when there is no manifest.
+Result<std::string> manifest_stamp(const std::filesystem::path& path);
+
+struct ManifestSave {
+    bool saved = false;
+    // The stamp of the manifest now on disk: the one written, or the one that stopped the write.
+    std::string stamp;
+};
+
+// Writes the manifest only while the file on disk still has `expected` as its stamp.
+Result<ManifestSave> save_manifest_if_unchanged(const std::filesystem::path& path, const Manifest& manifest,
+                                                std::string_view expected);
 
 }  // namespace fv::workspace

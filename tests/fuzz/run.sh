@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (tests/fuzz/*.cpp) in BUILD_DIR with ASan and UBSan and runs them
-# for SECONDS in all, starting from a copy of each one's committed seed corpus. Exits non-zero on
-# any finding.
+# Builds the libFuzzer targets (tests/fuzz/*.cpp) in BUILD_DIR with ASan and UBSan and runs them for
+# SECONDS in all, shared evenly between the targets, each starting from a copy of its committed seed
+# corpus. Exits non-zero on any finding.
 #
 #   tests/fuzz/run.sh BUILD_DIR SECONDS
 set -euo pipefail
@@ -44,9 +44,8 @@ make -C "$build" -j2 --no-print-directory "${targets[@]}" > "$build/fuzz-build.l
     exit 1
 }
 
-# The time is shared among the targets (10 s each at least), so that adding one costs no more.
 share=$((seconds / ${#targets[@]}))
-((share >= 10)) || share=10
+((share > 0)) || share=1
 
 for target in "${targets[@]}"; do
     work="$build/fuzz-corpus/$target"

@@ -64,6 +64,15 @@ class ArchiveExport : public ::testing::Test {
 
     void SetUp() override { fs::create_directories(ws()); }
 
+    // Exports the workspace and lists the archive's entry names in byte order.
+    std::vector<std::string> archived_names() {
+        auto ok = zip_workspace(ws(), zip());
+        EXPECT_TRUE(ok) << ok.error();
+        auto names = entry_names(list_archive(zip()));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     TempDir m_tmp;
 };
 
@@ -114,11 +123,7 @@ TEST_F(ArchiveExport, names_are_relative_text_with_slashes) {
     make_file("bad\xFF.json", "not UTF-8");
     make_file("sub/x.json", "x");
 
-    ASSERT_TRUE(zip_workspace(ws(), zip()));
-
-    auto names = entry_names(list_archive(zip()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a/b.json", "bad\xEF\xBF\xBD.json", "sub/x.json"}));
+    EXPECT_EQ(archived_names(), (std::vector<std::string>{"a/b.json", "bad\xEF\xBF\xBD.json", "sub/x.json"}));
 
     // The backslash name unpacks as a folder holding a file.
     auto imported = import_workspace(zip(), m_tmp.path());
@@ -132,11 +137,7 @@ TEST_F(ArchiveExport, only_the_root_index_database_is_left_out) {
     make_file("sub/.fvindex.db", "not the index");
     make_file("pages/p.json", "{}");
 
-    ASSERT_TRUE(zip_workspace(ws(), zip()));
-
-    auto names = entry_names(list_archive(zip()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".fvindex.db-journal", "pages/p.json", "sub/.fvindex.db"}));
+    EXPECT_EQ(archived_names(), (std::vector<std::string>{".fvindex.db-journal", "pages/p.json", "sub/.fvindex.db"}));
 }
 
 TEST_F(ArchiveExport, entries_follow_the_depth_first_listing_order) {
@@ -163,20 +164,30 @@ TEST_F(ArchiveExport, empty_workspaces_and_empty_folders_give_an_archive_without
     EXPECT_TRUE(list_archive(zip())["entries"].empty());
 }
 
-TEST_F(ArchiveExport, linked_folders_are_followed_but_never_entered_twice) {
+TEST_F(ArchiveExport, links_inside_the_workspace_are_followed_once_and_links_out_of_it_left_out) {
     make_file("pages/p.json", "page");
+    make_file("notes/n.txt", "note");
     fs::create_directories(m_tmp / "outside");
     test::write_text(m_tmp / "outside" / "shared.txt", "shared");
     fs::create_directory_symlink(ws(), ws() / "pages" / "loop");  // back to the root
     fs::create_directory_symlink("..", ws() / "pages" / "up");    // relative, also the root
     fs::create_directory_symlink(m_tmp / "outside", ws() / "linked");
     fs::create_symlink(m_tmp / "outside" / "shared.txt", ws() / "file-link.txt");
+    fs::create_directory_symlink("outside", m_tmp / "ws-escape");  // a relative link leading out
+    fs::create_directory_symlink(m_tmp / "ws-escape", ws() / "via-link");
+    fs::create_symlink("notes/n.txt", ws() / "note-link.txt");
 
-    ASSERT_TRUE(zip_workspace(ws(), zip()));
+    EXPECT_EQ(archived_names(), (std::vector<std::string>{"note-link.txt", "notes/n.txt", "pages/p.json"}));
+}
 
-    auto names = entry_names(list_archive(zip()));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"file-link.txt", "linked/shared.txt", "pages/p.json"}));
+TEST_F(ArchiveExport, temporary_files_of_interrupted_writes_are_never_archived) {
+    make_file("pages/p.json", "page");
+    make_file("pages/.p.json.tmp-abcdefghij", "half a page");
+    make_file(".manifest.json.tmp-0123456789", "half a manifest");
+    make_file("assets/.c.png.tmp-zzzzzzzzzz", "half a cover");
+    make_file("pages/.p.json.tmp-ABCDEFGHIJ", "not ours: upper case");
+
+    EXPECT_EQ(archived_names(), (std::vector<std::string>{"pages/.p.json.tmp-ABCDEFGHIJ", "pages/p.json"}));
 }
 
 TEST_F(ArchiveExport, an_archive_written_inside_the_workspace_leaves_itself_out) {
@@ -230,8 +241,24 @@ TEST_F(ArchiveExport, failures_carry_the_operating_system_text) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), c.error);
     }
-    // The destination was created before the walk failed, and is left behind.
-    EXPECT_TRUE(fs::exists(zip()));
+    // Nothing is left at the destination, and no temporary file beside it.
+    EXPECT_FALSE(fs::exists(zip()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_tmp.path()), fs::directory_iterator()), 1) << "only the workspace";
+}
+
+TEST_F(ArchiveExport, a_failed_export_leaves_the_previous_archive_untouched) {
+    make_file("pages/p.json", "page");
+    ASSERT_TRUE(zip_workspace(ws(), zip()));
+    std::string before = read_text(zip());
+    make_file("pages/q.json", "second page");
+    fs::create_symlink(m_tmp / "gone", ws() / "dangling");
+
+    auto result = zip_workspace(ws(), zip());
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "No such file or directory");
+    EXPECT_EQ(read_text(zip()), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_tmp.path()), fs::directory_iterator()), 2) << "no temporary file";
 }
 
 TEST_F(ArchiveExport, a_dangling_link_stops_the_export) {

@@ -42,6 +42,16 @@ TEST(FtsQuery, typed_words_become_lower_case_prefix_terms) {
     for (const auto& c : cases) EXPECT_EQ(build_fts_query(c.typed), c.query) << c.typed;
 }
 
+TEST(FtsQuery, a_pasted_text_keeps_only_its_first_words) {
+    std::string typed;
+    std::string expected;
+    for (size_t i = 0; i < 20000; ++i) {
+        typed += "Word" + std::to_string(i) + " and -- ";
+        if (i < kMaxSearchTerms) expected += (i ? " word" : "word") + std::to_string(i) + "*";
+    }
+    EXPECT_EQ(build_fts_query(typed), expected) << "keywords and symbols do not count as terms";
+}
+
 TEST(FtsQuery, ill_formed_bytes_are_dropped_like_symbols) {
     EXPECT_EQ(build_fts_query(std::string("ab\xff\xfe"
                                           "cd ef")),

@@ -116,7 +116,7 @@ TEST_F(MdTree, names_that_are_not_utf8_are_mended_and_still_sorted_by_their_byte
     EXPECT_EQ((*entries)[1].content, "latin-1 name");
 }
 
-TEST_F(MdTree, links_to_folders_are_followed_but_never_back_into_a_folder_being_read) {
+TEST_F(MdTree, links_to_folders_are_followed_but_each_folder_is_read_once) {
     std::filesystem::path in = m_dir / "in";
     std::filesystem::path shared = m_dir / "shared";
     std::filesystem::create_directories(in / "a" / "b");
@@ -140,9 +140,42 @@ TEST_F(MdTree, links_to_folders_are_followed_but_never_back_into_a_folder_being_
               R"({"name":"linked-again","is_dir":true,"kind":"md","content":"","children":[)"
               R"({"name":"s.md","is_dir":false,"kind":"md","content":"shared","children":[]}]}]},)"
               R"({"name":"alias.md","is_dir":false,"kind":"md","content":"deep","children":[]},)"
-              R"({"name":"broken.md","is_dir":false,"kind":"md","content":"","children":[]},)"
-              R"({"name":"linked","is_dir":true,"kind":"md","content":"","children":[)"
-              R"({"name":"s.md","is_dir":false,"kind":"md","content":"shared","children":[]}]}])");
+              R"({"name":"broken.md","is_dir":false,"kind":"md","content":"","children":[]}])")
+        << "\"linked\" leads to the folder already read as \"a/linked-again\"";
+}
+
+// Every level links twice to the next one: read once per path, the tree would double with each
+// level (2^18 copies of the last folder).
+TEST_F(MdTree, folders_reached_through_fanning_out_links_are_read_once) {
+    constexpr int kLevels = 18;
+    std::filesystem::path in = m_dir / "in";
+    for (int level = 0; level < kLevels; ++level) {
+        std::filesystem::path folder = in / ("level" + std::to_string(level));
+        std::filesystem::create_directories(folder);
+        write_text(folder / "note.md", "level " + std::to_string(level));
+        if (level + 1 < kLevels) {
+            std::filesystem::path next = in / ("level" + std::to_string(level + 1));
+            std::filesystem::create_directory_symlink(next, folder / "a");
+            std::filesystem::create_directory_symlink(next, folder / "b");
+        }
+    }
+    auto entries = workspace::read_md_tree(in / "level0");
+    ASSERT_TRUE(entries) << entries.error();
+    size_t folders = 0;
+    size_t notes = 0;
+    auto count = [&](const std::vector<workspace::MdEntry>& list, auto& self) -> void {
+        for (const auto& entry : list) {
+            entry.is_dir ? ++folders : ++notes;
+            self(entry.children, self);
+        }
+    };
+    count(*entries, count);
+    EXPECT_EQ(folders, kLevels - 1u);
+    EXPECT_EQ(notes, static_cast<size_t>(kLevels));
+    // The first link of each level carries the next level; the second is left out.
+    EXPECT_EQ((*entries)[0].name, "a");
+    EXPECT_EQ((*entries)[1].name, "note.md");
+    EXPECT_EQ(entries->size(), 2u);
 }
 
 TEST_F(MdTree, a_pipe_named_like_a_document_is_listed_empty_instead_of_blocking_the_walk) {

@@ -1,5 +1,9 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include "common/files.h"
 #include "store_fixture.h"
 #include "workspace/assets.h"
 #include "workspace/paths.h"
@@ -194,6 +198,198 @@ TEST_F(PageFiles, plain_files_are_read_and_written_anywhere) {
     EXPECT_EQ(error("read_text_file", "{\"path\":" + test::quoted((m_dir / "none.md").string()) + "}"),
               "No such file or directory");
     EXPECT_EQ(error("read_binary_file", "{\"path\":" + test::quoted(m_dir.path().string()) + "}"), "Is a directory");
+}
+
+std::string path_arg(const std::string& key, const std::filesystem::path& path) {
+    return "{\"" + key + "\":" + test::quoted(path.string()) + "}";
+}
+
+TEST_F(PageFiles, files_that_are_not_regular_are_refused_at_once_instead_of_blocking) {
+    std::filesystem::create_directories(ws() / "pages");
+    std::filesystem::create_directories(ws() / "assets");
+    ASSERT_EQ(::mkfifo((ws() / "pages" / "fifo.json").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((ws() / "assets" / "fifo.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((m_dir / "fifo.md").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((m_dir / "fifo.zip").c_str(), 0600), 0);
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sock_path = (m_dir / "sock.md").string();
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    std::string ws_key = "{\"path\":" + ws_arg();
+    struct Case {
+        const char* command;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"read_page", ws_key + ",\"id\":\"fifo\"}"},
+        {"read_asset", ws_key + ",\"rel\":\"assets/fifo.png\"}"},
+        {"read_text_file", path_arg("path", m_dir / "fifo.md")},
+        {"read_text_file", path_arg("path", sock_path)},
+        {"read_binary_file", path_arg("path", m_dir / "fifo.md")},
+        {"read_binary_file", path_arg("path", "/dev/zero")},
+        {"import_cover", ws_key + ",\"dest\":\"assets/c.png\",\"src\":" + test::quoted("/dev/zero") + "}"},
+        {"import_cover",
+         ws_key + ",\"dest\":\"assets/c.png\",\"src\":" + test::quoted((m_dir / "fifo.md").string()) + "}"},
+        {"write_text_file", "{\"dest\":" + test::quoted((m_dir / "fifo.md").string()) + ",\"content\":\"x\"}"},
+        {"export_tree", "{\"dir\":" + test::quoted(m_dir.path().string()) +
+                            ",\"files\":[{\"rel_path\":\"fifo.md\",\"content\":\"x\"}]}"},
+        {"export_workspace",
+         "{\"path\":" + ws_arg() + ",\"dest\":" + test::quoted((m_dir / "fifo.zip").string()) + "}"},
+        {"import_workspace", "{\"zipPath\":" + test::quoted((m_dir / "fifo.zip").string()) +
+                                 ",\"parent\":" + test::quoted((m_dir / "imported").string()) + "}"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error(c.command, c.body), "not a regular file") << c.command << " " << c.body;
+    EXPECT_FALSE(std::filesystem::exists(ws() / "assets" / "c.png"));
+    EXPECT_TRUE(std::filesystem::is_fifo(m_dir / "fifo.md")) << "a write must not replace a pipe with a file";
+    EXPECT_TRUE(std::filesystem::is_fifo(m_dir / "fifo.zip"));
+    ::close(sock);
+}
+
+TEST_F(PageFiles, files_beyond_the_read_limit_are_refused_before_they_are_read) {
+    std::filesystem::create_directories(ws() / "assets");
+    for (auto path : {m_dir / "huge.md", ws() / "assets" / "huge.png"}) {
+        write_text(path, "");
+        std::filesystem::resize_file(path, files::kMaxReadBytes + 1);  // sparse: costs no disk space
+    }
+    const std::string too_large(files::kTooLargeError);
+    EXPECT_EQ(error("read_text_file", path_arg("path", m_dir / "huge.md")), too_large);
+    EXPECT_EQ(error("read_binary_file", path_arg("path", m_dir / "huge.md")), too_large);
+    EXPECT_EQ(error("read_asset", "{\"path\":" + ws_arg() + ",\"rel\":\"assets/huge.png\"}"), too_large);
+}
+
+TEST_F(PageFiles, a_cover_stays_inside_assets_even_through_links) {
+    std::filesystem::create_directories(ws() / "pages");
+    std::filesystem::create_directories(ws() / "assets" / "real");
+    std::filesystem::create_directories(m_dir / "outside");
+    write_text(ws() / "manifest.json", "manifest");
+    write_text(ws() / "pages" / "p.json", "page");
+    write_text(ws() / ".fvindex.db", "index");
+    write_text(m_dir / "outside" / "target.png", "outside");
+    write_text(m_dir / "photo.png", "photo");
+    std::filesystem::create_directory_symlink(m_dir / "outside", ws() / "assets" / "out");
+    std::filesystem::create_directory_symlink(ws() / "pages", ws() / "assets" / "pages");
+    std::filesystem::create_symlink(m_dir / "outside" / "target.png", ws() / "assets" / "evil.png");
+    std::filesystem::create_directory_symlink("real", ws() / "assets" / "alias");
+    auto cover = [&](const std::string& dest) {
+        return "{\"path\":" + ws_arg() + ",\"dest\":" + test::quoted(dest) +
+               ",\"src\":" + test::quoted((m_dir / "photo.png").string()) + "}";
+    };
+    for (const char* dest :
+         {"manifest.json", "pages/p.json", ".fvindex.db", "x.png", "", "assets", "assets/", "pages/../assets/x.png",
+          "assets/out/x.png", "assets/out/new/x.png", "assets/pages/p.json", "assets/evil.png"}) {
+        std::string expected = std::string(dest).find("..") != std::string::npos ? "invalid path component"
+                                                                                 : "cover must be inside assets/";
+        EXPECT_EQ(error("import_cover", cover(dest)), expected) << dest;
+    }
+    EXPECT_EQ(read_text(ws() / "manifest.json"), "manifest");
+    EXPECT_EQ(read_text(ws() / "pages" / "p.json"), "page");
+    EXPECT_EQ(read_text(ws() / ".fvindex.db"), "index");
+    EXPECT_EQ(read_text(m_dir / "outside" / "target.png"), "outside");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "outside" / "x.png"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "outside" / "new"));
+    EXPECT_FALSE(std::filesystem::exists(ws() / "x.png"));
+
+    // Links that stay inside assets/ keep working, and the link itself is kept.
+    EXPECT_EQ(ok("import_cover", cover("assets/alias/c.png")), "\"assets/alias/c.png\"");
+    EXPECT_EQ(read_text(ws() / "assets" / "real" / "c.png"), "photo");
+    std::filesystem::create_symlink("real/c.png", ws() / "assets" / "c-link.png");
+    write_text(m_dir / "photo.png", "second");
+    EXPECT_EQ(ok("import_cover", cover("assets/c-link.png")), "\"assets/c-link.png\"");
+    EXPECT_TRUE(std::filesystem::is_symlink(ws() / "assets" / "c-link.png"));
+    EXPECT_EQ(read_text(ws() / "assets" / "real" / "c.png"), "second");
+}
+
+TEST_F(PageFiles, an_asset_read_does_not_follow_links_out_of_the_workspace) {
+    std::filesystem::create_directories(ws() / "assets");
+    std::filesystem::create_directories(m_dir / "outside");
+    write_text(m_dir / "outside" / "secret.png", "secret");
+    write_text(ws() / "assets" / "a.png", "abc");
+    std::filesystem::create_symlink(m_dir / "outside" / "secret.png", ws() / "assets" / "leak.png");
+    std::filesystem::create_directory_symlink(m_dir / "outside", ws() / "linked");
+    std::filesystem::create_symlink("a.png", ws() / "assets" / "alias.png");
+    auto asset = [&](const std::string& rel) {
+        return "{\"path\":" + ws_arg() + ",\"rel\":" + test::quoted(rel) + "}";
+    };
+    EXPECT_EQ(error("read_asset", asset("assets/leak.png")), "path leads outside the workspace");
+    EXPECT_EQ(error("read_asset", asset("linked/secret.png")), "path leads outside the workspace");
+    EXPECT_EQ(ok("read_asset", asset("assets/alias.png")), "\"data:image/png;base64,YWJj\"");
+}
+
+TEST_F(PageFiles, replacing_a_file_keeps_its_permissions_and_writes_through_a_link) {
+    std::filesystem::create_directories(m_dir / "real");
+    write_text(m_dir / "real" / "out.md", "old");
+    ::chmod((m_dir / "real" / "out.md").c_str(), 0640);
+    std::filesystem::create_symlink(m_dir / "real" / "out.md", m_dir / "link.md");
+    EXPECT_EQ(
+        ok("write_text_file", "{\"dest\":" + test::quoted((m_dir / "link.md").string()) + ",\"content\":\"new\"}"),
+        "null");
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "link.md"));
+    EXPECT_EQ(read_text(m_dir / "real" / "out.md"), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat((m_dir / "real" / "out.md").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir / "real"))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"out.md"}) << "no temporary file stays behind";
+}
+
+// Each command replaces a file on a disk too small for the new content: the old file must come
+// through whole, and the error is the system's.
+TEST_F(PageFiles, a_full_disk_leaves_every_replaced_file_as_it_was) {
+    SmallDisk disk(ws(), 1 << 20);
+    FV_SKIP_UNLESS_MOUNTED(disk);
+    const std::string big = random_bytes(2 << 20);
+    write_text(m_dir / "big.png", big);
+    std::filesystem::path source_ws = m_dir / "source";
+    std::filesystem::create_directories(source_ws / "pages");
+    write_text(source_ws / "pages" / "big.json", big);
+
+    std::filesystem::create_directories(ws() / "assets");
+    std::filesystem::create_directories(ws() / "export");
+    std::filesystem::create_directories(ws() / "pages");
+    const std::string old = "old content";
+    write_text(ws() / "text.md", old);
+    write_text(ws() / "assets" / "c.png", old);
+    write_text(ws() / "export" / "Guide.md", old);
+    write_text(ws() / "pages" / "p.json", old);
+    write_text(ws() / "backup.zip", old);
+
+    struct Case {
+        const char* command;
+        std::string body;
+        std::filesystem::path replaced;
+    };
+    const Case cases[] = {
+        {"write_text_file",
+         "{\"dest\":" + test::quoted((ws() / "text.md").string()) +
+             ",\"content\":" + test::quoted(std::string(2 << 20, 'x')) + "}",
+         ws() / "text.md"},
+        {"import_cover",
+         "{\"path\":" + ws_arg() + ",\"dest\":\"assets/c.png\",\"src\":" + test::quoted((m_dir / "big.png").string()) +
+             "}",
+         ws() / "assets" / "c.png"},
+        {"export_tree",
+         "{\"dir\":" + test::quoted((ws() / "export").string()) +
+             ",\"files\":[{\"rel_path\":\"Guide.md\",\"content\":" + test::quoted(std::string(2 << 20, 'x')) + "}]}",
+         ws() / "export" / "Guide.md"},
+        {"save_page", save_body("p", "P", "", {}, std::string(2 << 20, 'x')), ws() / "pages" / "p.json"},
+        {"export_workspace",
+         "{\"path\":" + test::quoted(source_ws.string()) + ",\"dest\":" + test::quoted((ws() / "backup.zip").string()) +
+             "}",
+         ws() / "backup.zip"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error(c.command, c.body), "No space left on device") << c.command;
+        EXPECT_EQ(read_text(c.replaced), old) << c.command;
+        for (const auto& entry : std::filesystem::directory_iterator(c.replaced.parent_path())) {
+            EXPECT_FALSE(files::is_temp_name(entry.path().filename().string())) << c.command << ": " << entry.path();
+        }
+    }
 }
 
 }  // namespace

@@ -148,25 +148,27 @@ TEST_F(SearchIndex, a_query_with_nothing_searchable_never_opens_the_index) {
     EXPECT_NE(error("search_pages", "{\"path\":" + ws_arg() + ",\"query\":\"x\"}"), "");
 }
 
-TEST_F(SearchIndex, a_file_that_is_not_a_database_fails_every_index_command_and_stays) {
+TEST_F(SearchIndex, a_file_that_is_not_a_database_fails_the_queries_but_not_the_page_writes) {
     std::filesystem::create_directories(ws() / "pages");
     write_text(ws() / ".fvindex.db", std::string(4096, 'x'));
     write_text(ws() / "pages" / "p.json", "[]");
     std::string id = "{\"path\":" + ws_arg() + ",\"id\":\"p\"}";
     EXPECT_EQ(error("backlinks", id), "file is not a database");
     EXPECT_EQ(error("search_pages", "{\"path\":" + ws_arg() + ",\"query\":\"x\"}"), "file is not a database");
-    EXPECT_EQ(error("delete_page", id), "file is not a database");
-    EXPECT_FALSE(std::filesystem::exists(ws() / "pages" / "p.json")) << "the file goes before the index is touched";
-    EXPECT_EQ(error("save_page", save_body("p", "T", "x", {}, "[1]")), "file is not a database");
-    EXPECT_EQ(read_text(ws() / "pages" / "p.json"), "[1]") << "the file is written before the index is touched";
-    EXPECT_EQ(read_text(ws() / ".fvindex.db"), std::string(4096, 'x'));
+    // The page file is what the user keeps; the index follows at the next index check.
+    EXPECT_EQ(ok("delete_page", id), "null");
+    EXPECT_FALSE(std::filesystem::exists(ws() / "pages" / "p.json"));
+    EXPECT_EQ(ok("save_page", save_body("p", "T", "x", {}, "[1]")), "null");
+    EXPECT_EQ(read_text(ws() / "pages" / "p.json"), "[1]");
+    EXPECT_EQ(read_text(ws() / ".fvindex.db"), std::string(4096, 'x')) << "only opening or checking replaces it";
 }
 
 TEST_F(SearchIndex, a_save_whose_index_update_fails_keeps_the_new_file_and_the_old_rows) {
     save("A", "Old title", "old words", {"B"});
     // A trigger makes the link step fail after the text was replaced.
     exec(ws(), "CREATE TRIGGER no_links BEFORE INSERT ON links BEGIN SELECT RAISE(ABORT, 'links are frozen'); END;");
-    EXPECT_EQ(error("save_page", save_body("A", "New title", "new words", {"C"}, "[\"new\"]")), "links are frozen");
+    EXPECT_EQ(ok("save_page", save_body("A", "New title", "new words", {"C"}, "[\"new\"]")), "null")
+        << "the page is written, so the save succeeds; the index check finds the page stale";
     EXPECT_EQ(read_text(ws() / "pages" / "A.json"), "[\"new\"]") << "the file is written before the index";
     // One page's statements commit together, so the index still describes the previous save.
     EXPECT_EQ(rows(ws(), "SELECT id, title, body FROM pages_fts"), (std::vector<std::string>{"A|Old title|old words"}));

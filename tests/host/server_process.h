@@ -23,8 +23,8 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    int port() const { return m_port; }
     pid_t pid() const { return m_pid; }
+    int port() const { return m_port; }
     const std::string& token() const { return m_token; }
     const std::string& first_line() const { return m_first_line; }
 

@@ -1,7 +1,11 @@
 #include "test_support.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "common/json.h"
@@ -27,6 +31,25 @@ TempDir::~TempDir() {
     }
     std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(m_path, ec);
+}
+
+SmallDisk::SmallDisk(const std::filesystem::path& where, size_t bytes) : m_where(where) {
+    std::error_code ec;
+    std::filesystem::create_directories(where, ec);
+    if (::geteuid() != 0) return;
+    std::string options = "size=" + std::to_string(bytes);
+    m_mounted = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+    if (m_mounted) ::umount2(m_where.c_str(), MNT_DETACH);
+}
+
+std::string random_bytes(size_t size) {
+    std::mt19937_64 rng{std::random_device{}()};
+    std::string out(size, '\0');
+    for (auto& c : out) c = static_cast<char>(rng());
+    return out;
 }
 
 std::string read_text(const std::filesystem::path& path) {

@@ -31,6 +31,28 @@ private:
     std::filesystem::path m_path;
 };
 
+// A tmpfs of `bytes` mounted at `where` (created when missing) for full-disk cases; unmounted
+// again afterwards. Mounting needs root: check mounted() and skip otherwise.
+class SmallDisk {
+public:
+    SmallDisk(const std::filesystem::path& where, size_t bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return m_mounted; }
+
+private:
+    std::filesystem::path m_where;
+    bool m_mounted = false;
+};
+
+#define FV_SKIP_UNLESS_MOUNTED(disk) \
+    if (!(disk).mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs for the full-disk case"
+
+// Random bytes, which no compression shrinks.
+std::string random_bytes(size_t size);
+
 std::string read_text(const std::filesystem::path& path);
 void write_text(const std::filesystem::path& path, const std::string& text);
 

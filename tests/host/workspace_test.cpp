@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -70,8 +71,6 @@ TEST(OpenWorkspace, failures_name_the_cause_and_keep_what_was_done) {
         std::string error;
     };
     const Case cases[] = {
-        {"index that is not a database",
-         [](auto& ws) { write_text(ws / ".fvindex.db", std::string(4096, 'x')); }, "file is not a database"},
         {"manifest that is a folder", [](auto& ws) { std::filesystem::create_directories(ws / "manifest.json"); },
          "Is a directory"},
         {"manifest that is not JSON", [](auto& ws) { write_text(ws / "manifest.json", "{\"version\": 1,"); },
@@ -86,15 +85,56 @@ TEST(OpenWorkspace, failures_name_the_cause_and_keep_what_was_done) {
         std::filesystem::path ws = dir / "ws";
         std::filesystem::create_directories(ws);
         c.prepare(ws);
-        std::string before_db = read_text(ws / ".fvindex.db");
         auto result = open_workspace(ws);
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error(), c.error) << c.name;
         EXPECT_TRUE(std::filesystem::is_directory(ws / "pages")) << c.name;
-        if (std::string(c.name) == "index that is not a database") {
-            EXPECT_EQ(read_text(ws / ".fvindex.db"), before_db) << "a foreign file is never replaced";
-        }
     }
+}
+
+TEST(OpenWorkspace, a_damaged_index_is_set_aside_instead_of_keeping_the_pages_out_of_reach) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "ws");
+    write_text(dir / "ws/.fvindex.db", std::string(4096, 'x'));
+    auto result = open_workspace(dir / "ws");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(read_text(dir / "ws/.fvindex.db.damaged"), std::string(4096, 'x'));
+    auto objects = schema_objects(dir / "ws/.fvindex.db");
+    EXPECT_NE(std::find(objects.begin(), objects.end(), "table pages_fts"), objects.end()) << "a fresh index";
+}
+
+TEST(ManifestStamp, a_guarded_save_writes_only_over_the_manifest_it_was_based_on) {
+    TempDir dir;
+    EXPECT_EQ(manifest_stamp(dir.path()).value(), "") << "no manifest yet";
+    ASSERT_TRUE(open_workspace(dir.path()));
+    std::string opened = manifest_stamp(dir.path()).value();
+    ASSERT_NE(opened, "");
+    EXPECT_EQ(manifest_stamp(dir.path()).value(), opened) << "reading does not change it";
+
+    Manifest mine;
+    mine.pages.push_back({.id = "mine", .title = "Mine"});
+    auto saved = save_manifest_if_unchanged(dir.path(), mine, opened);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_TRUE(saved->saved);
+    EXPECT_NE(saved->stamp, opened);
+    EXPECT_EQ(saved->stamp, manifest_stamp(dir.path()).value());
+
+    // Another writer (a second instance, or an editor) replaces the file in place.
+    write_text(dir / "manifest.json", "{\"version\":1,\"pages\":[{\"id\":\"theirs\",\"title\":\"Theirs\"}]}");
+    auto refused = save_manifest_if_unchanged(dir.path(), mine, saved->stamp);
+    ASSERT_TRUE(refused) << refused.error();
+    EXPECT_FALSE(refused->saved);
+    EXPECT_EQ(refused->stamp, manifest_stamp(dir.path()).value());
+    EXPECT_EQ(read_text(dir / "manifest.json"), "{\"version\":1,\"pages\":[{\"id\":\"theirs\",\"title\":\"Theirs\"}]}")
+        << "the other writer's manifest is not overwritten";
+
+    auto retried = save_manifest_if_unchanged(dir.path(), mine, refused->stamp);
+    ASSERT_TRUE(retried && retried->saved);
+    EXPECT_EQ(open_workspace(dir.path())->pages.at(0).id, "mine");
+
+    std::filesystem::remove(dir / "manifest.json");
+    EXPECT_FALSE(save_manifest_if_unchanged(dir.path(), mine, retried->stamp)->saved)
+        << "a manifest removed since is a change too";
 }
 
 TEST(OpenWorkspace, a_read_only_parent_reports_the_system_error) {
@@ -105,6 +145,46 @@ TEST(OpenWorkspace, a_read_only_parent_reports_the_system_error) {
     auto result = open_workspace(dir / "locked/ws");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Permission denied");
+}
+
+// Temporary files left by writes that died are cleared from the folders where files get replaced;
+// young ones (maybe another instance's write under way), look-alikes and anything else stay.
+TEST(OpenWorkspace, stale_temporary_files_are_removed_and_everything_else_kept) {
+    TempDir dir;
+    struct Case {
+        const char* rel;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".manifest.json.tmp-abcdefghij", true, true},
+        {"pages/.p-1.json.tmp-0123456789", true, true},
+        {"assets/.c.png.tmp-zzzzzzzzzz", true, true},
+        {"pages/.young.json.tmp-aaaaaaaaaa", false, false},
+        {"pages/.p.json.tmp-ABCDEFGHIJ", true, false},
+        {"pages/p.json.tmp-abcdefghij", true, false},
+        {"pages/.p.json.tmp-abcdefghi", true, false},
+        {"pages/.p.json.tmp-abcdefghijk", true, false},
+        {"notes/.n.md.tmp-abcdefghij", true, false},
+        {"pages/p.json", true, false},
+    };
+    const timespec long_ago[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    for (const auto& c : cases) {
+        std::filesystem::create_directories((dir / c.rel).parent_path());
+        write_text(dir / c.rel, "x");
+        if (c.old) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, (dir / c.rel).c_str(), long_ago, 0), 0);
+        }
+    }
+    // A folder and a link named like a temporary file are not ours to remove.
+    std::filesystem::create_directories(dir / "pages" / ".d.json.tmp-abcdefghij");
+    std::filesystem::create_symlink("p.json", dir / "pages" / ".l.json.tmp-abcdefghij");
+
+    ASSERT_TRUE(open_workspace(dir.path()));
+
+    for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.rel), !c.removed) << c.rel;
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "pages" / ".d.json.tmp-abcdefghij"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "pages" / ".l.json.tmp-abcdefghij"));
 }
 
 TEST(SaveManifest, writes_the_pretty_form_with_every_rule_of_member_order_and_omission) {

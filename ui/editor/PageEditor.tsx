@@ -14,7 +14,7 @@ import { EditorToolbar } from "./EditorToolbar";
 import { codeFence, codeHighlighting, codeLineNumbers, hintEnter, hintFakeCaret, lineNumbersKey, selectAllFix } from "./extensions";
 import { sharedHighlighter } from "./highlighter";
 import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
-import { registerPendingSave } from "./pendingSaves";
+import { registerPendingSave, takePendingInput, type SaveOptions } from "./pendingSaves";
 import { takeDocumentDrop } from "./import/editorImport";
 import { markdownPasteHandler, pasteAsMarkdown, pasteAsPlain, setPasteBehavior, type PendingPaste } from "./markdown/markdownPaste";
 import { PastePrompt } from "./markdown/PastePrompt";
@@ -32,7 +32,7 @@ export interface PageListEntry {
 
 export interface PageEditorProps {
   initialContent: readonly Block[] | null | undefined;
-  onSave: (blocks: Block[]) => unknown;
+  onSave: (blocks: Block[], options?: SaveOptions) => unknown;
   pages: readonly PageListEntry[];
   pageId: string;
   mdPaste: "ask" | "markdown" | "plain";
@@ -105,23 +105,27 @@ export function PageEditor(props: PageEditorProps) {
   useEffect(() => {
     let dirty = false;
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const flush = () => {
+    const flush = (options?: SaveOptions) => {
+      // Typing the view has drawn but not yet read back (it reads some changes a moment
+      // later) becomes part of the document now, and marks it changed, so the save below has it.
+      takePendingInput(() => editor.prosemirrorView);
       clearTimeout(timer);
       timer = undefined;
       if (!dirty) return;
       dirty = false;
-      return save(storedDocument(editor.document));
+      return save(storedDocument(editor.document), options);
     };
     const offChange = editor.onChange(() => {
       dirty = true;
       clearTimeout(timer);
       timer = setTimeout(flush, AUTOSAVE_DELAY_MS);
     });
-    const unregister = registerPendingSave(flush);
+    // The window's last save goes ahead of the shell's other queued work.
+    const unregister = registerPendingSave(() => flush({ urgent: true }));
     return () => {
-      offChange?.();
       unregister();
       void flush();
+      offChange?.();
     };
   }, [editor]);
 

@@ -10,7 +10,8 @@ const KEYS_BY_GROUP: Record<string, string> = {
     "menuNewPageInFolder menuNewSubpage menuNewFolderInside menuExportMarkdown menuRename menuMoveToBin " +
     "dlgChooseWorkspace dlgImportFile dlgImportFolder dlgExportFolder dlgExportWorkspace dlgChooseWorkspaceZip " +
     "dlgImportWorkspaceDest dlgChooseCover filterDocuments filterMarkdown filterWord filterPdf filterZip filterImage " +
-    "untitled newFolderTitle mdImportTitle mdExportTitle welcomeText openWorkspace selectPage createPage clickToDismiss",
+    "untitled newFolderTitle mdImportTitle mdExportTitle welcomeText openWorkspace selectPage createPage clickToDismiss " +
+    "indexRebuilt manifestChanged",
   sidebar:
     "untitled folderName addPageInside addFolderInside rename moveToBin expandSidebar collapseSidebar newPage " +
     "settings openOrSwitchWorkspace noWorkspace noRecentWorkspaces removeFromList openFolder searchPages clearSearch " +

@@ -87,7 +87,7 @@ describe("tags in the header", () => {
     fireEvent.blur(screen.getByTestId("tag-field"));
     expect(chips()).toEqual(["draft", "Urgent"]);
     await waitFor(() => expect(stored(ws, "a").tags).toEqual(["draft", "Urgent"]));
-    expect(commands("save_manifest")).toHaveLength(1);
+    expect(commands("save_manifest_if_unchanged")).toHaveLength(1);
   });
 
   it("drops the text on Escape", async () => {
@@ -97,7 +97,7 @@ describe("tags in the header", () => {
     fireEvent.keyDown(screen.getByTestId("tag-field"), { key: "Escape" });
     expect(screen.queryByTestId("tag-field")).toBeNull();
     expect(chips()).toEqual(["draft"]);
-    expect(commands("save_manifest")).toHaveLength(0);
+    expect(commands("save_manifest_if_unchanged")).toHaveLength(0);
   });
 
   it("takes a suggestion on press without the field committing its own text", async () => {
@@ -120,13 +120,13 @@ describe("tags in the header", () => {
     fireEvent.click(screen.getByTestId("tag-remove"));
     expect(chips()).toEqual([]);
     expect((await screen.findByTestId("tag-view-empty")).textContent).toBe("Nothing tagged");
-    await waitFor(() => expect(commands("save_manifest")).toHaveLength(1));
+    await waitFor(() => expect(commands("save_manifest_if_unchanged")).toHaveLength(1));
     expect("tags" in stored(ws, "a")).toBe(false);
   });
 
   it("shows a failed manifest write in the error bar and keeps the change on screen", async () => {
     await openPage("b");
-    host().before.set("save_manifest", () => ({ error: "Permission denied" }));
+    host().before.set("save_manifest_if_unchanged", () => ({ error: "Permission denied" }));
     fireEvent.click(screen.getAllByTestId("tag-remove")[0]!);
     expect((await screen.findByTestId("error-text")).textContent).toBe("Permission denied");
     expect(chips()).toEqual(["work"]);
@@ -196,7 +196,7 @@ describe("the cover", () => {
     host().before.set("import_cover", () => ({ error: "No such file or directory" }));
     fireEvent.click(screen.getByTestId("add-cover"));
     expect((await screen.findByTestId("error-text")).textContent).toBe("No such file or directory");
-    expect(commands("save_manifest")).toHaveLength(0);
+    expect(commands("save_manifest_if_unchanged")).toHaveLength(0);
     expect("cover" in stored(ws, "c")).toBe(false);
   });
 

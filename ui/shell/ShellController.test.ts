@@ -35,6 +35,16 @@ beforeEach(() => {
 const commands = (name: string) => host.requests.filter((request) => request.command === name);
 const notes = (): Manifest => ({ version: 1, pages: [page("a", [page("a1")]), folder("f", [page("f1"), folder("g", [page("g1")])]), page("b")] });
 
+/** Holds the first call of a command until the returned gate opens. */
+function holdFirst(command: string) {
+  const gate = deferred();
+  let calls = 0;
+  host.before.set(command, async () => {
+    if (calls++ === 0) await gate.promise;
+  });
+  return gate;
+}
+
 async function openNotes(manifest: Manifest = notes(), pages: Record<string, string> = {}) {
   const ws = host.add("/ws/notes", manifest, pages);
   await shell.switchWorkspace("/ws/notes");
@@ -124,7 +134,7 @@ describe("saving a page", () => {
     expect(ws.manifest.pages[0]!.children[0]!.title).toBe("Meeting notes");
     expect(ws.index.get("a1")).toEqual({ title: "Meeting notes", text: "Meeting notes\nagenda\n", links: [] });
     await save([heading("Meeting notes") as never, paragraph("more") as never]);
-    expect(commands("save_manifest")).toHaveLength(1);
+    expect(commands("save_manifest_if_unchanged")).toHaveLength(1);
     await save([heading("  ") as never]);
     expect(ws.manifest.pages[0]!.children[0]!.title).toBe("Untitled");
   });
@@ -133,7 +143,7 @@ describe("saving a page", () => {
     const ws = await openNotes();
     await shell.saverFor("/ws/notes", "b")([paragraph("text") as never]);
     expect(ws.manifest.pages[2]!.title).toBe("B");
-    expect(commands("save_manifest")).toHaveLength(0);
+    expect(commands("save_manifest_if_unchanged")).toHaveLength(0);
   });
 
   it("sets the version a chart needs once, also for a chart nested in a list item", async () => {
@@ -142,14 +152,14 @@ describe("saving a page", () => {
     await save([chartInList() as never]);
     expect(ws.manifest.minAppVersion).toBe("0.14.0");
     await save([chartInList() as never, paragraph("x") as never]);
-    expect(commands("save_manifest")).toHaveLength(1);
+    expect(commands("save_manifest_if_unchanged")).toHaveLength(1);
   });
 
   it("leaves a version already set alone", async () => {
     const ws = await openNotes({ ...notes(), minAppVersion: "0.20.0" });
     await shell.saverFor("/ws/notes", "b")([chartInList() as never]);
     expect(ws.manifest.minAppVersion).toBe("0.20.0");
-    expect(commands("save_manifest")).toHaveLength(0);
+    expect(commands("save_manifest_if_unchanged")).toHaveLength(0);
   });
 
   it("sends the plain text and the linked pages", async () => {
@@ -161,11 +171,7 @@ describe("saving a page", () => {
 
   it("runs the saves of one page in the order they were made, even when the first is slow", async () => {
     const ws = await openNotes();
-    const slow = deferred();
-    let calls = 0;
-    host.before.set("save_page", async () => {
-      if (calls++ === 0) await slow.promise;
-    });
+    const slow = holdFirst("save_page");
     const save = shell.saverFor("/ws/notes", "b");
     const first = save([paragraph("one") as never]);
     const second = save([paragraph("two") as never]);
@@ -173,6 +179,23 @@ describe("saving a page", () => {
     slow.resolve();
     await Promise.all([first, second]);
     expect(ws.pages.get("b")).toBe(JSON.stringify([paragraph("two")]));
+  });
+
+  it("puts the window's last save ahead of queued work, and no older save of that page overwrites it", async () => {
+    const ws = await openNotes();
+    const slow = holdFirst("save_page");
+    const saveA = shell.saverFor("/ws/notes", "a");
+    const running = saveA([paragraph("a running") as never]);
+    await vi.waitFor(() => expect(commands("save_page")).toHaveLength(1));
+    const saveB = shell.saverFor("/ws/notes", "b");
+    const older = saveB([paragraph("b older") as never]);
+    const queued = saveA([paragraph("a queued") as never]);
+    const last = saveB([paragraph("b last") as never], { urgent: true });
+    slow.resolve();
+    await Promise.all([running, older, queued, last]);
+    const written = commands("save_page").map(({ args }) => JSON.parse(String(args.content))[0].content[0].text);
+    expect(written).toEqual(["a running", "b last", "a queued"]);
+    expect(ws.pages.get("b")).toBe(JSON.stringify([paragraph("b last")]));
   });
 
   it("writes a save of the old workspace there after a switch, and nothing into the new one", async () => {
@@ -218,7 +241,7 @@ describe("structural edits", () => {
 
   it("stops a new page whose manifest can't be written, shows why and keeps it in memory", async () => {
     await openNotes();
-    host.before.set("save_manifest", () => ({ error: "Permission denied" }));
+    host.before.set("save_manifest_if_unchanged", () => ({ error: "Permission denied" }));
     await shell.newPage(null);
     expect(shell.state.manifest?.pages).toHaveLength(4);
     expect(shell.state.error).toBe("Permission denied");
@@ -240,7 +263,7 @@ describe("structural edits", () => {
     await openNotes();
     await shell.move("f", "g1", "inside");
     await shell.move("f", "f", "before");
-    expect(commands("save_manifest")).toHaveLength(0);
+    expect(commands("save_manifest_if_unchanged")).toHaveLength(0);
   });
 
   it("moves inside a collapsed page, expanding it", async () => {
@@ -329,5 +352,62 @@ describe("workspace archives", () => {
     slow.resolve();
     await running;
     expect(shell.state.busy).toBe(0);
+  });
+});
+
+describe("a manifest changed on disk by another writer", () => {
+  /** Another window or program replaces the manifest: the host's stamp changes with it. */
+  function writtenElsewhere(ws: { manifest: Manifest; manifestStamp: number }, change: (manifest: Manifest) => Manifest) {
+    ws.manifest = change(structuredClone(ws.manifest));
+    ws.manifestStamp++;
+  }
+
+  it("is read again and the edit applied to it, keeping both changes", async () => {
+    const ws = await openNotes();
+    writtenElsewhere(ws, (manifest) => ({ ...manifest, pages: [...manifest.pages, page("theirs")] }));
+    await shell.rename("a", "Mine");
+    expect(ws.manifest.pages.map((node) => [node.id, node.title])).toEqual([
+      ["a", "Mine"],
+      ["f", "F"],
+      ["b", "B"],
+      ["theirs", "THEIRS"],
+    ]);
+    expect(shell.state.manifest).toEqual(ws.manifest);
+    expect(shell.state.error).toBeNull();
+    await shell.newFolder(null);
+    expect(ws.manifest.pages, "the next edit builds on the fresh stamp").toHaveLength(5);
+  });
+
+  it("is shown and kept when the edit no longer fits it, and the tree is reloaded", async () => {
+    const ws = await openNotes();
+    writtenElsewhere(ws, (manifest) => ({ ...manifest, pages: manifest.pages.filter((node) => node.id !== "b") }));
+    const theirs = structuredClone(ws.manifest);
+    await shell.rename("b", "Mine");
+    expect(ws.manifest).toEqual(theirs);
+    expect(shell.state.manifest).toEqual(theirs);
+    expect(shell.state.error).toBe(
+      "The page tree was changed by another window or program. It has been reloaded; your last change to it was not applied.",
+    );
+  });
+
+  it("still saves the page when a save's title change meets it", async () => {
+    const ws = await openNotes();
+    writtenElsewhere(ws, (manifest) => ({ ...manifest, pages: [...manifest.pages, page("theirs")] }));
+    await shell.saverFor("/ws/notes", "b")([heading("New title") as never]);
+    expect(ws.manifest.pages.map((node) => node.title)).toEqual(["A", "F", "New title", "THEIRS"]);
+    expect(ws.pages.get("b")).toContain("New title");
+  });
+
+  it("is noticed also when it changed while the workspace was being opened", async () => {
+    const ws = host.add("/ws/notes", notes());
+    let stamps = 0;
+    // Just after the workspace was read, before the shell stamps what it read.
+    host.before.set("manifest_stamp", () => {
+      if (++stamps === 2) writtenElsewhere(ws, (manifest) => ({ ...manifest, pages: [...manifest.pages, page("theirs")] }));
+    });
+    await shell.switchWorkspace("/ws/notes");
+    expect(shell.state.manifest?.pages).toHaveLength(3);
+    await shell.rename("a", "Mine");
+    expect(ws.manifest.pages.map((node) => node.id)).toEqual(["a", "f", "b", "theirs"]);
   });
 });

@@ -54,9 +54,9 @@ export class ShellController extends ShellCore {
    * Writes the manifest after a structural edit. The tree in memory keeps the
    * change either way; a failure is shown so nobody quits believing it stored.
    */
-  private async writeManifest(path: string, manifest: Manifest): Promise<boolean> {
+  private async writeManifest(path: string, manifest: Manifest, reapply: (fresh: Manifest) => Manifest | null): Promise<boolean> {
     try {
-      await invoke("save_manifest", { path, manifest });
+      await this.storeManifest(path, manifest, reapply);
       return true;
     } catch (reason) {
       this.fail(reason);
@@ -68,10 +68,11 @@ export class ShellController extends ShellCore {
     const id = newNodeId();
     const title = translate("app.untitled");
     const written = await this.edit(async (path, manifest) => {
-      const next = withNode(manifest, { id, title, kind: "page", children: [] }, parentId);
+      const add = (base: Manifest) => withNode(base, { id, title, kind: "page", children: [] }, parentId);
+      const next = add(manifest);
       this.set({ manifest: next });
       this.expand(parentId);
-      if (!(await this.writeManifest(path, next))) return false;
+      if (!(await this.writeManifest(path, next, add))) return false;
       try {
         await invoke("save_page", { path, id, content: JSON.stringify(NEW_PAGE_DOCUMENT), title, text: "", links: [] });
       } catch {
@@ -85,11 +86,11 @@ export class ShellController extends ShellCore {
   /** Imported roots join the tree under the parent (or at the top level); true once the manifest is written. */
   addImportedRoots = async (roots: PageNode[], parentId: string | null): Promise<boolean> => {
     const written = await this.edit(async (path, manifest) => {
-      let next = manifest;
-      for (const root of roots) next = withNode(next, root, parentId);
+      const add = (base: Manifest) => roots.reduce((tree, root) => withNode(tree, root, parentId), base);
+      const next = add(manifest);
       this.set({ manifest: next });
       this.expand(parentId);
-      return this.writeManifest(path, next);
+      return this.writeManifest(path, next, add);
     });
     return written === true;
   };
@@ -97,10 +98,12 @@ export class ShellController extends ShellCore {
   newFolder = async (parentId: string | null): Promise<void> => {
     const id = newNodeId();
     const written = await this.edit(async (path, manifest) => {
-      const next = withNode(manifest, { id, title: translate("app.newFolderTitle"), kind: "folder", children: [] }, parentId);
+      const add = (base: Manifest) =>
+        withNode(base, { id, title: translate("app.newFolderTitle"), kind: "folder", children: [] }, parentId);
+      const next = add(manifest);
       this.set({ manifest: next });
       this.expand(parentId);
-      return this.writeManifest(path, next);
+      return this.writeManifest(path, next, add);
     });
     if (written) this.startRename(id);
   };
@@ -119,7 +122,8 @@ export class ShellController extends ShellCore {
       if (!node) return;
       const next = withRename(manifest, id, title);
       this.set({ manifest: next });
-      if (!(await this.writeManifest(path, next)) || isFolder(node)) return;
+      const redo = (fresh: Manifest) => (findNode(fresh.pages, id) ? withRename(fresh, id, title) : null);
+      if (!(await this.writeManifest(path, next, redo)) || isFolder(node)) return;
       // The page file carries the title for the index: rewrite it, content untouched.
       try {
         const raw = await invoke<string | null>("read_page", { path, id });
@@ -139,7 +143,10 @@ export class ShellController extends ShellCore {
       if (next === manifest) return;
       this.set({ manifest: next });
       if (position === "inside") this.expand(targetId);
-      await this.writeManifest(path, next);
+      await this.writeManifest(path, next, (fresh) => {
+        const moved = withMove(fresh, movedId, targetId, position);
+        return moved === fresh ? null : moved;
+      });
     });
   };
 
@@ -158,7 +165,7 @@ export class ShellController extends ShellCore {
       if (!trashed) return;
       this.closeIfInside(trashed.entry.node);
       this.set({ manifest: trashed.manifest });
-      await this.writeManifest(path, trashed.manifest);
+      await this.writeManifest(path, trashed.manifest, (fresh) => withTrashed(fresh, id, trashed.entry.deletedAt)?.manifest ?? null);
     });
   };
 
@@ -168,7 +175,7 @@ export class ShellController extends ShellCore {
       if (!restored) return;
       this.set({ manifest: restored.manifest });
       this.expand(restored.parentId);
-      await this.writeManifest(path, restored.manifest);
+      await this.writeManifest(path, restored.manifest, (fresh) => withRestored(fresh, id)?.manifest ?? null);
     });
   };
 
@@ -189,7 +196,8 @@ export class ShellController extends ShellCore {
       await this.deleteFiles(path, entry);
       const next = withEntryRemoved(this.m_state.manifest ?? manifest, id);
       this.set({ manifest: next });
-      await this.writeManifest(path, next);
+      // The files are gone: a bin entry that came back with the fresh tree goes again.
+      await this.writeManifest(path, next, (fresh) => withEntryRemoved(fresh, id));
     });
   };
 
@@ -198,10 +206,20 @@ export class ShellController extends ShellCore {
       const entries = manifest.trash ?? [];
       if (entries.length === 0) return;
       for (const entry of entries) await this.deleteFiles(path, entry);
-      const next: Manifest = { ...(this.m_state.manifest ?? manifest) };
-      delete next.trash;
+      const withoutBin = (base: Manifest): Manifest => {
+        const emptied: Manifest = { ...base };
+        delete emptied.trash;
+        return emptied;
+      };
+      const next = withoutBin(this.m_state.manifest ?? manifest);
       this.set({ manifest: next });
-      await this.writeManifest(path, next);
+      // Entries another writer added meanwhile still have their files: only the ones emptied here go.
+      const emptiedIds = new Set(entries.map((entry) => entry.node.id));
+      await this.writeManifest(path, next, (fresh) => {
+        const trash = (fresh.trash ?? []).filter((entry) => !emptiedIds.has(entry.node.id));
+        const kept = withoutBin(fresh);
+        return trash.length ? { ...kept, trash } : kept;
+      });
     });
   };
 
@@ -250,6 +268,8 @@ export class ShellController extends ShellCore {
     } catch (reason) {
       console.error("search failed", reason);
       hits = [];
+      // A search can be the first to meet damage inside the index file; the thorough check finds it.
+      if (this.m_state.path === path) void this.refreshIndex(path, true);
     }
     if (sent !== this.m_searchSent || this.m_state.path !== path) return;
     this.set({ searchHits: hits });
@@ -266,8 +286,9 @@ export class ShellController extends ShellCore {
     const manifest = this.m_state.manifest;
     if (path === null || manifest === null || !findNode(manifest.pages, id)) return Promise.resolve();
     this.set({ manifest: { ...manifest, pages: patchNode(manifest.pages, id, patch) } });
+    const redo = (fresh: Manifest) => (findNode(fresh.pages, id) ? { ...fresh, pages: patchNode(fresh.pages, id, patch) } : null);
     return this.m_queue.run(async () => {
-      if (this.m_state.path === path && this.m_state.manifest) await this.writeManifest(path, this.m_state.manifest);
+      if (this.m_state.path === path && this.m_state.manifest) await this.writeManifest(path, this.m_state.manifest, redo);
     });
   }
 

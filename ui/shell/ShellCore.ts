@@ -4,9 +4,12 @@
 // The structural edits of the tree build on it in ShellController.
 
 import { linkedPageIds, plainText, readStoredDocument, unsupportedTypes, type Block } from "../editor/document";
+import type { SaveOptions } from "../editor/pendingSaves";
 import { invoke } from "../foundations/host";
 import { translate } from "../foundations/translate";
+import { refreshIndex } from "./indexRefresh";
 import { manifestAfterSave } from "./manifestEdits";
+import { ManifestChangedError, ManifestStore } from "./manifestStore";
 import {
   forgetRecentWorkspace,
   readRecentWorkspaces,
@@ -69,6 +72,9 @@ export const INITIAL_STATE: ShellState = {
   searchHits: [],
 };
 
+/** How long after the last save the index is checked again, for saves whose index update failed. */
+export const INDEX_RECHECK_MS = 20_000;
+
 export function errorText(reason: unknown): string {
   return reason instanceof Error ? reason.message : String(reason);
 }
@@ -79,11 +85,17 @@ export class ShellCore {
   // Saves and structural edits share one queue: each runs on the manifest that
   // is current when its turn comes, and saves of one page keep their order.
   protected readonly m_queue = new TaskQueue();
+  // Saves are numbered as they are asked for; per page, the newest one started so far.
+  private m_saveOrder = 0;
+  private readonly m_latestSave = new Map<string, number>();
   protected m_loadCounter = 0;
   private m_openCounter = 0;
   private m_editors = 0;
   private readonly m_editorGone: (() => void)[] = [];
-  private m_saver: { path: string; pageId: string; save: (document: Block[]) => Promise<void> } | null = null;
+  private m_saver: { path: string; pageId: string; save: (document: Block[], options?: SaveOptions) => Promise<void> } | null = null;
+  private readonly m_manifests = new ManifestStore();
+  private m_indexTimer: ReturnType<typeof setTimeout> | null = null;
+  private m_indexRefreshing: string | null = null;
   /**
    * Draws a state change at once. The components install React's synchronous
    * flush here, so that closing the editor runs its teardown (and queues its
@@ -167,8 +179,9 @@ export class ShellCore {
     const previousPage = this.m_state.loaded ? this.m_state.selectedId : null;
     await this.settleEditor();
     let manifest: Manifest;
+    let stamp: string;
     try {
-      manifest = await invoke<Manifest>("open_workspace", { path });
+      ({ manifest, stamp } = await this.m_manifests.read(path));
     } catch (reason) {
       if (attempt !== this.m_openCounter) return;
       this.fail(reason);
@@ -180,6 +193,7 @@ export class ShellCore {
     if (!Array.isArray(manifest?.pages)) manifest = { ...manifest, pages: [] };
     const view = readViewState(path);
     this.m_loadCounter++;
+    this.m_manifests.adopt(stamp);
     this.set({
       path,
       manifest,
@@ -197,6 +211,43 @@ export class ShellCore {
     });
     const remembered = view.selectedId === null ? undefined : findNode(manifest.pages, view.selectedId);
     if (remembered && !isFolder(remembered)) await this.openPage(remembered.id);
+    // After the page: its read goes before the first index work.
+    void this.refreshIndex(path, true);
+  }
+
+  /** Writes the manifest of the open workspace; see ManifestStore.write. */
+  protected storeManifest(path: string, manifest: Manifest, reapply: (fresh: Manifest) => Manifest | null): Promise<void> {
+    return this.m_manifests.write(path, manifest, reapply, {
+      isOpen: (candidate) => this.m_state.path === candidate,
+      show: (fresh) => this.set({ manifest: fresh }),
+    });
+  }
+
+  // ---- the search index ----
+
+  /** Checks the index and fills in what it misses; one run at a time per workspace. */
+  protected async refreshIndex(path: string, thorough: boolean): Promise<void> {
+    if (this.m_indexRefreshing === path) return;
+    this.m_indexRefreshing = path;
+    try {
+      await refreshIndex(path, {
+        queue: this.m_queue,
+        isOpen: (candidate) => this.m_state.path === candidate,
+        manifest: () => this.m_state.manifest,
+        fail: (message) => this.fail(message),
+      }, thorough);
+    } finally {
+      if (this.m_indexRefreshing === path) this.m_indexRefreshing = null;
+    }
+  }
+
+  /** A save whose index update failed still succeeds; a quiet moment after saving, the index is checked. */
+  private scheduleIndexCheck(path: string): void {
+    if (this.m_indexTimer !== null) clearTimeout(this.m_indexTimer);
+    this.m_indexTimer = setTimeout(() => {
+      this.m_indexTimer = null;
+      if (this.m_state.path === path) void this.refreshIndex(path, false);
+    }, INDEX_RECHECK_MS);
   }
 
   /** Remembered before the attempt, so a folder that fails is still the one tried at the next start. */
@@ -277,14 +328,24 @@ export class ShellCore {
    * Builds the save callback for an editor opened on one page of one workspace:
    * whatever is opened later, its saves land there.
    */
-  saverFor(path: string, pageId: string): (document: Block[]) => Promise<void> {
+  saverFor(path: string, pageId: string): (document: Block[], options?: SaveOptions) => Promise<void> {
     // The same function for the same page, so the editor's props stay stable across redraws.
     const cached = this.m_saver;
     if (cached && cached.path === path && cached.pageId === pageId) return cached.save;
-    const save = (document: Block[]) => {
+    const save = (document: Block[], options: SaveOptions = {}) => {
       // An editor re-created for a language change starts from the latest edits.
       if (this.m_state.path === path && this.m_state.selectedId === pageId) this.m_state = { ...this.m_state, initialContent: document };
-      return this.m_queue.run(() => this.save(path, pageId, document));
+      const key = `${pageId}\n${path}`;
+      const order = ++this.m_saveOrder;
+      return this.m_queue.run(
+        async () => {
+          // An urgent save may have gone ahead of older ones of the same page: those hold less.
+          if ((this.m_latestSave.get(key) ?? 0) > order) return;
+          this.m_latestSave.set(key, order);
+          await this.save(path, pageId, document);
+        },
+        { first: options.urgent },
+      );
     };
     this.m_saver = { path, pageId, save };
     return save;
@@ -299,7 +360,13 @@ export class ShellCore {
         title = after.title;
         if (after.manifest !== this.m_state.manifest) {
           this.set({ manifest: after.manifest });
-          await invoke("save_manifest", { path, manifest: after.manifest });
+          try {
+            await this.storeManifest(path, after.manifest, (fresh) => manifestAfterSave(fresh, pageId, document, untitled).manifest);
+          } catch (reason) {
+            // The tree was reloaded from disk; the page's words are saved all the same.
+            if (!(reason instanceof ManifestChangedError)) throw reason;
+            this.fail(reason);
+          }
         }
       } else {
         // The workspace closed before this save's turn: its manifest is not in memory any more.
@@ -314,6 +381,7 @@ export class ShellCore {
         links: linkedPageIds(document),
       });
       this.set({ backlinksRefresh: this.m_state.backlinksRefresh + 1 });
+      this.scheduleIndexCheck(path);
     } catch (reason) {
       this.fail(reason);
     }

@@ -26,6 +26,7 @@ beforeEach(async () => {
   settings = { ...DEFAULT_SETTINGS, mdImportMapping: "split", mdSplitLevel: 1 };
   host.add("/ws/notes", { version: 1, pages: [{ id: "p", title: "P", kind: "page", children: [] }] });
   await shell.switchWorkspace("/ws/notes");
+  await shell.whenSaved(); // the index check that follows every open
   host.requests.length = 0;
 });
 
@@ -35,7 +36,7 @@ const sent = () => host.requests.map((request) => request.command).filter((comma
 describe("importing a document into the tree", () => {
   it("writes the manifest once, then every page in order, then opens the first root", async () => {
     await actions().importMarkdown("# A\n\nalpha\n\n## A1\n\n# B", "notes", "p");
-    expect(sent()).toEqual(["save_manifest", "save_page", "save_page", "save_page"]);
+    expect(sent()).toEqual(["save_manifest_if_unchanged", "save_page", "save_page", "save_page"]);
     const [parent] = shell.state.manifest!.pages;
     expect(parent!.children.map((node: PageNode) => node.title)).toEqual(["A", "B"]);
     const saves = host.requests.filter((request) => request.command === "save_page").map((request) => request.args.title);
@@ -54,9 +55,9 @@ describe("importing a document into the tree", () => {
   });
 
   it("stops before any page when the manifest cannot be written, and shows why", async () => {
-    host.before.set("save_manifest", () => ({ error: "disk full" }));
+    host.before.set("save_manifest_if_unchanged", () => ({ error: "disk full" }));
     await actions().importMarkdown("# A", "notes", null);
-    expect(sent()).toEqual(["save_manifest"]);
+    expect(sent()).toEqual(["save_manifest_if_unchanged"]);
     expect(shell.state.error).toBe("disk full");
   });
 

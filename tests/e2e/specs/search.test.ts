@@ -116,6 +116,22 @@ describe("the search box", () => {
   });
 });
 
+describe("an index that went wrong", () => {
+  it("is rebuilt when damaged: the workspace opens, says so once, and search finds its pages again", async () => {
+    const dir = workspace([page("a", "Apples"), page("b", "Bananas")], {
+      a: [paragraph("crunchy orchard fruit")],
+      b: [paragraph("yellow orchard fruit")],
+    });
+    writeFileSync(join(dir, ".fvindex.db"), Buffer.alloc(8192, 0x5a));
+    await openWorkspace(dir);
+    await app.waitForText('[data-testid="error-text"]', "The search index was damaged (file is not a database) and is being rebuilt from your pages; until then search may miss some of them.");
+    expect(readFileSync(join(dir, ".fvindex.db.damaged")).length).toBe(8192);
+    await app.click('[data-testid="search-field"]');
+    await typeKeys("orchard");
+    await until("both pages found", async () => (await texts('[data-testid="search-hit"] .fv-search-title')).sort().join() === "Apples,Bananas");
+  });
+});
+
 describe("the page header", () => {
   it("keeps one tag per letter case, and drops the tags field with the last tag", async () => {
     const dir = workspace([page("a", "Apples", ["draft"])], { a: [paragraph("Apples")] });

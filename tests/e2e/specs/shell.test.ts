@@ -1,13 +1,14 @@
 // The application shell as a user meets it: the page tree, pages that save
 // themselves, the bin, and workspaces that change under the open page.
 
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { ChildProcess, execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
-import { sleep, until } from "../harness/processes";
+import { Home, sleep, until } from "../harness/processes";
 
 interface Node {
   id: string;
@@ -180,6 +181,18 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     expect(JSON.parse(pageFile(dir, "c"))[1].children[0].type).toBe("chart");
   });
 
+  it("keeps a page another program added to the manifest when the tree is edited next", async () => {
+    const dir = workspace([page("top"), page("m")], { m: [paragraph("body")] });
+    await openWorkspace(app, dir);
+    // A second writer (another instance, a sync tool) replaces the manifest after this window read it.
+    writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages: [page("top"), page("m"), page("theirs")] }, null, 2));
+    await hoverAndClick(app, row("m"), '[data-testid="row-rename"]');
+    await app.element('[data-testid="rename-field"]');
+    await typeKeys(app, "Mine\uE007");
+    await until("both changes on disk", () => manifest(dir).pages.map((node: Node) => node.title).join() === "TOP,Mine,THEIRS");
+    await until("the tree shows both", async () => (await rowTitles(app)).join() === "TOP,Mine,THEIRS");
+  });
+
   it("renames inline: Enter commits, an empty name is Untitled, a new folder from the sidebar menu starts renamed", async () => {
     const dir = workspace([page("r")], { r: [paragraph("body")] });
     await openWorkspace(app, dir);
@@ -335,6 +348,50 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
   });
 });
 
+// The desktop app started for a home (the WebDriver's child), found by the HOME in its environment.
+function appProcess(home: Home): number {
+  const marker = `HOME=${home.path}\0`;
+  for (const pid of readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`).endsWith("/folvane-docs") && readFileSync(`/proc/${pid}/environ`, "latin1").includes(marker))
+        return Number(pid);
+    } catch {
+      // gone already, or not ours to read
+    }
+  }
+  throw new Error("no app process for this home");
+}
+
+function running(pid: number): boolean {
+  try {
+    return !/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+function appWindow(pid: number): string {
+  const out = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "^Folvane Docs$"], { encoding: "utf8" });
+  return out.split("\n").filter(Boolean)[0];
+}
+
+// Keys pressed through the X server's test extension, as a user's keyboard does, 60 to 100 ms apart.
+function typeFromOutside(text: string, seed: number) {
+  const args = [...text].flatMap((c, i) => [
+    "key",
+    c === " " ? "space" : c,
+    "sleep",
+    String((60 + ((seed * 37 + i * 53) % 41)) / 1000),
+  ]);
+  execFileSync("xdotool", args.slice(0, -2));
+}
+
+// Busy loops on the machine's cores for at most `ms`, ended by the caller.
+function busyCores(count: number, ms: number): ChildProcess[] {
+  const loop = `const end = Date.now() + ${ms}; while (Date.now() < end) {}`;
+  return Array.from({ length: count }, () => spawn(process.execPath, ["-e", loop], { stdio: "ignore" }));
+}
+
 describe.runIf(engine === "webkit")("closing the window", () => {
   it("keeps keystrokes typed less than 600 ms before", async () => {
     const app = await App.launch();
@@ -349,6 +406,50 @@ describe.runIf(engine === "webkit")("closing the window", () => {
       await until("the keystrokes on disk", () => pageFile(dir, "q").includes("draft final"));
     } finally {
       await app.quit();
+    }
+  });
+
+  // A user on a busy machine types a burst and closes at once: the window still holds key
+  // events the page has not taken in, and every one of them must reach the page file.
+  // No retry: keys lost once are a fault, however rarely it shows.
+  it("keeps every key of a burst typed from outside on a loaded machine and closed right after", { retry: 0, timeout: 600_000 }, async () => {
+    const home = new Home();
+    const dir = workspace([page("q")], { q: [paragraph("start")] });
+    const savedText = () => JSON.parse(pageFile(dir, "q"))[0].content[0].text as string;
+    const lost: number[] = [];
+    try {
+      for (let attempt = 1; attempt <= 5; attempt++) {
+        const app = await App.launch({ home });
+        try {
+          if (attempt === 1) {
+            await openWorkspace(app, dir);
+            await app.click(row("q"));
+          }
+          const before = savedText();
+          await until("the page's text", async () => (await pageText(app)).includes(before), 60_000);
+          const pid = appProcess(home);
+          // Keys sent through the test extension go to the window with the X keyboard focus.
+          execFileSync("xdotool", ["windowfocus", "--sync", appWindow(pid)]);
+          await focusPageEnd(app);
+          const burst = ` try${attempt}${"abcdefghijklmnopqrstuvwxyz".slice(attempt, attempt + 20)}`;
+          const load = busyCores(2, 60_000);
+          try {
+            typeFromOutside(burst, attempt);
+            await app.closeWindow();
+            await until("the app to finish closing", async () => !running(pid), 30_000);
+          } finally {
+            for (const p of load) p.kill("SIGKILL");
+          }
+          const after = savedText();
+          expect((before + burst).startsWith(after), `saved "${after}"`).toBe(true);
+          lost.push(before.length + burst.length - after.length);
+        } finally {
+          await app.quit({ keepHome: true });
+        }
+      }
+      expect(lost, "keys lost per try").toEqual([0, 0, 0, 0, 0]);
+    } finally {
+      home.remove();
     }
   });
 });

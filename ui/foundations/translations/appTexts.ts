@@ -44,6 +44,8 @@ const en = {
   "app.selectPage": "Select a page, or create one from the sidebar.",
   "app.createPage": "Create Page",
   "app.clickToDismiss": "(click to dismiss)",
+  "app.indexRebuilt": "The search index was damaged ({reason}) and is being rebuilt from your pages; until then search may miss some of them.",
+  "app.manifestChanged": "The page tree was changed by another window or program. It has been reloaded; your last change to it was not applied.",
 };
 
 const de: Record<keyof typeof en, string> = {
@@ -92,6 +94,8 @@ const de: Record<keyof typeof en, string> = {
   "app.selectPage": "Wähle eine Seite oder lege in der Seitenleiste eine neue an.",
   "app.createPage": "Seite anlegen",
   "app.clickToDismiss": "(zum Schließen klicken)",
+  "app.indexRebuilt": "Der Suchindex war beschädigt ({reason}) und wird aus deinen Seiten neu aufgebaut; bis dahin findet die Suche manche Seiten vielleicht nicht.",
+  "app.manifestChanged": "Der Seitenbaum wurde von einem anderen Fenster oder Programm geändert. Er wurde neu geladen; deine letzte Änderung daran wurde nicht übernommen.",
 };
 
 export const appTexts = { en, de };

@@ -13,6 +13,16 @@ export interface Workspace {
   index: Map<string, { title: string; text: string; links: string[] }>;
   /** Workspace-relative asset path → the data URL `read_asset` answers. */
   assets: Map<string, string>;
+  /**
+   * The page content each index entry was made from, standing in for the host's
+   * file stamps. Pages given to `add` start in step with the index; entries a
+   * test puts into `index` directly are left alone by `check_index`.
+   */
+  indexedFrom: Map<string, string>;
+  /** Changes with every write of the manifest, like the host's manifest stamp. */
+  manifestStamp: number;
+  /** Why the index was rebuilt, reported once by `check_index`, as the host does. */
+  repaired: string | null;
 }
 
 export interface WorkspaceHost extends LoopbackHost {
@@ -50,20 +60,55 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     dialog_save: handler("dialog_save", () => dialogAnswers.shift() ?? { json: null }),
     open_workspace: handler("open_workspace", (args) => ({ json: workspace(args).manifest })),
     save_manifest: handler("save_manifest", (args) => {
-      workspace(args).manifest = structuredClone(args.manifest as Manifest);
+      const ws = workspace(args);
+      ws.manifest = structuredClone(args.manifest as Manifest);
+      ws.manifestStamp++;
       return { json: null };
+    }),
+    manifest_stamp: handler("manifest_stamp", (args) => ({ json: String(workspaces.get(String(args.path))?.manifestStamp ?? "") })),
+    save_manifest_if_unchanged: handler("save_manifest_if_unchanged", (args) => {
+      const ws = workspace(args);
+      if (String(ws.manifestStamp) !== args.stamp) return { json: { saved: false, stamp: String(ws.manifestStamp) } };
+      ws.manifest = structuredClone(args.manifest as Manifest);
+      ws.manifestStamp++;
+      return { json: { saved: true, stamp: String(ws.manifestStamp) } };
     }),
     read_page: handler("read_page", (args) => ({ json: workspace(args).pages.get(String(args.id)) ?? "" })),
     save_page: handler("save_page", (args) => {
       const ws = workspace(args);
       ws.pages.set(String(args.id), String(args.content));
       ws.index.set(String(args.id), { title: String(args.title), text: String(args.text), links: args.links as string[] });
+      ws.indexedFrom.set(String(args.id), String(args.content));
       return { json: null };
     }),
     delete_page: handler("delete_page", (args) => {
       const ws = workspace(args);
       if (!ws.pages.delete(String(args.id))) throw new Error("No such file or directory");
+      ws.index.delete(String(args.id));
+      ws.indexedFrom.delete(String(args.id));
       return { json: null };
+    }),
+    // `thorough` makes no difference here: the damage the host's quick check finds is set as `repaired`.
+    check_index: handler("check_index", (args) => {
+      const ws = workspace(args);
+      for (const id of ws.indexedFrom.keys()) {
+        if (!ws.pages.has(id)) {
+          ws.index.delete(id);
+          ws.indexedFrom.delete(id);
+        }
+      }
+      const stale = [...ws.pages].filter(([id, content]) => ws.indexedFrom.get(id) !== content).map(([id]) => id).sort();
+      const repaired = ws.repaired;
+      ws.repaired = null;
+      return { json: { repaired, stale } };
+    }),
+    index_page: handler("index_page", (args) => {
+      const ws = workspace(args);
+      const id = String(args.id);
+      if (ws.pages.get(id) !== args.content) return { json: false };
+      ws.index.set(id, { title: String(args.title), text: String(args.text), links: args.links as string[] });
+      ws.indexedFrom.set(id, String(args.content));
+      return { json: true };
     }),
     // A plain substring match stands in for the host's full-text index.
     search_pages: handler("search_pages", (args) => {
@@ -103,7 +148,15 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     dialogAnswers,
     before,
     add(path: string, manifest: Manifest, pages: Record<string, string> = {}) {
-      const ws: Workspace = { manifest: structuredClone(manifest), pages: new Map(Object.entries(pages)), index: new Map(), assets: new Map() };
+      const ws: Workspace = {
+        manifest: structuredClone(manifest),
+        pages: new Map(Object.entries(pages)),
+        index: new Map(),
+        assets: new Map(),
+        indexedFrom: new Map(Object.entries(pages)),
+        manifestStamp: 1,
+        repaired: null,
+      };
       workspaces.set(path, ws);
       return ws;
     },

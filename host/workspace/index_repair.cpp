@@ -1,0 +1,167 @@
+#include "workspace/index_repair.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/files.h"
+#include "common/json.h"
+#include "workspace/index_db.h"
+#include "workspace/paths.h"
+#include "workspace/search_index.h"
+#include "workspace/statement.h"
+
+namespace fv::workspace {
+
+namespace {
+
+constexpr std::string_view kPageSuffix = ".json";
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// Page id → stamp of its file, for every regular page file. A missing "pages" folder has none.
+Result<std::unordered_map<std::string, PageStamp>> page_files(const std::filesystem::path& workspace) {
+    std::unordered_map<std::string, PageStamp> found;
+    std::unique_ptr<DIR, DirCloser> dir(opendir((workspace / "pages").c_str()));
+    if (!dir) {
+        if (errno == ENOENT) return found;
+        return fail(files::os_error(errno));
+    }
+    while (dirent* entry = readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name.size() <= kPageSuffix.size() || !name.ends_with(kPageSuffix)) continue;
+        std::string_view id = name.substr(0, name.size() - kPageSuffix.size());
+        if (!is_valid_page_id(id)) continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir.get()), entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        found.emplace(id, PageStamp{static_cast<std::int64_t>(st.st_size),
+                                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
+    }
+    return found;
+}
+
+// Every id the index holds anything for, with its stamp when it has one.
+Result<std::unordered_map<std::string, std::optional<PageStamp>>> indexed_pages(IndexDb& db) {
+    std::unordered_map<std::string, std::optional<PageStamp>> indexed;
+    auto select = Statement::create(db.handle(),
+                                    "SELECT id, NULL, NULL FROM page_rows UNION ALL "
+                                    "SELECT DISTINCT src_id, NULL, NULL FROM links UNION ALL "
+                                    "SELECT id, size, mtime_ns FROM page_stamps");
+    if (!select) return std::unexpected(select.error());
+    for (;;) {
+        auto row = select->step();
+        if (!row) return std::unexpected(row.error());
+        if (!*row) break;
+        auto& slot = indexed[select->text(0)];
+        if (!select->is_null(1)) {
+            slot = PageStamp{select->integer(1), select->integer(2)};
+        }
+    }
+    return indexed;
+}
+
+Status remove_pages(IndexDb& db, const std::vector<std::string>& ids) {
+    if (ids.empty()) return {};
+    if (auto ok = db.exec("SAVEPOINT fv_check"); !ok) return ok;
+    for (const auto& id : ids) {
+        if (auto ok = remove_page(db, id); !ok) {
+            db.exec("ROLLBACK TO fv_check; RELEASE fv_check");
+            return ok;
+        }
+    }
+    return db.exec("RELEASE fv_check");
+}
+
+// The check proper; a failure that says the file is damaged is told apart so the caller can rebuild.
+Result<IndexCheck> compare(IndexDb& db, const std::filesystem::path& workspace) {
+    IndexCheck check;
+    auto note = db.take_repair_note();
+    if (!note) return std::unexpected(note.error());
+    check.repaired = std::move(*note);
+
+    auto files = page_files(workspace);
+    if (!files) return std::unexpected(files.error());
+    auto indexed = indexed_pages(db);
+    if (!indexed) return std::unexpected(indexed.error());
+
+    std::vector<std::string> gone;
+    for (const auto& [id, stamp] : *indexed) {
+        if (!files->contains(id)) gone.push_back(id);
+    }
+    for (const auto& [id, stamp] : *files) {
+        auto known = indexed->find(id);
+        if (known == indexed->end() || known->second != stamp) check.stale.push_back(id);
+    }
+    std::sort(check.stale.begin(), check.stale.end());
+    std::sort(gone.begin(), gone.end());
+    if (auto ok = remove_pages(db, gone); !ok) return std::unexpected(ok.error());
+    return check;
+}
+
+}  // namespace
+
+Result<IndexCheck> check_index(const std::filesystem::path& workspace, IndexCheckDepth depth) {
+    std::string damage;
+    {
+        auto db = IndexDb::open_repairing(workspace);
+        if (!db) return std::unexpected(db.error());
+        std::optional<std::string> verdict;
+        if (depth == IndexCheckDepth::Thorough) {
+            auto checked = db->quick_check();
+            if (!checked && !db->last_failure_is_damage()) return std::unexpected(checked.error());
+            verdict = checked ? std::move(*checked) : std::optional<std::string>(checked.error());
+        }
+        if (verdict) {
+            damage = std::move(*verdict);
+        } else {
+            auto check = compare(*db, workspace);
+            if (check || !db->last_failure_is_damage()) return check;
+            damage = check.error();
+        }
+    }
+    auto fresh = IndexDb::rebuild(workspace, damage);
+    if (!fresh) return std::unexpected(fresh.error());
+    return compare(*fresh, workspace);
+}
+
+std::string index_check_to_json(const IndexCheck& check) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_object();
+    out.key("repaired");
+    if (check.repaired) {
+        out.string(*check.repaired);
+    } else {
+        out.null();
+    }
+    out.key("stale");
+    out.begin_array();
+    for (const auto& id : check.stale) out.string(id);
+    out.end_array();
+    out.end_object();
+    return out.take();
+}
+
+Result<bool> reindex_page(const std::filesystem::path& workspace, const PageIndexing& page) {
+    if (auto ok = check_page_id(page.id); !ok) return std::unexpected(ok.error());
+    std::filesystem::path file = page_file(workspace, page.id);
+    // The stamp is taken before the file is read: if the file changes in between, the stamp is
+    // older than the rows and the next check lists the page again, which costs one more pass.
+    auto stamp = stamp_of(file);
+    if (!stamp) return false;
+    auto stored = files::read_file(file);
+    if (!stored || *stored != page.content) return false;
+    auto db = IndexDb::open(workspace);
+    if (!db) return std::unexpected(db.error());
+    if (auto ok = index_page(*db, page.id, page.title, page.text, page.links, stamp); !ok) {
+        return std::unexpected(ok.error());
+    }
+    return true;
+}
+
+}  // namespace fv::workspace

@@ -1,0 +1,214 @@
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "common/json.h"
+#include "store_fixture.h"
+
+namespace fv::test {
+namespace {
+
+// The index check and the index-only command, and the ways an index drifts from its pages or is
+// lost: a damaged file, another connection holding the lock, page files changed behind the index,
+// a workspace that arrived without an index.
+class IndexRepair : public StoreTest {
+  protected:
+    // The cheap check the interface runs after saves; `thorough` adds the index file's quick check.
+    std::string check(bool thorough = false) {
+        return ok("check_index", "{\"path\":" + ws_arg() + ",\"thorough\":" + (thorough ? "true" : "false") + "}");
+    }
+
+    std::string reindex(const std::string& id, const std::string& content, const std::string& title,
+                        const std::string& text) {
+        return ok("index_page", "{\"path\":" + ws_arg() + ",\"id\":" + fv::test::quoted(id) + ",\"content\":" +
+                                    fv::test::quoted(content) + ",\"title\":" + fv::test::quoted(title) +
+                                    ",\"text\":" + fv::test::quoted(text) + ",\"links\":[]}");
+    }
+
+    std::filesystem::path index_file() const { return ws() / ".fvindex.db"; }
+    std::filesystem::path page(const std::string& id) const { return ws() / "pages" / (id + ".json"); }
+
+    // Three saved pages, each with a word of its own.
+    void three_pages() {
+        save("alpha", "Alpha", "apples");
+        save("bravo", "Bravo", "bananas");
+        save("charlie", "Charlie", "cherries");
+    }
+};
+
+std::string read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(IndexRepair, an_index_in_step_with_its_pages_has_nothing_stale) {
+    three_pages();
+    EXPECT_EQ(check(), R"({"repaired":null,"stale":[]})");
+}
+
+TEST_F(IndexRepair, pages_changed_or_removed_behind_the_index_are_found_and_gone_ones_dropped) {
+    three_pages();
+    write_text(page("alpha"), "[\"edited elsewhere\"]");
+    std::filesystem::remove(page("bravo"));
+    write_text(page("delta"), "[\"new file\"]");
+    write_text(ws() / "pages" / "not_an_id.json", "[]");  // not a page file: ignored
+    std::filesystem::create_directories(ws() / "pages" / "folder.json");
+
+    EXPECT_EQ(check(), R"({"repaired":null,"stale":["alpha","delta"]})");
+    EXPECT_EQ(search("bananas"), "[]") << "the rows of a page whose file is gone are removed";
+    EXPECT_EQ(search("apples"), R"([{"id":"alpha","title":"Alpha","snippet":"[apples]"}])")
+        << "a stale page keeps its old rows until it is indexed again";
+
+    EXPECT_EQ(reindex("alpha", "[\"edited elsewhere\"]", "Alpha", "edited elsewhere"), "true");
+    EXPECT_EQ(reindex("delta", "[\"new file\"]", "Delta", "new file"), "true");
+    EXPECT_EQ(check(), R"({"repaired":null,"stale":[]})");
+    EXPECT_EQ(search("elsewhere"), R"([{"id":"alpha","title":"Alpha","snippet":"edited [elsewhere]"}])");
+    EXPECT_EQ(read_text(page("alpha")), "[\"edited elsewhere\"]") << "indexing never writes the page file";
+}
+
+TEST_F(IndexRepair, indexing_words_the_file_no_longer_holds_is_refused) {
+    save("alpha", "Alpha", "apples");
+    write_text(page("alpha"), "[\"newer\"]");
+    EXPECT_EQ(reindex("alpha", "[\"older\"]", "Alpha", "older"), "false");
+    EXPECT_EQ(search("older"), "[]");
+    EXPECT_EQ(check(), R"({"repaired":null,"stale":["alpha"]})");
+    EXPECT_EQ(reindex("gone", "[]", "Gone", "ghost"), "false") << "a page without a file is not indexed";
+    EXPECT_EQ(search("ghost"), "[]");
+    EXPECT_EQ(
+        error("index_page", "{\"path\":" + ws_arg() + R"(,"id":"../x","content":"","title":"","text":"","links":[]})"),
+        "invalid page id");
+}
+
+TEST_F(IndexRepair, a_save_whose_index_update_fails_succeeds_and_leaves_the_page_stale) {
+    save("alpha", "Alpha", "old words");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(index_file().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(db, "CREATE TRIGGER frozen BEFORE INSERT ON page_rows BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(ok("save_page", save_body("alpha", "Alpha", "new words", {}, "[\"new\"]")), "null")
+        << "the page file is written, so the save is not reported as failed";
+    EXPECT_EQ(read_text(page("alpha")), "[\"new\"]");
+    EXPECT_EQ(check(), R"({"repaired":null,"stale":["alpha"]})");
+}
+
+TEST_F(IndexRepair, a_save_waits_for_another_connection_to_release_the_index) {
+    save("alpha", "Alpha", "old words");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(index_file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::thread holder([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    EXPECT_EQ(ok("save_page", save_body("alpha", "Alpha", "fresh words", {}, "[\"fresh\"]")), "null");
+    holder.join();
+    sqlite3_close(other);
+    EXPECT_EQ(search("fresh"), R"([{"id":"alpha","title":"Alpha","snippet":"[fresh] words"}])");
+    EXPECT_EQ(check(), R"({"repaired":null,"stale":[]})");
+}
+
+TEST_F(IndexRepair, a_save_against_an_index_locked_for_good_still_keeps_the_page) {
+    save("alpha", "Alpha", "old words");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(index_file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(ok("save_page", save_body("alpha", "Alpha", "fresh words", {}, "[\"fresh\"]")), "null");
+    EXPECT_EQ(ok("delete_page", "{\"path\":" + ws_arg() + ",\"id\":\"alpha\"}"), "null");
+    EXPECT_EQ(error("search_pages", "{\"path\":" + ws_arg() + ",\"query\":\"old\"}"), "database is locked");
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(search("old"), R"([{"id":"alpha","title":"Alpha","snippet":"[old] words"}])");
+    EXPECT_EQ(check(), R"({"repaired":null,"stale":[]})");
+    EXPECT_EQ(search("old"), "[]") << "the check drops the rows of the page deleted while the index was locked";
+}
+
+TEST_F(IndexRepair, a_damaged_index_is_moved_aside_and_rebuilt_and_the_workspace_opens) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& db)> damage;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"random bytes", [](const auto& db) { write_text(db, std::string(8192, '\x5a')); }, "file is not a database"},
+        {"a real index cut short",
+         [](const auto& db) { std::filesystem::resize_file(db, std::filesystem::file_size(db) / 2); },
+         "database disk image is malformed"},
+        {"a page of a real index overwritten",
+         [](const auto& db) {
+             std::fstream file(db, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(4096 * 3);
+             file << std::string(4096, '\x07');
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(ws());
+        ASSERT_EQ(ok("open_workspace", "{\"path\":" + ws_arg() + "}"), R"({"version":1,"pages":[]})");
+        for (int i = 0; i < 60; ++i)
+            save("p" + std::to_string(i), "Page " + std::to_string(i), "words " + std::string(400, 'w'));
+        c.damage(index_file());
+        std::string damaged = read_bytes(index_file());
+        write_text(ws() / ".fvindex.db-journal", "a journal that must not be rolled into the fresh index");
+        write_text(ws() / ".fvindex.db.damaged", "an older damaged index");
+
+        EXPECT_EQ(ok("open_workspace", "{\"path\":" + ws_arg() + "}"), R"({"version":1,"pages":[]})");
+        auto answer = json::parse(check(true));
+        ASSERT_TRUE(answer) << answer.error();
+        auto repaired = answer->root().find("repaired");
+        ASSERT_TRUE(repaired && repaired->is_string()) << "the check reports the rebuild";
+        if (*c.reason) EXPECT_EQ(repaired->text(), c.reason);
+        EXPECT_EQ(answer->root().find("stale")->size(), 60u) << "every page waits to be indexed";
+        EXPECT_EQ(read_bytes(ws() / ".fvindex.db.damaged"), damaged) << "the damaged file is kept aside";
+        EXPECT_FALSE(std::filesystem::exists(ws() / ".fvindex.db-journal"))
+            << "a journal beside a damaged index is never rolled into the fresh one";
+
+        EXPECT_EQ(check().substr(0, 17), R"({"repaired":null,)") << "the rebuild is reported once";
+        EXPECT_EQ(reindex("p7", read_text(page("p7")), "Page 7", "words"), "true");
+        EXPECT_EQ(search("words"), R"([{"id":"p7","title":"Page 7","snippet":"[words]"}])");
+    }
+}
+
+TEST_F(IndexRepair, a_workspace_imported_from_an_archive_lists_every_page_for_indexing) {
+    three_pages();
+    std::string zip = (m_dir / "ws.zip").string();
+    EXPECT_EQ(ok("export_workspace", "{\"path\":" + ws_arg() + ",\"dest\":" + fv::test::quoted(zip) + "}"), "null");
+    std::filesystem::create_directories(m_dir / "into");
+    auto folder = json::parse(ok("import_workspace", "{\"zipPath\":" + fv::test::quoted(zip) + ",\"parent\":" +
+                                                         fv::test::quoted((m_dir / "into").string()) + "}"));
+    ASSERT_TRUE(folder);
+    std::string imported = fv::test::quoted(std::string(folder->root().text()));
+    EXPECT_EQ(ok("search_pages", "{\"path\":" + imported + ",\"query\":\"apples\"}"), "[]");
+    EXPECT_EQ(ok("check_index", "{\"path\":" + imported + ",\"thorough\":true}"),
+              R"({"repaired":null,"stale":["alpha","bravo","charlie"]})");
+}
+
+TEST_F(IndexRepair, an_index_from_before_stamps_lists_its_pages_once) {
+    three_pages();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(index_file().c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "DROP TABLE page_stamps", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    EXPECT_EQ(check(), R"({"repaired":null,"stale":["alpha","bravo","charlie"]})");
+    EXPECT_EQ(search("apples"), R"([{"id":"alpha","title":"Alpha","snippet":"[apples]"}])")
+        << "until then the old rows still answer";
+}
+
+TEST_F(IndexRepair, checking_a_folder_that_cannot_hold_an_index_fails_with_the_library_text) {
+    std::filesystem::create_directories(ws() / ".fvindex.db");
+    EXPECT_NE(error("check_index", "{\"path\":" + ws_arg() + ",\"thorough\":true}"), "");
+    EXPECT_TRUE(std::filesystem::is_directory(ws() / ".fvindex.db")) << "only a damaged database is moved aside";
+}
+
+}  // namespace
+}  // namespace fv::test

@@ -1,0 +1,78 @@
+// Brings the workspace's search index back in step with its page files. The
+// host finds the pages whose index rows are missing or older than their file
+// (a save whose index update failed, a damaged index rebuilt empty, a
+// workspace imported without one); only the interface can derive a page's
+// title, text and links, so it indexes them again here, one page per turn of
+// the shell's queue so that a save queued meanwhile never waits behind more
+// than one page.
+
+import { documentTitle, linkedPageIds, plainText, readStoredDocument } from "../editor/document";
+import { invoke } from "../foundations/host";
+import { translate } from "../foundations/translate";
+import type { TaskQueue } from "./taskQueue";
+import { findNode, type Manifest, type PageNode } from "./tree";
+
+export interface IndexCheck {
+  /** Why the index was rebuilt, reported once; null when it wasn't. */
+  repaired: string | null;
+  stale: string[];
+}
+
+export interface IndexRefreshShell {
+  readonly queue: TaskQueue;
+  /** Whether this workspace is still the open one. */
+  isOpen(path: string): boolean;
+  manifest(): Manifest | null;
+  fail(message: string): void;
+}
+
+/** Pages of the tree and of the bin; pages not in the manifest are not offered by search. */
+function knownPage(manifest: Manifest | null, id: string): PageNode | undefined {
+  if (!manifest) return undefined;
+  return findNode(manifest.pages, id) ?? findNode((manifest.trash ?? []).map((entry) => entry.node), id);
+}
+
+async function reindexPage(path: string, id: string, manifest: Manifest | null): Promise<void> {
+  const node = knownPage(manifest, id);
+  if (!node || node.kind === "folder") return;
+  const raw = await invoke<string | null>("read_page", { path, id });
+  const content = typeof raw === "string" ? raw : "";
+  const stored = readStoredDocument(content);
+  // A page that can't be parsed is still indexed by its title, so it is not listed again and again.
+  const blocks = stored.ok ? (stored.blocks ?? []) : [];
+  await invoke("index_page", {
+    path,
+    id,
+    content,
+    title: documentTitle(blocks, node.title, translate("app.untitled")),
+    text: plainText(blocks),
+    links: linkedPageIds(blocks),
+  });
+}
+
+/**
+ * Checks the index of the open workspace and indexes every stale page again;
+ * false when the check failed. A thorough check also reads the whole index
+ * file for damage, which costs about as much again as the cheap one.
+ */
+export async function refreshIndex(path: string, shell: IndexRefreshShell, thorough: boolean): Promise<boolean> {
+  let check: IndexCheck;
+  try {
+    check = await shell.queue.run(() => invoke<IndexCheck>("check_index", { path, thorough }));
+  } catch (reason) {
+    console.error("index check failed", reason);
+    return false;
+  }
+  if (!shell.isOpen(path)) return true;
+  if (check.repaired) shell.fail(translate("app.indexRebuilt", { reason: check.repaired }));
+  for (const id of check.stale ?? []) {
+    if (!shell.isOpen(path)) break;
+    try {
+      await shell.queue.run(() => reindexPage(path, id, shell.manifest()));
+    } catch (reason) {
+      // One page that can't be read doesn't keep the others out of the index.
+      console.error("indexing a page failed", id, reason);
+    }
+  }
+  return true;
+}
