@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <set>
@@ -362,27 +361,9 @@ TEST_F(ArchiveImport, archives_made_to_fill_the_disk_are_refused_before_anything
     }
 }
 
-// A small file system of its own, so that the disk can be full without filling the machine's.
-class SmallDisk {
-  public:
-    SmallDisk(const fs::path& where, const std::string& size) : m_where(where) {
-        fs::create_directories(where);
-        if (::geteuid() != 0) return;
-        m_mounted = run_process({"mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", where.string()}).status == 0;
-    }
-    ~SmallDisk() {
-        if (m_mounted) run_process({"umount", m_where.string()});
-    }
-    bool mounted() const { return m_mounted; }
-
-  private:
-    fs::path m_where;
-    bool m_mounted = false;
-};
-
 TEST_F(ArchiveImport, an_archive_larger_than_the_free_space_is_refused_and_one_that_fits_is_not) {
-    SmallDisk disk(m_tmp / "small", "1m");
-    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    test::SmallDisk disk(m_tmp / "small", 1 << 20);
+    FV_SKIP_UNLESS_MOUNTED(disk);
     fs::path big = m_tmp / "big.zip";
     make_hostile(big, "random", 2);
     fs::path small = m_tmp / "small.zip";
