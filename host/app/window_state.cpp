@@ -14,18 +14,18 @@ constexpr int kMinWidth = 720;
 constexpr int kMinHeight = 480;
 
 int read_int(const json::Value& object, const char* name, int fallback) {
-    const json::Value* v = object.find(name);
-    if (v == nullptr || v->type != json::Value::Type::Number) return fallback;
+    auto v = object.find(name);
+    if (!v || v->type() != json::Value::Type::Number) return fallback;
     try {
-        return std::stoi(v->text);
+        return std::stoi(std::string(v->text()));
     } catch (...) {
         return fallback;
     }
 }
 
 bool read_bool(const json::Value& object, const char* name) {
-    const json::Value* v = object.find(name);
-    return v != nullptr && v->type == json::Value::Type::Bool && v->boolean;
+    auto v = object.find(name);
+    return v && v->boolean();
 }
 
 }  // namespace
@@ -38,15 +38,16 @@ WindowState WindowState::load() {
     WindowState state;
     auto text = files::read_file(file_path());
     if (!text) return state;
-    auto value = json::parse(*text);
-    if (!value || !value->is_object()) return state;  // a damaged file just means default geometry
-    state.width = std::max(kMinWidth, read_int(*value, "width", state.width));
-    state.height = std::max(kMinHeight, read_int(*value, "height", state.height));
-    state.has_position = value->find("x") != nullptr && value->find("y") != nullptr;
-    state.x = read_int(*value, "x", -1);
-    state.y = read_int(*value, "y", -1);
-    state.maximized = read_bool(*value, "maximized");
-    state.fullscreen = read_bool(*value, "fullscreen");
+    auto document = json::parse(*text);
+    if (!document || !document->root().is_object()) return state;  // a damaged file just means default geometry
+    json::Value value = document->root();
+    state.width = std::max(kMinWidth, read_int(value, "width", state.width));
+    state.height = std::max(kMinHeight, read_int(value, "height", state.height));
+    state.has_position = value.find("x") && value.find("y");
+    state.x = read_int(value, "x", -1);
+    state.y = read_int(value, "y", -1);
+    state.maximized = read_bool(value, "maximized");
+    state.fullscreen = read_bool(value, "fullscreen");
     return state;
 }
 

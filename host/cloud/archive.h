@@ -16,7 +16,9 @@ namespace fv::cloud {
 Status zip_workspace(const std::filesystem::path& root, const std::filesystem::path& dest);
 
 // Unpacks the archive at `zip_path` into a new folder under `parent`, named after the archive, and
-// returns that folder's path. A failure leaves the folder with whatever was written so far.
+// returns that folder's path. Archives whose entries share data, expand beyond reason or do not
+// fit the free space are refused before anything is written; a failure while unpacking removes
+// the new folder again.
 Result<std::string> import_workspace(const std::filesystem::path& zip_path, const std::filesystem::path& parent);
 
 }  // namespace fv::cloud

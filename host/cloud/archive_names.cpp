@@ -92,6 +92,12 @@ bool is_enclosed_name(std::string_view name) {
     return true;
 }
 
+bool names_a_file(std::string_view name) {
+    size_t slash = name.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    return !last.empty() && last != "." && last != "..";
+}
+
 bool is_directory_entry(std::string_view name) {
     return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }

@@ -20,6 +20,10 @@ std::string entry_name(std::string_view relative);
 // that climbs above the top at any point while reading from left to right.
 bool is_enclosed_name(std::string_view name);
 
+// Whether a file entry's name ends in a name a file can have: not empty, "." or ".." (such as "",
+// "." or "a/..", which name the folder itself).
+bool names_a_file(std::string_view name);
+
 // A directory entry ends in "/" or a backslash.
 bool is_directory_entry(std::string_view name);
 

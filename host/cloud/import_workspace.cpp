@@ -1,16 +1,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
 #include "cloud/archive.h"
 #include "cloud/archive_names.h"
-#include "cloud/zip_raw_names.h"
+#include "cloud/zip_directory.h"
 #include "common/files.h"
 
 namespace fv::cloud {
@@ -18,6 +21,10 @@ namespace fv::cloud {
 namespace {
 
 constexpr size_t kCopyBuffer = 256 * 1024;
+// Deflate itself cannot pass about 1032 to 1; an entry beyond 1000 to 1 is made to fill a disk,
+// not to carry a workspace. Small entries may expand as they like.
+constexpr uint64_t kMaxRatio = 1000;
+constexpr uint64_t kRatioFloor = 1 << 20;
 
 // The reader's codes sorted into the two families users see: a broken archive, or an archive
 // using a feature this reader lacks. Operating-system failures keep their own text.
@@ -61,19 +68,20 @@ std::string zip_error_text(zip_error_t* error) {
 class Archive {
   public:
     static Result<Archive> open(const std::filesystem::path& path);
-    Archive(Archive&& other) noexcept
-        : m_zip(std::exchange(other.m_zip, nullptr)), m_raw_names(std::move(other.m_raw_names)) {}
+    Archive(Archive&& other) noexcept : m_zip(std::exchange(other.m_zip, nullptr)), m_raw(std::move(other.m_raw)) {}
     ~Archive() {
         if (m_zip != nullptr) zip_discard(m_zip);
     }
     zip_t* get() const { return m_zip; }
+    // The central directory as stored, one record per entry of the reader.
+    const std::vector<RawEntry>& raw() const { return m_raw; }
     // Whether the stored name of entry `index` holds a NUL, which the reader's own name hides.
     bool name_has_nul(zip_uint64_t index, const char* raw) const;
 
   private:
-    Archive(zip_t* zip, std::optional<std::vector<std::string>> raw) : m_zip(zip), m_raw_names(std::move(raw)) {}
+    Archive(zip_t* zip, std::vector<RawEntry> raw) : m_zip(zip), m_raw(std::move(raw)) {}
     zip_t* m_zip;
-    std::optional<std::vector<std::string>> m_raw_names;
+    std::vector<RawEntry> m_raw;
 };
 
 Result<Archive> Archive::open(const std::filesystem::path& path) {
@@ -81,7 +89,7 @@ Result<Archive> Archive::open(const std::filesystem::path& path) {
     auto opened = files::open_regular(path);
     if (!opened) return std::unexpected(opened.error());
     int fd = *opened;
-    auto raw = read_raw_entry_names(fd);
+    auto raw = read_raw_entries(fd);
     int code = 0;
     zip_t* zip = zip_fdopen(fd, 0, &code);
     if (zip == nullptr) {
@@ -92,13 +100,21 @@ Result<Archive> Archive::open(const std::filesystem::path& path) {
         zip_error_fini(&error);
         return fail(text);
     }
-    if (raw && raw->size() != static_cast<size_t>(zip_get_num_entries(zip, 0))) raw.reset();
-    return Archive(zip, std::move(raw));
+    // Without the stored directory, entries that share their data could not be told apart.
+    if (!raw || raw->size() != static_cast<size_t>(zip_get_num_entries(zip, 0))) {
+        zip_discard(zip);
+        return fail("invalid Zip archive: the central directory cannot be read");
+    }
+    if (entries_overlap(*raw)) {
+        zip_discard(zip);
+        return fail("invalid Zip archive: entries share their data");
+    }
+    return Archive(zip, std::move(*raw));
 }
 
 bool Archive::name_has_nul(zip_uint64_t index, const char* raw) const {
-    if (!m_raw_names || index >= m_raw_names->size()) return false;
-    const std::string& stored = (*m_raw_names)[index];
+    if (index >= m_raw.size()) return false;
+    const std::string& stored = m_raw[index].name;
     if (stored.find('\0') == std::string::npos) return false;
     // Only trust the scan when it saw the same entry the reader did (NULs read as spaces there).
     std::string shown = stored;
@@ -138,10 +154,12 @@ Status write_all(int fd, const char* data, size_t length) {
     return {};
 }
 
-Status copy_entry(zip_file_t* entry, const std::string& out_path, std::vector<char>& buffer) {
+// Copies at most `limit` bytes, the size the directory declared and the space check counted.
+Status copy_entry(zip_file_t* entry, const std::string& out_path, uint64_t limit, std::vector<char>& buffer) {
     int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return fail(files::os_error(errno));
     Status result;
+    uint64_t written = 0;
     for (;;) {
         zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
         if (n < 0) {
@@ -149,6 +167,11 @@ Status copy_entry(zip_file_t* entry, const std::string& out_path, std::vector<ch
             break;
         }
         if (n == 0) break;
+        written += static_cast<uint64_t>(n);
+        if (written > limit) {
+            result = fail("invalid Zip archive: an entry is larger than its declared size");
+            break;
+        }
         if (auto ok = write_all(fd, buffer.data(), static_cast<size_t>(n)); !ok) {
             result = ok;
             break;
@@ -163,58 +186,115 @@ std::string parent_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// What an import writes: each entry that passes the name checks, in archive order.
+struct Planned {
+    zip_uint64_t index;
+    std::string name;
+    uint64_t size;
+};
+
+std::string megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+// Names every entry to write and refuses the archive when one of them expands beyond reason.
+Result<std::vector<Planned>> plan_entries(const Archive& archive) {
+    std::vector<Planned> plan;
+    zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        auto index = static_cast<zip_uint64_t>(i);
+        const char* shown = zip_get_name(archive.get(), index, 0);
+        const char* raw = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
+        if (shown == nullptr || raw == nullptr) return fail(zip_error_text(zip_get_error(archive.get())));
+        std::string_view name = shown;
+        if (archive.name_has_nul(index, raw) || !is_enclosed_name(name)) continue;
+        bool directory = is_directory_entry(name);
+        if (!directory && !names_a_file(name)) continue;
+        const RawEntry& stored = archive.raw()[index];
+        uint64_t size = directory ? 0 : stored.size;
+        if (size > kRatioFloor && size / kMaxRatio > stored.compressed_size) {
+            return fail("archive entry " + std::string(name) + " expands more than " + std::to_string(kMaxRatio) +
+                        " times");
+        }
+        plan.push_back({index, std::string(name), size});
+    }
+    return plan;
+}
+
+// Every file takes whole blocks, and a folder or an empty file at least one.
+Status check_free_space(const std::filesystem::path& parent, const std::vector<Planned>& plan) {
+    struct statvfs fs {};
+    if (::statvfs(parent.c_str(), &fs) != 0) return fail(files::os_error(errno));
+    uint64_t block = fs.f_frsize > 0 ? fs.f_frsize : 4096;
+    uint64_t needed = 0;
+    for (const auto& entry : plan) needed += std::max<uint64_t>(1, (entry.size + block - 1) / block) * block;
+    uint64_t free = static_cast<uint64_t>(fs.f_bavail) * block;
+    if (needed > free) {
+        return fail("not enough free space for the archive: it needs " + megabytes(needed) + ", " + megabytes(free) +
+                    " are free");
+    }
+    return {};
+}
+
 // parent/base, else parent/base-1, base-2, ...: the first name nothing exists at (a dangling link
-// counts as something).
-std::filesystem::path pick_target(const std::filesystem::path& parent, const std::string& base) {
+// counts as something). The folder is made here, so that it is known to be this import's own.
+Result<std::filesystem::path> make_target(const std::filesystem::path& parent, const std::string& base) {
     std::filesystem::path candidate = parent / base;
-    struct stat st {};
-    for (uint64_t n = 1; ::lstat(candidate.c_str(), &st) == 0; ++n) {
+    for (uint64_t n = 1;; ++n) {
+        if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
+        if (errno != EEXIST) return fail(files::os_error(errno));
         candidate = parent / (base + "-" + std::to_string(n));
     }
-    return candidate;
+}
+
+Status unpack(const Archive& archive, const std::vector<Planned>& plan, const std::string& root) {
+    std::vector<char> buffer(kCopyBuffer);
+    std::string last_parent;  // entries come grouped by folder; skip re-creating the same one
+    for (const auto& planned : plan) {
+        std::string out_path = root + "/" + planned.name;
+        if (is_directory_entry(planned.name)) {
+            if (auto ok = make_dirs(out_path); !ok) return ok;
+            continue;
+        }
+        zip_file_t* entry = zip_fopen_index(archive.get(), planned.index, 0);
+        if (entry == nullptr) return fail(zip_error_text(zip_get_error(archive.get())));
+        struct Closer {
+            zip_file_t* file;
+            ~Closer() { zip_fclose(file); }
+        } closer{entry};
+        std::string folder = parent_of(out_path);
+        if (folder != last_parent) {
+            if (auto ok = make_dirs(folder); !ok) return ok;
+            last_parent = folder;
+        }
+        if (auto ok = copy_entry(entry, out_path, planned.size, buffer); !ok) return ok;
+    }
+    return {};
 }
 
 }  // namespace
 
 Result<std::string> import_workspace(const std::filesystem::path& zip_path, const std::filesystem::path& parent) {
-    std::filesystem::path target = pick_target(parent, archive_base_name(zip_path));
-    std::error_code ec;
-    std::filesystem::create_directories(target, ec);
-    if (ec) return fail(files::os_error(ec));
-
     auto archive = Archive::open(zip_path);
     if (!archive) return std::unexpected(archive.error());
+    auto plan = plan_entries(*archive);
+    if (!plan) return std::unexpected(plan.error());
 
-    const std::string root = target.string();
-    std::vector<char> buffer(kCopyBuffer);
-    std::string last_parent;  // entries come grouped by folder; skip re-creating the same one
-    zip_int64_t count = zip_get_num_entries(archive->get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        auto index = static_cast<zip_uint64_t>(i);
-        zip_file_t* entry = zip_fopen_index(archive->get(), index, 0);
-        if (entry == nullptr) return fail(zip_error_text(zip_get_error(archive->get())));
-        struct Closer {
-            zip_file_t* file;
-            ~Closer() { zip_fclose(file); }
-        } closer{entry};
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return fail(files::os_error(ec));
+    if (auto ok = check_free_space(parent, *plan); !ok) return std::unexpected(ok.error());
+    auto target = make_target(parent, archive_base_name(zip_path));
+    if (!target) return std::unexpected(target.error());
 
-        const char* shown = zip_get_name(archive->get(), index, 0);
-        const char* raw = zip_get_name(archive->get(), index, ZIP_FL_ENC_RAW);
-        if (shown == nullptr || raw == nullptr) return fail(zip_error_text(zip_get_error(archive->get())));
-        std::string_view name = shown;
-        if (archive->name_has_nul(index, raw) || !is_enclosed_name(name)) continue;
-
-        std::string out_path = root + "/" + std::string(name);
-        if (is_directory_entry(name)) {
-            if (auto ok = make_dirs(out_path); !ok) return std::unexpected(ok.error());
-            continue;
-        }
-        std::string folder = parent_of(out_path);
-        if (folder != last_parent) {
-            if (auto ok = make_dirs(folder); !ok) return std::unexpected(ok.error());
-            last_parent = folder;
-        }
-        if (auto ok = copy_entry(entry, out_path, buffer); !ok) return std::unexpected(ok.error());
+    const std::string root = target->string();
+    if (auto ok = unpack(*archive, *plan, root); !ok) {
+        // A half-unpacked workspace beside the user's real ones would only mislead; the folder is
+        // this import's own, so it goes.
+        std::filesystem::remove_all(*target, ec);
+        return std::unexpected(ok.error());
     }
     return utf8_lossy(root);
 }

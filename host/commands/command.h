@@ -48,8 +48,8 @@ struct ArgReader<std::vector<std::string>> {
 template <>
 struct ArgReader<bool> {
     static Result<bool> read(const json::Value& v) {
-        if (v.type != json::Value::Type::Bool) return fail(json::invalid_type(v, "a boolean"));
-        return v.boolean;
+        if (v.type() != json::Value::Type::Bool) return fail(json::invalid_type(v, "a boolean"));
+        return v.boolean();
     }
 };
 
@@ -58,13 +58,13 @@ struct ArgReader<json::Value> {
     static Result<json::Value> read(const json::Value& v) { return v; }
 };
 
-// The value of `key` in the arguments object (the last one when a key repeats), or nullptr.
-const json::Value* find_argument(const json::Value& args, std::string_view key);
+// The value of `key` in the arguments object (the last one when a key repeats).
+std::optional<json::Value> find_argument(const json::Value& args, std::string_view key);
 
 template <typename T>
 Result<T> extract_argument(const json::Value& args, const std::string& command, const std::string& key) {
-    const json::Value* value = find_argument(args, key);
-    if (value == nullptr) return fail("command " + command + " missing required key " + key);
+    auto value = find_argument(args, key);
+    if (!value) return fail("command " + command + " missing required key " + key);
     auto read = ArgReader<T>::read(*value);
     if (!read) return fail("invalid args `" + key + "` for command `" + command + "`: " + read.error());
     return read;

@@ -4,14 +4,14 @@ namespace fv::commands {
 
 namespace {
 
-Result<bool> optional_bool(const json::Value* value) {
-    if (value == nullptr || value->is_null()) return false;
-    if (value->type != json::Value::Type::Bool) return fail(json::invalid_type(*value, "a boolean"));
-    return value->boolean;
+Result<bool> optional_bool(const std::optional<json::Value>& value) {
+    if (!value || value->is_null()) return false;
+    if (value->type() != json::Value::Type::Bool) return fail(json::invalid_type(*value, "a boolean"));
+    return value->boolean();
 }
 
-Result<std::string> optional_text(const json::Value* value) {
-    if (value == nullptr || value->is_null()) return std::string();
+Result<std::string> optional_text(const std::optional<json::Value>& value) {
+    if (!value || value->is_null()) return std::string();
     return json::as_string(*value);
 }
 
@@ -33,15 +33,15 @@ Result<DialogOptions> ArgReader<DialogOptions>::read(const json::Value& v) {
     auto multiple = optional_bool(v.find("multiple"));
     if (!multiple) return std::unexpected(multiple.error());
     options.multiple = *multiple;
-    if (const json::Value* filters = v.find("filters"); filters != nullptr && !filters->is_null()) {
+    if (auto filters = v.find("filters"); filters && !filters->is_null()) {
         if (!filters->is_array()) return fail(json::invalid_type(*filters, "a sequence"));
-        for (const auto& item : filters->items) {
+        for (const auto& item : filters->items()) {
             if (!item.is_object()) return fail(json::invalid_type(item, "struct DialogFilter"));
             DialogFilter filter;
             auto name = optional_text(item.find("name"));
             if (!name) return std::unexpected(name.error());
             filter.name = std::move(*name);
-            if (const json::Value* ext = item.find("extensions"); ext != nullptr) {
+            if (auto ext = item.find("extensions")) {
                 auto list = json::as_string_array(*ext);
                 if (!list) return std::unexpected(list.error());
                 filter.extensions = std::move(*list);

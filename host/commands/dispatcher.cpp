@@ -13,10 +13,10 @@ Reply Reply::string(std::string_view s) {
     return reply;
 }
 
-const json::Value* find_argument(const json::Value& args, std::string_view key) {
-    const json::Value* found = nullptr;
-    for (const auto& [name, value] : args.members) {
-        if (name == key) found = &value;
+std::optional<json::Value> find_argument(const json::Value& args, std::string_view key) {
+    std::optional<json::Value> found;
+    for (const auto& [name, value] : args.members()) {
+        if (name == key) found = value;
     }
     return found;
 }
@@ -74,15 +74,12 @@ void Dispatcher::run(const Command& command, const std::string& body, Done answe
         if (!answered->exchange(true)) answer(std::move(outcome));
     };
     try {
-        json::Value args;
-        args.type = json::Value::Type::Object;
-        if (body.find_first_not_of(" \t\r\n") != std::string::npos) {
-            if (!json::is_valid_utf8(body)) return done(fail("stream did not contain valid UTF-8"));
-            auto parsed = json::parse(body);
-            if (!parsed) return done(fail(parsed.error()));
-            args = std::move(*parsed);
-        }
-        command.run(args, done);
+        // An empty body reads as an object without members.
+        bool empty = body.find_first_not_of(" \t\r\n") == std::string::npos;
+        if (!empty && !json::is_valid_utf8(body)) return done(fail("stream did not contain valid UTF-8"));
+        auto parsed = json::parse(empty ? std::string_view("{}") : std::string_view(body));
+        if (!parsed) return done(fail(parsed.error()));
+        command.run(parsed->root(), done);
     } catch (const std::exception& e) {
         done(fail(e.what()));
     } catch (...) {

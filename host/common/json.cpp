@@ -1,5 +1,6 @@
 #include "common/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -9,27 +10,120 @@ std::string at(Position pos) {
     return " at line " + std::to_string(pos.line) + " column " + std::to_string(pos.column);
 }
 
-const Value* Value::find(std::string_view name) const {
-    for (const auto& [key, value] : members) {
-        if (key == name) return &value;
+namespace detail {
+
+// One record per value, in document order: a container is followed by its whole subtree, and an
+// object's members alternate key and value.
+struct Node {
+    uint32_t begin;  // offset of the value's first byte
+    uint32_t end;    // offset just after the value
+    uint32_t first;  // strings and numbers: offset into the text buffer; containers: subtree size
+    uint32_t info;   // type in the low bits; above them a length, an element count or a boolean
+};
+
+constexpr uint32_t kTypeBits = 3;
+constexpr uint32_t kChunkBits = 12;
+constexpr uint32_t kChunkSize = 1u << kChunkBits;
+
+struct Tape {
+    // Fixed-size chunks: growing never copies what is there, and the peak stays at what is used.
+    std::vector<std::unique_ptr<Node[]>> chunks;
+    uint32_t count = 0;
+    std::string strings;                // decoded strings and number literals, back to back
+    std::vector<uint32_t> line_starts;  // offset of each line's first byte
+
+    Node& node(uint32_t i) { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+    const Node& node(uint32_t i) const { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+
+    uint32_t add(Value::Type type, uint32_t begin) {
+        if ((count & (kChunkSize - 1)) == 0) chunks.push_back(std::make_unique_for_overwrite<Node[]>(kChunkSize));
+        node(count) = {begin, begin, 0, static_cast<uint32_t>(type)};
+        return count++;
     }
-    return nullptr;
+
+    static Value::Type type_of(const Node& n) { return static_cast<Value::Type>(n.info & ((1u << kTypeBits) - 1)); }
+    static uint32_t payload(const Node& n) { return n.info >> kTypeBits; }
+    static void set_payload(Node& n, uint32_t value) {
+        n.info = (n.info & ((1u << kTypeBits) - 1)) | (value << kTypeBits);
+    }
+
+    uint32_t subtree(uint32_t i) const {
+        const Node& n = node(i);
+        Value::Type t = type_of(n);
+        return t == Value::Type::Array || t == Value::Type::Object ? n.first : 1;
+    }
+
+    Position position(uint32_t offset, bool at_character) const {
+        auto it = std::upper_bound(line_starts.begin(), line_starts.end(), offset);
+        auto line = static_cast<uint32_t>(it - line_starts.begin());
+        uint32_t column = offset - *(it - 1);
+        return {line, column + (at_character ? 1 : 0)};
+    }
+};
+
+}  // namespace detail
+
+using detail::Tape;
+
+Value detail::value_at(const Tape* tape, uint32_t index) { return Value(tape, index); }
+
+Member detail::member_at(const Tape* tape, uint32_t index) {
+    return {value_at(tape, index).text(), value_at(tape, index + 1)};
+}
+
+uint32_t detail::next_item(const Tape* tape, uint32_t index) { return index + tape->subtree(index); }
+
+uint32_t detail::next_member(const Tape* tape, uint32_t index) { return index + 1 + tape->subtree(index + 1); }
+
+Value::Type Value::type() const { return Tape::type_of(m_tape->node(m_index)); }
+
+bool Value::boolean() const { return type() == Type::Bool && Tape::payload(m_tape->node(m_index)) != 0; }
+
+std::string_view Value::text() const {
+    const detail::Node& n = m_tape->node(m_index);
+    Type t = Tape::type_of(n);
+    if (t != Type::String && t != Type::Number) return {};
+    return std::string_view(m_tape->strings).substr(n.first, Tape::payload(n));
+}
+
+size_t Value::size() const {
+    Type t = type();
+    return t == Type::Array || t == Type::Object ? Tape::payload(m_tape->node(m_index)) : 0;
+}
+
+Position Value::begin() const { return m_tape->position(m_tape->node(m_index).begin, true); }
+
+Position Value::end() const { return m_tape->position(m_tape->node(m_index).end, false); }
+
+Range<Value> Value::items() const {
+    return {m_tape, m_index + 1, static_cast<uint32_t>(is_array() ? size() : 0)};
+}
+
+Range<Member> Value::members() const {
+    return {m_tape, m_index + 1, static_cast<uint32_t>(is_object() ? size() : 0)};
+}
+
+std::optional<Value> Value::find(std::string_view name) const {
+    for (const auto& [key, value] : members()) {
+        if (key == name) return value;
+    }
+    return std::nullopt;
 }
 
 std::string Value::describe() const {
-    switch (type) {
+    switch (type()) {
         case Type::Null:
             return "null";
         case Type::Bool:
-            return std::string("boolean `") + (boolean ? "true" : "false") + "`";
+            return std::string("boolean `") + (boolean() ? "true" : "false") + "`";
         case Type::Number: {
-            bool integral = text.find_first_of(".eE") == std::string::npos;
-            if (!integral) return "floating point `" + text + "`";
-            return "integer `" + text + "`";
+            bool integral = text().find_first_of(".eE") == std::string::npos;
+            if (!integral) return "floating point `" + std::string(text()) + "`";
+            return "integer `" + std::string(text()) + "`";
         }
         case Type::String: {
             std::string out = "string ";
-            write_string(out, text);
+            write_string(out, text());
             return out;
         }
         case Type::Array:
@@ -40,24 +134,38 @@ std::string Value::describe() const {
     return "value";
 }
 
-namespace {
+Document::Document(std::unique_ptr<detail::Tape> tape) : m_tape(std::move(tape)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
 
-constexpr int kMaxDepth = 128;
+Value Document::root() const { return detail::value_at(m_tape.get(), 0); }
+
+namespace {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : m_text(text) {}
+    explicit Parser(std::string_view text) : m_text(text), m_tape(std::make_unique<Tape>()) {}
 
-    Result<Value> run() {
+    Result<Document> run() {
+        if (m_text.size() > kMaxDocument) return fail("document too large");
+        // Decoded strings never outgrow their source, so this buffer never moves.
+        m_tape->strings.reserve(m_text.size());
+        m_tape->line_starts.push_back(0);
         skip_ws();
-        Value value;
-        if (auto ok = parse_value(value, 0); !ok) return std::unexpected(ok.error());
+        if (auto ok = parse_document(); !ok) return std::unexpected(ok.error());
         skip_ws();
         if (m_i < m_text.size()) return error_here("trailing characters");
-        return value;
+        return Document(std::move(m_tape));
     }
 
 private:
+    struct Open {
+        uint32_t node;
+        uint32_t count;
+        bool object;
+    };
+
     Position pos() const { return {m_line, m_col}; }
 
     // Position of the character about to be read, as a reader that has just consumed it reports it.
@@ -78,6 +186,7 @@ private:
         if (m_text[m_i] == '\n') {
             ++m_line;
             m_col = 0;
+            m_tape->line_starts.push_back(static_cast<uint32_t>(m_i + 1));
         } else {
             ++m_col;
         }
@@ -94,55 +203,109 @@ private:
 
     bool at_end() const { return m_i >= m_text.size(); }
     char peek() const { return m_text[m_i]; }
+    uint32_t offset() const { return static_cast<uint32_t>(m_i); }
 
-    Status parse_value(Value& out, int depth) {
-        if (at_end()) return error_eof("EOF while parsing a value");
-        out.begin = next_pos();
-        char c = peek();
-        Status ok;
-        switch (c) {
-            case '{':
-                ok = parse_object(out, depth);
-                break;
-            case '[':
-                ok = parse_array(out, depth);
-                break;
-            case '"':
-                out.type = Value::Type::String;
-                ok = parse_string(out.text);
-                break;
-            case 't':
-                ok = parse_literal("true", out, Value::Type::Bool, true);
-                break;
-            case 'f':
-                ok = parse_literal("false", out, Value::Type::Bool, false);
-                break;
-            case 'n':
-                ok = parse_literal("null", out, Value::Type::Null, false);
-                break;
-            default:
-                if (c == '-' || (c >= '0' && c <= '9')) {
-                    ok = parse_number(out);
-                } else {
-                    return error_here("expected value");
-                }
-        }
-        out.end = pos();
-        return ok;
+    static std::string_view eof_inside(const Open& open) {
+        return open.object ? "EOF while parsing an object" : "EOF while parsing a list";
     }
 
-    Status parse_literal(std::string_view word, Value& out, Value::Type type, bool b) {
+    // The whole value tree, with the open containers on a stack of our own instead of the C++ one.
+    Status parse_document() {
+        std::vector<Open> open;
+        bool want_key = false;
+        for (;;) {
+            if (want_key) {
+                if (peek() != '"') return error_here("key must be a string");
+                if (auto ok = parse_string_value(); !ok) return ok;
+                skip_ws();
+                if (at_end()) return error_eof("EOF while parsing an object");
+                if (peek() != ':') return error_here("expected `:`");
+                advance();
+                skip_ws();
+            }
+            // A value starts here.
+            if (at_end()) return error_eof("EOF while parsing a value");
+            char c = peek();
+            if (c == '{' || c == '[') {
+                bool object = c == '{';
+                if (open.size() >= kMaxDepth) return error_here("recursion limit exceeded");
+                uint32_t node = m_tape->add(object ? Value::Type::Object : Value::Type::Array, offset());
+                advance();
+                skip_ws();
+                Open container{node, 0, object};
+                if (at_end()) return error_eof(eof_inside(container));
+                if (peek() != (object ? '}' : ']')) {
+                    open.push_back(container);
+                    want_key = object;
+                    continue;
+                }
+                advance();
+                close(container);
+            } else if (auto ok = parse_scalar(c); !ok) {
+                return ok;
+            }
+            // After a value: the next element, or the end of one or more containers.
+            for (;;) {
+                if (open.empty()) return {};
+                Open& top = open.back();
+                ++top.count;
+                skip_ws();
+                if (at_end()) return error_eof(eof_inside(top));
+                char closer = top.object ? '}' : ']';
+                if (peek() == closer) {
+                    advance();
+                    close(top);
+                    open.pop_back();
+                    continue;
+                }
+                if (peek() != ',') return error_here(top.object ? "expected `,` or `}`" : "expected `,` or `]`");
+                advance();
+                skip_ws();
+                if (at_end()) return error_eof("EOF while parsing a value");
+                if (peek() == closer) return error_here("trailing comma");
+                want_key = top.object;
+                break;
+            }
+        }
+    }
+
+    void close(const Open& container) {
+        detail::Node& n = m_tape->node(container.node);
+        n.end = offset();
+        n.first = m_tape->count - container.node;
+        Tape::set_payload(n, container.count);
+    }
+
+    Status parse_scalar(char c) {
+        switch (c) {
+            case '"':
+                return parse_string_value();
+            case 't':
+                return parse_literal("true", Value::Type::Bool, 1);
+            case 'f':
+                return parse_literal("false", Value::Type::Bool, 0);
+            case 'n':
+                return parse_literal("null", Value::Type::Null, 0);
+            default:
+                if (c == '-' || (c >= '0' && c <= '9')) return parse_number();
+                return error_here("expected value");
+        }
+    }
+
+    Status parse_literal(std::string_view word, Value::Type type, uint32_t b) {
+        uint32_t node = m_tape->add(type, offset());
         for (char expected : word) {
             if (at_end()) return error_eof("EOF while parsing a value");
             if (peek() != expected) return error_here("expected ident");
             advance();
         }
-        out.type = type;
-        out.boolean = b;
+        Tape::set_payload(m_tape->node(node), b);
+        m_tape->node(node).end = offset();
         return {};
     }
 
-    Status parse_number(Value& out) {
+    Status parse_number() {
+        uint32_t node = m_tape->add(Value::Type::Number, offset());
         size_t start = m_i;
         if (peek() == '-') advance();
         if (at_end()) return error_eof("EOF while parsing a value");
@@ -167,8 +330,22 @@ private:
             if (!(peek() >= '0' && peek() <= '9')) return error_here("invalid number");
             while (!at_end() && peek() >= '0' && peek() <= '9') advance();
         }
-        out.type = Value::Type::Number;
-        out.text.assign(m_text.substr(start, m_i - start));
+        detail::Node& n = m_tape->node(node);
+        n.first = static_cast<uint32_t>(m_tape->strings.size());
+        m_tape->strings.append(m_text.substr(start, m_i - start));
+        Tape::set_payload(n, static_cast<uint32_t>(m_i - start));
+        n.end = offset();
+        return {};
+    }
+
+    Status parse_string_value() {
+        uint32_t node = m_tape->add(Value::Type::String, offset());
+        auto first = static_cast<uint32_t>(m_tape->strings.size());
+        if (auto ok = parse_string(m_tape->strings); !ok) return ok;
+        detail::Node& n = m_tape->node(node);
+        n.first = first;
+        Tape::set_payload(n, static_cast<uint32_t>(m_tape->strings.size() - first));
+        n.end = offset();
         return {};
     }
 
@@ -268,71 +445,8 @@ private:
         }
     }
 
-    Status parse_array(Value& out, int depth) {
-        if (depth >= kMaxDepth) return error_here("recursion limit exceeded");
-        out.type = Value::Type::Array;
-        advance();
-        skip_ws();
-        if (at_end()) return error_eof("EOF while parsing a list");
-        if (peek() == ']') {
-            advance();
-            return {};
-        }
-        for (;;) {
-            Value item;
-            if (auto ok = parse_value(item, depth + 1); !ok) return ok;
-            out.items.push_back(std::move(item));
-            skip_ws();
-            if (at_end()) return error_eof("EOF while parsing a list");
-            if (peek() == ']') {
-                advance();
-                return {};
-            }
-            if (peek() != ',') return error_here("expected `,` or `]`");
-            advance();
-            skip_ws();
-            if (at_end()) return error_eof("EOF while parsing a value");
-            if (peek() == ']') return error_here("trailing comma");
-        }
-    }
-
-    Status parse_object(Value& out, int depth) {
-        if (depth >= kMaxDepth) return error_here("recursion limit exceeded");
-        out.type = Value::Type::Object;
-        advance();
-        skip_ws();
-        if (at_end()) return error_eof("EOF while parsing an object");
-        if (peek() == '}') {
-            advance();
-            return {};
-        }
-        for (;;) {
-            if (peek() != '"') return error_here("key must be a string");
-            std::string key;
-            if (auto ok = parse_string(key); !ok) return ok;
-            skip_ws();
-            if (at_end()) return error_eof("EOF while parsing an object");
-            if (peek() != ':') return error_here("expected `:`");
-            advance();
-            skip_ws();
-            Value value;
-            if (auto ok = parse_value(value, depth + 1); !ok) return ok;
-            out.members.emplace_back(std::move(key), std::move(value));
-            skip_ws();
-            if (at_end()) return error_eof("EOF while parsing an object");
-            if (peek() == '}') {
-                advance();
-                return {};
-            }
-            if (peek() != ',') return error_here("expected `,` or `}`");
-            advance();
-            skip_ws();
-            if (at_end()) return error_eof("EOF while parsing a value");
-            if (peek() == '}') return error_here("trailing comma");
-        }
-    }
-
     std::string_view m_text;
+    std::unique_ptr<Tape> m_tape;
     size_t m_i = 0;
     uint32_t m_line = 1;
     uint32_t m_col = 0;
@@ -340,24 +454,27 @@ private:
 
 template <typename T>
 Result<T> as_unsigned(const Value& value, std::string_view name) {
-    if (value.type != Value::Type::Number || value.text.find_first_of(".eE") != std::string::npos) {
+    std::string_view text = value.text();
+    if (value.type() != Value::Type::Number || text.find_first_of(".eE") != std::string::npos) {
         return fail(invalid_type(value, name));
     }
-    if (value.text[0] == '-') {
-        if (value.text == "-0") return T{0};
-        return fail("invalid value: integer `" + value.text + "`, expected " + std::string(name) + at(value.end));
+    auto out_of_range = [&] {
+        return fail("invalid value: integer `" + std::string(text) + "`, expected " + std::string(name) +
+                    at(value.end()));
+    };
+    if (text[0] == '-') {
+        if (text == "-0") return T{0};
+        return out_of_range();
     }
     T out{};
-    auto [ptr, ec] = std::from_chars(value.text.data(), value.text.data() + value.text.size(), out);
-    if (ec != std::errc() || ptr != value.text.data() + value.text.size()) {
-        return fail("invalid value: integer `" + value.text + "`, expected " + std::string(name) + at(value.end));
-    }
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec != std::errc() || ptr != text.data() + text.size()) return out_of_range();
     return out;
 }
 
 }  // namespace
 
-Result<Value> parse(std::string_view text) { return Parser(text).run(); }
+Result<Document> parse(std::string_view text) { return Parser(text).run(); }
 
 bool is_valid_utf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
@@ -396,12 +513,12 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 std::string invalid_type(const Value& value, std::string_view expected) {
-    return "invalid type: " + value.describe() + ", expected " + std::string(expected) + at(value.end);
+    return "invalid type: " + value.describe() + ", expected " + std::string(expected) + at(value.end());
 }
 
 Result<std::string> as_string(const Value& value) {
     if (!value.is_string()) return fail(invalid_type(value, "a string"));
-    return value.text;
+    return std::string(value.text());
 }
 
 Result<uint32_t> as_u32(const Value& value) { return as_unsigned<uint32_t>(value, "u32"); }
@@ -410,8 +527,8 @@ Result<uint64_t> as_u64(const Value& value) { return as_unsigned<uint64_t>(value
 Result<std::vector<std::string>> as_string_array(const Value& value) {
     if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
     std::vector<std::string> out;
-    out.reserve(value.items.size());
-    for (const auto& item : value.items) {
+    out.reserve(value.size());
+    for (const auto& item : value.items()) {
         auto s = as_string(item);
         if (!s) return std::unexpected(s.error());
         out.push_back(std::move(*s));

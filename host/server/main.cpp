@@ -3,8 +3,11 @@
 
 #include <httplib.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -17,8 +20,27 @@
 #include "commands/dispatcher.h"
 #include "common/json.h"
 #include "server/dialog_queue.h"
+#include "server/guarded_server.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: folvane-docs-server [--port N] [--token-file PATH | --token T] [--ui DIR]\n"
+    "\n"
+    "Serves the command table and the interface on 127.0.0.1 for development and tests.\n"
+    "\n"
+    "  --port N           listen on port N (0 or absent: any free port)\n"
+    "  --ui DIR           serve the built interface from DIR instead of the embedded one\n"
+    "  --token-file PATH  read the token from the first line of PATH; - reads standard input\n"
+    "  --token T          take T as the token; other local users can read it in the process list,\n"
+    "                     so prefer --token-file or the environment\n"
+    "  --help             show this text\n"
+    "\n"
+    "Without a token option the token comes from the environment variable FV_SERVER_TOKEN, and\n"
+    "without that a fresh random one is made. The first line printed is the address with the token.\n";
+
+// Bodies beyond this are refused with 413 before they are read.
+constexpr size_t kMaxBody = 256u << 20;
 
 struct Options {
     int port = 0;
@@ -26,28 +48,47 @@ struct Options {
     std::optional<std::filesystem::path> ui_dir;
 };
 
-void usage_error(const std::string& message) {
-    std::cerr << "folvane-docs-server: " << message << "\n"
-              << "usage: folvane-docs-server [--port N] [--token T] [--ui DIR]\n";
+[[noreturn]] void usage_error(const std::string& message) {
+    std::cerr << "folvane-docs-server: " << message << "\n" << kUsage;
     std::exit(2);
+}
+
+// The first line of a file or of standard input, without its line end.
+std::string read_token_file(const std::string& path) {
+    std::string line;
+    if (path == "-") {
+        std::getline(std::cin, line);
+    } else {
+        std::ifstream in(path);
+        if (!in) usage_error("cannot read the token file " + path + ": " + std::strerror(errno));
+        std::getline(in, line);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
 }
 
 Options parse_options(int argc, char** argv) {
     Options options;
+    bool token_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) usage_error(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--port") {
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (arg == "--port") {
             std::string text = value();
             char* end = nullptr;
             long port = std::strtol(text.c_str(), &end, 10);
             if (text.empty() || *end != '\0' || port < 0 || port > 65535) usage_error("invalid port " + text);
             options.port = static_cast<int>(port);
-        } else if (arg == "--token") {
-            options.token = value();
+        } else if (arg == "--token" || arg == "--token-file") {
+            if (token_given) usage_error("give the token only once");
+            token_given = true;
+            options.token = arg == "--token" ? value() : read_token_file(value());
             if (options.token.empty()) usage_error("the token must not be empty");
         } else if (arg == "--ui") {
             options.ui_dir = value();
@@ -55,7 +96,19 @@ Options parse_options(int argc, char** argv) {
             usage_error("unknown option " + arg);
         }
     }
+    if (!token_given) {
+        if (const char* env = std::getenv("FV_SERVER_TOKEN"); env != nullptr && *env != '\0') options.token = env;
+    }
     return options;
+}
+
+// The declared body length; 0 when there is none (a chunked body is capped while it is read).
+uint64_t content_length(const httplib::Request& req) {
+    std::string text = req.get_header_value("Content-Length");
+    uint64_t length = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (error == std::errc::result_out_of_range) return UINT64_MAX;
+    return error == std::errc() && end == text.data() + text.size() ? length : 0;
 }
 
 std::string random_token() {
@@ -82,7 +135,8 @@ int main(int argc, char** argv) {
 
     fv::server::DialogQueue dialogs;
     fv::commands::Dispatcher dispatcher(fv::commands::command_table(dialogs));
-    httplib::Server server;
+    fv::server::GuardedServer server;
+    server.set_payload_max_length(kMaxBody);
     int port = 0;
 
     auto forbidden = [](httplib::Response& res, const char* why) {
@@ -99,21 +153,43 @@ int main(int argc, char** argv) {
         return same_secret(req.get_header_value("X-Fv-Token"), options.token);
     };
 
-    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+    // Everything a request is judged by comes before its body, so a refused request is answered
+    // without reading a byte of it (and the connection closes, so the rest is never read).
+    auto refuse = [&](const httplib::Request& req, httplib::Response& res) {
         if (!host_ok(req)) {
             forbidden(res, "forbidden host");
-            return httplib::Server::HandlerResponse::Handled;
+            return true;
         }
         bool protected_path = req.path.rfind("/ipc/", 0) == 0 || req.path.rfind("/test/", 0) == 0;
         if (protected_path && !token_ok(req)) {
             forbidden(res, "missing or wrong token");
-            return httplib::Server::HandlerResponse::Handled;
+            return true;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
+        if (content_length(req) > kMaxBody) {
+            res.status = 413;
+            res.set_content("request body too large", "text/plain; charset=utf-8");
+            return true;
+        }
+        return false;
+    };
+    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        return refuse(req, res) ? httplib::Server::HandlerResponse::Handled
+                                : httplib::Server::HandlerResponse::Unhandled;
     });
+    server.set_expect_100_continue_handler(
+        [&](const httplib::Request& req, httplib::Response& res) { return refuse(req, res) ? res.status : 100; });
 
-    server.Post(R"(/ipc/([A-Za-z0-9_]+))", [&](const httplib::Request& req, httplib::Response& res) {
-        auto outcome = dispatcher.call(req.matches[1].str(), req.body);
+    server.Post(R"(/ipc/([A-Za-z0-9_]+))", [&](const httplib::Request& req, httplib::Response& res,
+                                               const httplib::ContentReader& read_body) {
+        // Read into one string that the dispatcher then owns, instead of a copy of the server's.
+        std::string body;
+        body.reserve(content_length(req));
+        bool whole = read_body([&](const char* data, size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        if (!whole) return;  // the server has set the status (400, or 413 past the cap)
+        auto outcome = dispatcher.call(req.matches[1].str(), std::move(body));
         if (!outcome) {
             res.status = 400;
             res.set_content(outcome.error(), "text/plain; charset=utf-8");
@@ -127,13 +203,13 @@ int main(int argc, char** argv) {
     // Test hook: queue the answer of the next dialog ({"answer": "/some/path"} or {"answer": null}).
     server.Post("/test/dialog", [&](const httplib::Request& req, httplib::Response& res) {
         auto body = fv::json::parse(req.body);
-        const fv::json::Value* answer = body ? body->find("answer") : nullptr;
-        if (answer == nullptr || !(answer->is_null() || answer->is_string())) {
+        auto answer = body ? body->root().find("answer") : std::nullopt;
+        if (!answer || !(answer->is_null() || answer->is_string())) {
             res.status = 400;
             res.set_content("expected {\"answer\": string or null}", "text/plain; charset=utf-8");
             return;
         }
-        dialogs.push(answer->is_null() ? std::nullopt : std::optional<std::string>(answer->text));
+        dialogs.push(answer->is_null() ? std::nullopt : std::optional<std::string>(answer->text()));
         res.set_content("null", "application/json");
     });
     server.Get("/test/dialogs", [&](const httplib::Request&, httplib::Response& res) {

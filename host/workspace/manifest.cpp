@@ -7,66 +7,51 @@ namespace fv::workspace {
 namespace {
 
 using json::Value;
+using Found = std::optional<Value>;
 
 // Walks an object's members once, checking for duplicates among the names a reader knows;
 // unknown members are skipped, as the format promises.
 template <size_t N>
-Result<std::array<const Value*, N>> collect(const Value& object, const std::array<std::string_view, N>& names,
-                                            std::string_view expected) {
+Result<std::array<Found, N>> collect(const Value& object, const std::array<std::string_view, N>& names,
+                                     std::string_view expected) {
     if (!object.is_object()) return fail(json::invalid_type(object, expected));
-    std::array<const Value*, N> found{};
-    for (const auto& [key, value] : object.members) {
+    std::array<Found, N> found{};
+    for (const auto& [key, value] : object.members()) {
         for (size_t i = 0; i < N; ++i) {
             if (key != names[i]) continue;
-            if (found[i] != nullptr) {
-                return fail("duplicate field `" + key + "`" + json::at(value.begin));
-            }
-            found[i] = &value;
+            if (found[i]) return fail("duplicate field `" + std::string(key) + "`" + json::at(value.begin()));
+            found[i] = value;
         }
     }
     return found;
 }
 
 std::unexpected<std::string> missing(std::string_view name, const Value& object) {
-    return fail("missing field `" + std::string(name) + "`" + json::at(object.end));
+    return fail("missing field `" + std::string(name) + "`" + json::at(object.end()));
 }
 
-Result<std::optional<std::string>> optional_string(const Value* value) {
-    if (value == nullptr || value->is_null()) return std::optional<std::string>{};
+Result<std::optional<std::string>> optional_string(const Found& value) {
+    if (!value || value->is_null()) return std::optional<std::string>{};
     auto s = json::as_string(*value);
     if (!s) return std::unexpected(s.error());
     return std::optional<std::string>(std::move(*s));
 }
 
-Result<PageNode> read_node(const Value& object, int depth);
-
-Result<std::vector<PageNode>> read_nodes(const Value& array, int depth) {
-    if (!array.is_array()) return fail(json::invalid_type(array, "a sequence"));
-    std::vector<PageNode> nodes;
-    nodes.reserve(array.items.size());
-    for (const auto& item : array.items) {
-        auto node = read_node(item, depth + 1);
-        if (!node) return std::unexpected(node.error());
-        nodes.push_back(std::move(*node));
-    }
-    return nodes;
-}
-
-Result<PageNode> read_node(const Value& object, int depth) {
+// Reads a node's own members into `node` and returns its `children` array, still unread.
+Result<Found> read_fields(const Value& object, PageNode& node) {
     static constexpr std::array<std::string_view, 7> names{"id", "title", "kind", "icon", "cover", "tags", "children"};
     auto found = collect(object, names, "struct PageNode");
     if (!found) return std::unexpected(found.error());
     auto [id, title, kind, icon, cover, tags, children] = *found;
-    PageNode node;
-    if (id == nullptr) return missing("id", object);
-    if (title == nullptr) return missing("title", object);
+    if (!id) return missing("id", object);
+    if (!title) return missing("title", object);
     auto id_text = json::as_string(*id);
     if (!id_text) return std::unexpected(id_text.error());
     node.id = std::move(*id_text);
     auto title_text = json::as_string(*title);
     if (!title_text) return std::unexpected(title_text.error());
     node.title = std::move(*title_text);
-    if (kind != nullptr) {
+    if (kind) {
         auto k = json::as_string(*kind);
         if (!k) return std::unexpected(k.error());
         node.kind = std::move(*k);
@@ -77,13 +62,52 @@ Result<PageNode> read_node(const Value& object, int depth) {
     auto cover_text = optional_string(cover);
     if (!cover_text) return std::unexpected(cover_text.error());
     node.cover = std::move(*cover_text);
-    if (tags != nullptr) {
+    if (tags) {
         auto t = json::as_string_array(*tags);
         if (!t) return std::unexpected(t.error());
         node.tags = std::move(*t);
     }
-    if (children != nullptr) {
-        auto c = read_nodes(*children, depth);
+    if (children && !children->is_array()) return fail(json::invalid_type(*children, "a sequence"));
+    return children;
+}
+
+// Reads a list of nodes `levels_above` levels below the top, depth first, with a stack of our own:
+// each list is reserved at its full length first, so the nodes being filled never move.
+Result<std::vector<PageNode>> read_nodes(const Value& array, size_t levels_above) {
+    if (!array.is_array()) return fail(json::invalid_type(array, "a sequence"));
+    struct Open {
+        json::Range<Value>::iterator next;
+        std::vector<PageNode>* out;
+    };
+    std::vector<PageNode> top;
+    top.reserve(array.size());
+    std::vector<Open> open{{array.items().begin(), &top}};
+    while (!open.empty()) {
+        if (open.back().next == json::Range<Value>::iterator()) {
+            open.pop_back();
+            continue;
+        }
+        Value item = *open.back().next++;
+        if (open.size() + levels_above > kMaxTreeDepth) {
+            return fail("page tree deeper than " + std::to_string(kMaxTreeDepth) + " levels" + json::at(item.begin()));
+        }
+        PageNode& node = open.back().out->emplace_back();
+        auto children = read_fields(item, node);
+        if (!children) return std::unexpected(children.error());
+        if (*children && (*children)->size() > 0) {
+            node.children.reserve((*children)->size());
+            open.push_back({(*children)->items().begin(), &node.children});
+        }
+    }
+    return top;
+}
+
+Result<PageNode> read_tree(const Value& object) {
+    PageNode node;
+    auto children = read_fields(object, node);
+    if (!children) return std::unexpected(children.error());
+    if (*children) {
+        auto c = read_nodes(**children, 1);
         if (!c) return std::unexpected(c.error());
         node.children = std::move(*c);
     }
@@ -95,11 +119,11 @@ Result<TrashEntry> read_trash_entry(const Value& object) {
     auto found = collect(object, names, "struct TrashEntry");
     if (!found) return std::unexpected(found.error());
     auto [node, parent_id, index, deleted_at] = *found;
-    if (node == nullptr) return missing("node", object);
-    if (index == nullptr) return missing("index", object);
-    if (deleted_at == nullptr) return missing("deletedAt", object);
+    if (!node) return missing("node", object);
+    if (!index) return missing("index", object);
+    if (!deleted_at) return missing("deletedAt", object);
     TrashEntry entry;
-    auto n = read_node(*node, 0);
+    auto n = read_tree(*node);
     if (!n) return std::unexpected(n.error());
     entry.node = std::move(*n);
     auto parent = optional_string(parent_id);
@@ -114,7 +138,8 @@ Result<TrashEntry> read_trash_entry(const Value& object) {
     return entry;
 }
 
-void write_node(json::Writer& w, const PageNode& node) {
+// Everything of a node up to the key of its `children` array.
+void begin_node(json::Writer& w, const PageNode& node) {
     w.begin_object();
     w.key("id");
     w.string(node.id);
@@ -137,9 +162,34 @@ void write_node(json::Writer& w, const PageNode& node) {
         w.end_array();
     }
     w.key("children");
+}
+
+// Writes the array of `nodes` with all their descendants, depth first, with a stack of our own.
+void write_nodes(json::Writer& w, const std::vector<PageNode>& nodes) {
+    struct Open {
+        const std::vector<PageNode>* list;
+        size_t next;
+    };
     w.begin_array();
-    for (const auto& child : node.children) write_node(w, child);
-    w.end_array();
+    std::vector<Open> open{{&nodes, 0}};
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.list->size()) {
+            open.pop_back();
+            w.end_array();
+            if (!open.empty()) w.end_object();  // the node whose children these were
+            continue;
+        }
+        const PageNode& node = (*top.list)[top.next++];
+        begin_node(w, node);
+        w.begin_array();
+        open.push_back({&node.children, 0});
+    }
+}
+
+void write_tree(json::Writer& w, const PageNode& node) {
+    begin_node(w, node);
+    write_nodes(w, node.children);
     w.end_object();
 }
 
@@ -149,16 +199,14 @@ std::string write_manifest(const Manifest& manifest, json::Writer::Style style) 
     w.key("version");
     w.number(manifest.version);
     w.key("pages");
-    w.begin_array();
-    for (const auto& node : manifest.pages) write_node(w, node);
-    w.end_array();
+    write_nodes(w, manifest.pages);
     if (!manifest.trash.empty()) {
         w.key("trash");
         w.begin_array();
         for (const auto& entry : manifest.trash) {
             w.begin_object();
             w.key("node");
-            write_node(w, entry.node);
+            write_tree(w, entry.node);
             w.key("parentId");
             if (entry.parent_id) {
                 w.string(*entry.parent_id);
@@ -188,8 +236,8 @@ Result<Manifest> manifest_from_value(const Value& value) {
     auto found = collect(value, names, "struct Manifest");
     if (!found) return std::unexpected(found.error());
     auto [version, pages, trash, min_app_version] = *found;
-    if (version == nullptr) return missing("version", value);
-    if (pages == nullptr) return missing("pages", value);
+    if (!version) return missing("version", value);
+    if (!pages) return missing("pages", value);
     Manifest manifest;
     auto v = json::as_u32(*version);
     if (!v) return std::unexpected(v.error());
@@ -197,10 +245,10 @@ Result<Manifest> manifest_from_value(const Value& value) {
     auto p = read_nodes(*pages, 0);
     if (!p) return std::unexpected(p.error());
     manifest.pages = std::move(*p);
-    if (trash != nullptr) {
+    if (trash) {
         if (!trash->is_array()) return fail(json::invalid_type(*trash, "a sequence"));
-        manifest.trash.reserve(trash->items.size());
-        for (const auto& item : trash->items) {
+        manifest.trash.reserve(trash->size());
+        for (const auto& item : trash->items()) {
             auto entry = read_trash_entry(item);
             if (!entry) return std::unexpected(entry.error());
             manifest.trash.push_back(std::move(*entry));
@@ -213,9 +261,9 @@ Result<Manifest> manifest_from_value(const Value& value) {
 }
 
 Result<Manifest> parse_manifest(std::string_view text) {
-    auto value = json::parse(text);
-    if (!value) return std::unexpected(value.error());
-    return manifest_from_value(*value);
+    auto document = json::parse(text);
+    if (!document) return std::unexpected(document.error());
+    return manifest_from_value(document->root());
 }
 
 std::string manifest_to_pretty_json(const Manifest& manifest) {

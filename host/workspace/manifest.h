@@ -11,6 +11,10 @@
 
 namespace fv::workspace {
 
+// How deep the page tree may nest: far beyond what anyone builds by hand, and the same for reading
+// and writing, so that every manifest that opens can also be saved.
+inline constexpr size_t kMaxTreeDepth = 1000;
+
 struct PageNode {
     std::string id;
     std::string title;
@@ -42,7 +46,8 @@ struct Manifest {
 };
 
 // Reads a manifest from a parsed JSON value: members in any order, unknown ones ignored, a
-// member given twice or a required one missing is an error naming it.
+// member given twice or a required one missing is an error naming it, and so is a tree deeper
+// than kMaxTreeDepth.
 Result<Manifest> manifest_from_value(const json::Value& value);
 
 // Parses the text of "manifest.json"; errors carry line and column.

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the workspace importer as an archive file. Besides the sanitizers'
-// findings, it stops on the one thing an import must never do: write outside its new folder.
+// findings, it stops on what an import must never do: write outside its new folder, or leave a
+// folder behind when it fails.
 
 #include <unistd.h>
 
@@ -49,10 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     auto result = fv::cloud::import_workspace(sandbox.archive, sandbox.parent);
-    (void)result;
 
-    // Exactly the archive and the parent at the top, and one new folder in the parent.
-    if (count_entries(sandbox.top) != 2 || count_entries(sandbox.parent) != 1) {
+    // Exactly the archive and the parent at the top, and in the parent one new folder after an
+    // import and nothing after a failure.
+    if (count_entries(sandbox.top) != 2 || count_entries(sandbox.parent) != (result ? 1u : 0u)) {
         std::fprintf(stderr, "import wrote outside its folder\n");
         std::abort();
     }

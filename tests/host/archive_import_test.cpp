@@ -170,10 +170,10 @@ TEST_F(ArchiveImport, the_new_folder_is_named_after_the_archive_and_never_reuses
         EXPECT_EQ(read_text(parent() / c.folder / "a.txt"), "a");
     }
 
-    // A path without a file name: the folder is "workspace", and the archive itself cannot be read.
+    // A path without a file name cannot be read as an archive, so no folder is made for it.
     auto folder = import_workspace(m_tmp / "archives" / "..", parent());
     ASSERT_FALSE(folder);
-    EXPECT_TRUE(fs::is_directory(parent() / "workspace-1"));
+    EXPECT_FALSE(fs::exists(parent() / "workspace-1"));
 }
 
 TEST_F(ArchiveImport, hostile_names_are_skipped_silently_and_nothing_lands_outside) {
@@ -219,7 +219,7 @@ TEST_F(ArchiveImport, directory_entries_become_folders) {
     EXPECT_EQ(tree(*folder), (std::map<std::string, std::string>{{"one/", ""}, {"two/", ""}, {"two/three/", ""}}));
 }
 
-TEST_F(ArchiveImport, broken_and_foreign_archives_fail_and_leave_the_target_folder) {
+TEST_F(ArchiveImport, broken_and_foreign_archives_fail_and_leave_nothing_behind) {
     fs::path good = m_tmp / "good.zip";
     make_archive(good, {{"a.txt", std::string(5000, 'a')}, {"b.txt", "b"}});
     std::string bytes = read_text(good);
@@ -249,6 +249,9 @@ TEST_F(ArchiveImport, broken_and_foreign_archives_fail_and_leave_the_target_fold
         {"wrong checksum", wrong_crc, "invalid Zip archive: "},
         {"unsupported method", unsupported, "unsupported Zip archive: "},
     };
+    // A folder of the same name that was there before belongs to the user and stays as it is.
+    fs::create_directories(parent() / "corrupt data");
+    write_text(parent() / "corrupt data" / "keep.txt", "mine");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path zip = m_tmp / (c.name + ".zip");
@@ -257,14 +260,14 @@ TEST_F(ArchiveImport, broken_and_foreign_archives_fail_and_leave_the_target_fold
         ASSERT_FALSE(folder);
         EXPECT_EQ(folder.error().rfind(c.prefix, 0), 0u) << folder.error();
         EXPECT_EQ(folder.error().find('\n'), std::string::npos);
-        EXPECT_TRUE(fs::is_directory(parent() / c.name));
     }
-    // Nothing is rolled back, so the next try picks the next name.
-    write_text(m_tmp / "text.zip", "still not an archive");
-    ASSERT_FALSE(import_workspace(m_tmp / "text.zip", parent()));
-    EXPECT_TRUE(fs::is_directory(parent() / "text-1"));
-    EXPECT_TRUE(fs::is_empty(parent() / "text"));
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(parent())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, std::set<std::string>{"corrupt data"});
+    EXPECT_EQ(read_text(parent() / "corrupt data" / "keep.txt"), "mine");
 }
+
+
 
 TEST_F(ArchiveImport, file_system_failures_carry_the_operating_system_text) {
     fs::path zip = m_tmp / "ok.zip";
@@ -291,7 +294,90 @@ TEST_F(ArchiveImport, file_system_failures_carry_the_operating_system_text) {
         ASSERT_FALSE(folder);
         EXPECT_EQ(folder.error(), c.error);
     }
-    EXPECT_TRUE(fs::is_directory(parent() / "missing"));
+    EXPECT_TRUE(fs::is_empty(parent()));
+}
+
+TEST_F(ArchiveImport, entries_that_name_no_file_are_skipped) {
+    fs::path zip = m_tmp / "nameless.zip";
+    make_archive(zip, {{"", "empty name"},
+                       {".", "the folder itself"},
+                       {"a/..", "climbs back to the folder itself"},
+                       {"sub/b/..", "names the folder sub"},
+                       {"./", "a directory entry for the folder itself"},
+                       {"kept.txt", "kept"}});
+
+    auto folder = import_workspace(zip, parent());
+
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(tree(*folder), (std::map<std::string, std::string>{{"kept.txt", "kept"}}));
+}
+
+// Archives made to fill the disk. Python writes them: "bomb" packs MB megabytes of zeros at the
+// highest level (about 1030 to 1), "random" MB megabytes that do not compress, "shared" two
+// entries whose directory records point at the same local data.
+constexpr const char* kMakeHostile = R"(
+import sys, zipfile, os, struct
+path, kind, mb = sys.argv[1], sys.argv[2], int(sys.argv[3])
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+    if kind == 'bomb':
+        z.writestr('zeros.bin', bytes(mb << 20))
+    elif kind == 'random':
+        z.writestr('noise.bin', os.urandom(mb << 20))
+    else:
+        z.writestr('one.txt', 'x' * 5000)
+        z.writestr('two.txt', 'y' * 5000)
+z.close()
+if kind == 'shared':
+    data = bytearray(open(path, 'rb').read())
+    first = data.find(b'PK\x01\x02')
+    second = data.find(b'PK\x01\x02', first + 4)
+    data[second + 42:second + 46] = data[first + 42:first + 46]
+    open(path, 'wb').write(bytes(data))
+)";
+
+void make_hostile(const fs::path& zip, const std::string& kind, int megabytes = 0) {
+    auto result = run_python(kMakeHostile, {zip.string(), kind, std::to_string(megabytes)});
+    ASSERT_EQ(result.status, 0) << result.output;
+}
+
+TEST_F(ArchiveImport, archives_made_to_fill_the_disk_are_refused_before_anything_is_written) {
+    struct Case {
+        std::string kind;
+        int megabytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"bomb", 64, "archive entry zeros.bin expands more than 1000 times"},
+        {"shared", 0, "invalid Zip archive: entries share their data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::path zip = m_tmp / (c.kind + ".zip");
+        make_hostile(zip, c.kind, c.megabytes);
+        auto folder = import_workspace(zip, parent());
+        ASSERT_FALSE(folder);
+        EXPECT_EQ(folder.error(), c.error);
+        EXPECT_TRUE(fs::is_empty(parent()));
+    }
+}
+
+TEST_F(ArchiveImport, an_archive_larger_than_the_free_space_is_refused_and_one_that_fits_is_not) {
+    test::SmallDisk disk(m_tmp / "small", 1 << 20);
+    FV_SKIP_UNLESS_MOUNTED(disk);
+    fs::path big = m_tmp / "big.zip";
+    make_hostile(big, "random", 2);
+    fs::path small = m_tmp / "small.zip";
+    make_archive(small, {{"pages/p.json", std::string(100000, 'p')}});
+
+    auto refused = import_workspace(big, m_tmp / "small");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().rfind("not enough free space for the archive: it needs 2.1 MB, ", 0), 0u)
+        << refused.error();
+    EXPECT_TRUE(fs::is_empty(m_tmp / "small"));
+
+    auto imported = import_workspace(small, m_tmp / "small");
+    ASSERT_TRUE(imported) << imported.error();
+    EXPECT_EQ(read_text(fs::path(*imported) / "pages" / "p.json"), std::string(100000, 'p'));
 }
 
 TEST(ArchiveCommands, export_and_import_run_through_the_command_table) {

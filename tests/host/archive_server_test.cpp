@@ -32,7 +32,7 @@ TEST(ArchiveOverServer, a_workspace_exported_and_imported_through_folvane_docs_s
                                             R"(,"parent":)" + fv::test::quoted((dir / "restored").string()) + "}");
     EXPECT_EQ(refused.status, 400);
     EXPECT_EQ(refused.body.rfind("invalid Zip archive: ", 0), 0u) << refused.body;
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "restored" / "manifest"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "restored" / "manifest"));
 }
 
 }  // namespace

@@ -163,10 +163,10 @@ TEST_F(IndexRepair, a_damaged_index_is_moved_aside_and_rebuilt_and_the_workspace
         EXPECT_EQ(ok("open_workspace", "{\"path\":" + ws_arg() + "}"), R"({"version":1,"pages":[]})");
         auto answer = json::parse(check(true));
         ASSERT_TRUE(answer) << answer.error();
-        const json::Value* repaired = answer->find("repaired");
-        ASSERT_TRUE(repaired != nullptr && repaired->is_string()) << "the check reports the rebuild";
-        if (*c.reason) EXPECT_EQ(repaired->text, c.reason);
-        EXPECT_EQ(answer->find("stale")->items.size(), 60u) << "every page waits to be indexed";
+        auto repaired = answer->root().find("repaired");
+        ASSERT_TRUE(repaired && repaired->is_string()) << "the check reports the rebuild";
+        if (*c.reason) EXPECT_EQ(repaired->text(), c.reason);
+        EXPECT_EQ(answer->root().find("stale")->size(), 60u) << "every page waits to be indexed";
         EXPECT_EQ(read_bytes(ws() / ".fvindex.db.damaged"), damaged) << "the damaged file is kept aside";
         EXPECT_FALSE(std::filesystem::exists(ws() / ".fvindex.db-journal"))
             << "a journal beside a damaged index is never rolled into the fresh one";
@@ -185,7 +185,7 @@ TEST_F(IndexRepair, a_workspace_imported_from_an_archive_lists_every_page_for_in
     auto folder = json::parse(ok("import_workspace", "{\"zipPath\":" + fv::test::quoted(zip) + ",\"parent\":" +
                                                          fv::test::quoted((m_dir / "into").string()) + "}"));
     ASSERT_TRUE(folder);
-    std::string imported = fv::test::quoted(folder->text);
+    std::string imported = fv::test::quoted(std::string(folder->root().text()));
     EXPECT_EQ(ok("search_pages", "{\"path\":" + imported + ",\"query\":\"apples\"}"), "[]");
     EXPECT_EQ(ok("check_index", "{\"path\":" + imported + ",\"thorough\":true}"),
               R"({"repaired":null,"stale":["alpha","bravo","charlie"]})");

@@ -12,10 +12,13 @@ struct HttpAnswer {
     std::string body;
 };
 
+// How the token reaches the server.
+enum class TokenVia { Argument, Environment, File, StandardInput };
+
 // A running folvane-docs-server on a free loopback port, stopped when this goes away.
 class ServerProcess {
 public:
-    explicit ServerProcess(const std::string& token = "test-token");
+    explicit ServerProcess(const std::string& token = "test-token", TokenVia via = TokenVia::Argument);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

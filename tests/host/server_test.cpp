@@ -1,5 +1,16 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "archive_test_support.h"
 #include "server_process.h"
 #include "test_support.h"
 
@@ -112,6 +123,146 @@ TEST_F(HostServer, dialogs_answer_from_the_queue_and_cancel_when_it_is_empty) {
     EXPECT_EQ(cancelled.body, "null");
     auto unprotected = server().request("POST", "/test/dialog", R"({"answer":"/x"})", "", host());
     EXPECT_EQ(unprotected.status, 403);
+}
+
+// A raw connection to the server, for requests no well-behaved client sends.
+class RawConnection {
+public:
+    explicit RawConnection(int port) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ADD_FAILURE() << "connect";
+        timeval wait{30, 0};  // a generous bound, only so that a broken server fails the test instead of hanging
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    }
+    ~RawConnection() { ::close(m_fd); }
+
+    void set_read_timeout(int seconds) {
+        timeval wait{seconds, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+
+    // Sends as much as the server takes; false once it stops taking (closed or not reading).
+    bool send(const std::string& bytes) {
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+
+    // Everything up to the server's end of the connection (or a reset, or the read timeout).
+    std::string read_to_end() {
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                m_closed = n == 0 || errno == ECONNRESET;
+                return out;
+            }
+            out.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    // Whether the server ended the connection (rather than the wait running out).
+    bool closed() const { return m_closed; }
+
+private:
+    int m_fd = -1;
+    bool m_closed = false;
+};
+
+long peak_resident_kb(pid_t pid) {
+    std::string status = read_text("/proc/" + std::to_string(pid) + "/status");
+    size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+TEST_F(HostServer, a_refused_or_oversized_request_is_answered_without_reading_its_body) {
+    struct Case {
+        std::string token;
+        std::string length;
+        std::string status_line;
+    };
+    const Case cases[] = {
+        {"wrong", "1073741824", "HTTP/1.1 403 Forbidden"},
+        {"s3cret-token", "1073741824", "HTTP/1.1 413 Payload Too Large"},
+    };
+    long before = peak_resident_kb(s_server->pid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status_line);
+        RawConnection connection(server().port());
+        ASSERT_TRUE(connection.send("POST /ipc/app_version HTTP/1.1\r\nHost: " + host() + "\r\nX-Fv-Token: " + c.token +
+                                    "\r\nContent-Length: " + c.length + "\r\n\r\n"));
+        // Keep sending while the server takes it: 64 MB if it read the body, far less if it doesn't.
+        const std::string chunk(1 << 20, 'x');
+        for (int i = 0; i < 64 && connection.send(chunk); ++i) {
+        }
+        std::string answer = connection.read_to_end();
+        if (!answer.empty()) {
+            EXPECT_EQ(answer.rfind(c.status_line, 0), 0u) << answer.substr(0, 80);
+        }
+    }
+    EXPECT_LT(peak_resident_kb(s_server->pid()) - before, 32 * 1024) << "kB the server grew by";
+    EXPECT_EQ(server().call("app_version", "{}").status, 200);
+}
+
+TEST_F(HostServer, clients_that_dribble_their_headers_cannot_hold_up_a_normal_request) {
+    // More slow clients than the worker pool used to have, each sending a byte well within any
+    // per-read timeout but never finishing its header block.
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < 12; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(server().port()));
+        ASSERT_TRUE(slow.back()->send("POST /ipc/app_version HTTP/1.1\r\nHost: "));
+    }
+    std::atomic<bool> stop = false;
+    std::thread dribble([&] {
+        while (!stop) {
+            for (auto& connection : slow) connection->send("x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+
+    auto answer = server().call("app_version", "{}");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "\"0.14.2\"");
+    // And the server drops them once their time for the headers is up: all at about the same time.
+    slow.front()->read_to_end();
+    for (auto& connection : slow) {
+        connection->set_read_timeout(2);
+        EXPECT_EQ(connection->read_to_end(), "");
+        EXPECT_TRUE(connection->closed());
+    }
+    stop = true;
+    dribble.join();
+}
+
+TEST(HostServerToken, the_token_can_come_from_the_environment_a_file_or_standard_input_and_stays_out_of_the_arguments) {
+    const std::pair<TokenVia, std::string> ways[] = {
+        {TokenVia::Environment, "environment"},
+        {TokenVia::File, "file"},
+        {TokenVia::StandardInput, "standard input"},
+    };
+    for (const auto& [via, name] : ways) {
+        SCOPED_TRACE(name);
+        ServerProcess server("t0ken-from-" + std::to_string(static_cast<int>(via)), via);
+        EXPECT_EQ(server.first_line(),
+                  "http://127.0.0.1:" + std::to_string(server.port()) + "/?token=" + server.token());
+        EXPECT_EQ(server.call("app_version", "{}").status, 200);
+        std::string host = "127.0.0.1:" + std::to_string(server.port());
+        EXPECT_EQ(server.request("POST", "/ipc/app_version", "{}", "wrong", host).status, 403);
+        // Other users can read a process's arguments, but not its environment or our files.
+        std::string arguments = read_text("/proc/" + std::to_string(server.pid()) + "/cmdline");
+        EXPECT_EQ(arguments.find(server.token()), std::string::npos);
+    }
+}
+
+TEST(HostServerToken, help_names_every_way_to_give_the_token) {
+    auto result = run_process({FV_SERVER_BINARY, "--help"});
+    EXPECT_EQ(result.status, 0);
+    for (const char* word : {"--token-file", "FV_SERVER_TOKEN", "--token T", "process list", "--port", "--ui"}) {
+        EXPECT_NE(result.output.find(word), std::string::npos) << word;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// Peak memory of a 20 MB save_page body read through the real command table: a page of ordinary
+// blocks, and a body made of tiny values (the reader's worst case, two or three bytes a value).
+// Each body runs in a child process of its own; prints how far the peak grew, and that as a
+// multiple of the body's size.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "commands/command_table.h"
+#include "commands/dispatcher.h"
+#include "common/json.h"
+
+namespace {
+
+struct NoPlatform : fv::commands::Platform {
+    void open_dialog(fv::commands::DialogOptions, fv::commands::PathCallback done) override { done(std::nullopt); }
+    void save_dialog(fv::commands::DialogOptions, fv::commands::PathCallback done) override { done(std::nullopt); }
+    void is_fullscreen(std::function<void(bool)> done) override { done(false); }
+};
+
+long peak_kb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+std::string json_text(const std::string& s) {
+    std::string out;
+    fv::json::write_string(out, s);
+    return out;
+}
+
+std::string page_body(const std::string& ws, size_t size) {
+    std::string content = "[";
+    for (size_t i = 0; content.size() < size * 3 / 4; ++i) {
+        content += (i ? "," : "") + std::string(R"({"id":"b)") + std::to_string(i) +
+                   R"(","type":"paragraph","props":{"textAlignment":"left"},"content":[{"type":"text",)"
+                   R"("text":"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor",)"
+                   R"("styles":{}}],"children":[]})";
+    }
+    content += "]";
+    return "{\"path\":" + json_text(ws) + R"(,"id":"p1","content":)" + json_text(content) + R"(,"title":"T","text":)" +
+           json_text(std::string(size / 8, 'w')) + R"(,"links":[]})";
+}
+
+std::string tiny_values_body(const std::string& ws, size_t size) {
+    std::string body = "{\"path\":" + json_text(ws) + R"(,"id":"p1","content":"[]","title":"T","text":"","links":[)";
+    while (body.size() < size) body += "[],";
+    body += "[]]}";
+    return body;
+}
+
+void measure(const char* name, const std::string& ws, std::string body) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        NoPlatform platform;
+        fv::commands::Dispatcher commands(fv::commands::command_table(platform));
+        commands.call("open_workspace", "{\"path\":" + json_text(ws) + "}");
+        size_t size = body.size();
+        long before = peak_kb();
+        auto outcome = commands.call("save_page", std::move(body));
+        long grew = peak_kb() - before;
+        std::printf("%-12s %5.1f MB body: peak grew %6.1f MB (%.1f x the body)%s\n", name, size / 1e6, grew / 1024.0,
+                    grew * 1024.0 / static_cast<double>(size), outcome ? "" : " [refused]");
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+}  // namespace
+
+int main() {
+    auto ws = std::filesystem::temp_directory_path() / ("fv-json-bench-" + std::to_string(::getpid()));
+    measure("page", ws.string(), page_body(ws.string(), 20'000'000));
+    measure("tiny values", ws.string(), tiny_values_body(ws.string(), 20'000'000));
+    std::filesystem::remove_all(ws);
+    return 0;
+}
