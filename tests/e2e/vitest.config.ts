@@ -10,6 +10,6 @@ export default defineConfig({
     // one paint. One more try keeps that from failing a run; a real fault fails twice.
     retry: 1,
     hookTimeout: 120_000,
-    reporters: ["default"],
+    reporters: ["default", "./harness/retryReporter.ts"],
   },
 });
