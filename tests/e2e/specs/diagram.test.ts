@@ -10,6 +10,8 @@ import { App } from "../harness/app";
 import { until } from "../harness/processes";
 
 const BACKSPACE = "\uE003";
+const CONTROL = "\uE009";
+const ENTER = "\uE007";
 const ESCAPE = "\uE00C";
 
 const GANTT = [
@@ -71,6 +73,22 @@ async function typeKeys(...sequence: string[]) {
       { type: "keyUp", value },
     ]);
   await app.session.actions([{ type: "key", id: "kb", actions }]);
+  await app.session["call"]("DELETE", "/actions");
+}
+
+async function chord(modifier: string, key: string) {
+  await app.session.actions([
+    {
+      type: "key",
+      id: "kb",
+      actions: [
+        { type: "keyDown", value: modifier },
+        { type: "keyDown", value: key },
+        { type: "keyUp", value: key },
+        { type: "keyUp", value: modifier },
+      ],
+    },
+  ]);
   await app.session["call"]("DELETE", "/actions");
 }
 
@@ -169,6 +187,26 @@ describe("diagram blocks", () => {
     await until("the Gantt source saved", async () => storedBlocks(dir)[0]?.props?.source === GANTT);
     expect(storedBlocks(dir)[1]).toMatchObject({ id: "p", type: "paragraph" });
     await drawn("dg");
+
+    // The store is one step of the editor's history.
+    await app.click('[data-id="p"] .bn-inline-content');
+    await chord(CONTROL, "z");
+    await until("the undone source saved", async () => storedBlocks(dir)[0]?.props?.source === "graph TD; A-->B");
+    await chord(CONTROL, "y");
+    await until("the redone source saved", async () => storedBlocks(dir)[0]?.props?.source === GANTT);
+  });
+
+  it("come from the slash menu with the Flowchart and draw it", async () => {
+    const dir = await openPage([paragraph("p", "")]);
+    await app.click('[data-id="p"] .bn-inline-content');
+    await typeKeys("/mermaid");
+    await app.waitForText(".bn-suggestion-menu-item", /Diagram/);
+    await typeKeys(ENTER);
+    const id = await until("the diagram block", () =>
+      app.session.execute<string | null>(`return document.querySelector('[data-content-type="diagram"]')?.closest("[data-id]")?.dataset.id ?? null`),
+    );
+    expect((await drawn(id)).markup).toContain("Decision");
+    await until("the diagram saved", async () => storedBlocks(dir).some((b) => b.type === "diagram" && b.props?.source === FLOWCHART));
   });
 
   it("draw the Flowchart for an empty source and open it in the editor", async () => {
