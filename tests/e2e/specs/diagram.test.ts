@@ -6,6 +6,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { DIAGRAM_TEMPLATES } from "../../../ui/editor/visuals/diagramTemplates";
 import { App } from "../harness/app";
 import { until } from "../harness/processes";
 
@@ -14,15 +15,9 @@ const CONTROL = "\uE009";
 const ENTER = "\uE007";
 const ESCAPE = "\uE00C";
 
-const GANTT = [
-  "gantt",
-  "  dateFormat YYYY-MM-DD",
-  "  title Plan",
-  "  section Phase 1",
-  "  Design :a1, 2026-01-01, 7d",
-  "  Build  :after a1, 14d",
-].join("\n");
-const FLOWCHART = "flowchart LR\n  A[Start] --> B{Decision}\n  B -->|Yes| C[Continue]\n  B -->|No| D[Stop]";
+const template = (key: string) => DIAGRAM_TEMPLATES.find((entry) => entry.key === key)!.source;
+const GANTT = template("gantt");
+const FLOWCHART = template("flowchart");
 
 type Block = { id: string; type: string; props?: Record<string, unknown>; content?: unknown; children: Block[] };
 const paragraph = (id: string, text: string): Block => ({ id, type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
