@@ -204,6 +204,14 @@ describe("diagram blocks", () => {
     await until("the diagram saved", async () => storedBlocks(dir).some((b) => b.type === "diagram" && b.props?.source === FLOWCHART));
   });
 
+  it("draw every template", async () => {
+    await openPage(DIAGRAM_TEMPLATES.map((entry) => diagram(entry.key, entry.source)));
+    for (const entry of DIAGRAM_TEMPLATES) {
+      await drawn(entry.key);
+      expect(await errorText(entry.key)).toBeNull();
+    }
+  });
+
   it("draw the Flowchart for an empty source and open it in the editor", async () => {
     await openPage([diagram("dg", "")]);
     const svg = await drawn("dg");
