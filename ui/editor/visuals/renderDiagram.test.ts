@@ -83,6 +83,7 @@ describe("createDiagramRenderer", () => {
       startOnLoad: false,
       securityLevel: "strict",
       theme: "base",
+      layout: "dagre",
       fontFamily: "Test Sans, sans-serif",
       themeVariables: { darkMode: true, fontFamily: "Test Sans, sans-serif", fontSize: "14px" },
     });

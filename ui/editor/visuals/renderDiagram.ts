@@ -11,6 +11,7 @@ export interface DiagramConfig {
   startOnLoad: false;
   securityLevel: "strict";
   theme: "base";
+  layout: "dagre";
   fontFamily: string;
   themeVariables: Record<string, string | boolean>;
 }
@@ -29,6 +30,9 @@ export function diagramConfig(): DiagramConfig {
     // Labels can carry no markup or scripts and diagrams no click handlers.
     securityLevel: "strict",
     theme: "base",
+    // The renderer's own default layout engine is a further 1.5 MB to fetch and
+    // parse before the first picture; the classic one draws every kind we offer.
+    layout: "dagre",
     fontFamily: colors.fontUi,
     themeVariables: {
       darkMode: colors.dark,
