@@ -9,7 +9,8 @@ import { highlightLanguage } from "./codeLanguages";
 import { hintBlockSpec } from "./HintBlock";
 import { pageLinkSpec } from "./PageLinkChip";
 import { subscriptSpec, superscriptSpec } from "./scriptStyles";
-import { chartBlockSpec, diagramBlockSpec } from "./VisualPlaceholder";
+import { chartBlockSpec } from "./visuals/ChartBlock";
+import { diagramBlockSpec } from "./visuals/DiagramBlock";
 
 // No language list for the component: with one it draws its own language select
 // (replaced here by the overlay's picker) and refuses to draw a stored language
