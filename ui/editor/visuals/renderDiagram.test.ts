@@ -1,0 +1,107 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { chartPalette } from "./visualTheme";
+import { createDiagramRenderer, firstErrorLine, type DiagramConfig, type DiagramRenderer } from "./renderDiagram";
+
+/** Records what the system asks of the renderer; `svgs` are handed out in turn. */
+function stubRenderer(svgs: string[] = [], parseError?: Error) {
+  const calls = { configs: [] as DiagramConfig[], parsed: [] as string[], rendered: [] as [string, string][] };
+  const renderer: DiagramRenderer = {
+    initialize: (config) => void calls.configs.push(config),
+    parse: async (text) => {
+      calls.parsed.push(text);
+      if (parseError) throw parseError;
+      return {};
+    },
+    render: async (id, text) => {
+      calls.rendered.push([id, text]);
+      return { svg: svgs.shift() ?? `<svg id="${id}"><g/></svg>` };
+    },
+  };
+  return { renderer, calls };
+}
+
+afterEach(() => {
+  document.body.innerHTML = "";
+});
+
+describe("createDiagramRenderer", () => {
+  it("numbers renders fv-mmd-1, fv-mmd-2, … across calls and renders again when the SVG holds no group", async () => {
+    const { renderer, calls } = stubRenderer(["<svg/>", "<svg>second</svg>", "<svg><g/></svg>"]);
+    const render = createDiagramRenderer(async () => renderer);
+    expect(await render("graph TD; A-->B")).toBe("<svg>second</svg>");
+    expect(await render("graph TD; B-->C")).toBe("<svg><g/></svg>");
+    expect(calls.rendered).toEqual([
+      ["fv-mmd-1", "graph TD; A-->B"],
+      ["fv-mmd-2", "graph TD; A-->B"],
+      ["fv-mmd-3", "graph TD; B-->C"],
+    ]);
+  });
+
+  it("checks the syntax first and renders nothing when it fails", async () => {
+    const { renderer, calls } = stubRenderer([], new Error("Parse error on line 1:\ngraph TD; A-->\n---^"));
+    const render = createDiagramRenderer(async () => renderer);
+    await expect(render("graph TD; A-->")).rejects.toThrow("Parse error on line 1:");
+    expect(calls.parsed).toEqual(["graph TD; A-->"]);
+    expect(calls.rendered).toEqual([]);
+  });
+
+  it("loads the renderer once, and keeps failing with a failed load", async () => {
+    let loads = 0;
+    const failing = createDiagramRenderer(async () => {
+      loads++;
+      throw new Error("chunk failed to load");
+    });
+    await expect(failing("a")).rejects.toThrow("chunk failed to load");
+    await expect(failing("b")).rejects.toThrow("chunk failed to load");
+    expect(loads).toBe(1);
+
+    const { renderer } = stubRenderer();
+    let goodLoads = 0;
+    const working = createDiagramRenderer(async () => {
+      goodLoads++;
+      return renderer;
+    });
+    await Promise.all([working("a"), working("b")]);
+    expect(goodLoads).toBe(1);
+  });
+
+  it("initialises the renderer on every render, strict, with the base theme and the app's colours and font", async () => {
+    const app = document.createElement("div");
+    app.className = "app dark";
+    app.style.setProperty("--foreground", "#fafafa");
+    app.style.setProperty("--font-ui", "Test Sans, sans-serif");
+    document.body.appendChild(app);
+    const { renderer, calls } = stubRenderer();
+    const render = createDiagramRenderer(async () => renderer);
+    await render("a");
+    app.classList.replace("dark", "light");
+    await render("b");
+
+    expect(calls.configs).toHaveLength(2);
+    const [dark, light] = calls.configs as [DiagramConfig, DiagramConfig];
+    expect(dark).toMatchObject({
+      startOnLoad: false,
+      securityLevel: "strict",
+      theme: "base",
+      fontFamily: "Test Sans, sans-serif",
+      themeVariables: { darkMode: true, fontFamily: "Test Sans, sans-serif", fontSize: "14px" },
+    });
+    const variables = dark.themeVariables;
+    expect(variables.primaryTextColor).toBe(variables.textColor);
+    expect(variables.primaryColor).toBe(variables.secondaryColor);
+    expect(variables.tertiaryColor).toBe(variables.background);
+    expect([1, 2, 3, 4, 5, 6, 7, 8].map((n) => variables[`pie${n}`])).toEqual(chartPalette(true));
+    expect(light.themeVariables.darkMode).toBe(false);
+    expect(light.themeVariables.pie1).toBe(chartPalette(false)[0]);
+  });
+});
+
+describe("firstErrorLine", () => {
+  it.each([
+    [new Error("Parse error on line 1:\nmore"), "Parse error on line 1:"],
+    [{ message: "No diagram type detected\nx" }, "No diagram type detected"],
+    ["plain text", "plain text"],
+  ])("shows the first line of %j", (error, line) => {
+    expect(firstErrorLine(error)).toBe(line);
+  });
+});

@@ -1,0 +1,86 @@
+import { chartPalette, normalizeColor, readThemeColors } from "./visualTheme";
+
+/** The part of the diagram renderer this system uses. */
+export interface DiagramRenderer {
+  initialize(config: DiagramConfig): void;
+  parse(text: string): Promise<unknown>;
+  render(id: string, text: string): Promise<{ svg: string }>;
+}
+
+export interface DiagramConfig {
+  startOnLoad: false;
+  securityLevel: "strict";
+  theme: "base";
+  fontFamily: string;
+  themeVariables: Record<string, string | boolean>;
+}
+
+/** Built afresh for every render, so a changed theme or font shows in the next picture. */
+export function diagramConfig(): DiagramConfig {
+  const colors = readThemeColors();
+  const background = normalizeColor(colors.background);
+  const foreground = normalizeColor(colors.foreground);
+  const card = normalizeColor(colors.card);
+  const border = normalizeColor(colors.border);
+  const muted = normalizeColor(colors.mutedForeground);
+  const pies = Object.fromEntries(chartPalette(colors.dark).map((color, index) => [`pie${index + 1}`, color]));
+  return {
+    startOnLoad: false,
+    // Labels can carry no markup or scripts and diagrams no click handlers.
+    securityLevel: "strict",
+    theme: "base",
+    fontFamily: colors.fontUi,
+    themeVariables: {
+      darkMode: colors.dark,
+      background,
+      primaryColor: card,
+      primaryTextColor: foreground,
+      primaryBorderColor: border,
+      secondaryColor: card,
+      tertiaryColor: background,
+      lineColor: muted,
+      textColor: foreground,
+      fontFamily: colors.fontUi,
+      fontSize: "14px",
+      ...pies,
+    },
+  };
+}
+
+/**
+ * A render function around a renderer that is loaded on its first call. A failed
+ * load is kept: every later call fails with it until the interface reloads.
+ * Calls run one after another, as the renderer's configuration is global.
+ */
+export function createDiagramRenderer(load: () => Promise<DiagramRenderer>): (source: string) => Promise<string> {
+  let loading: Promise<DiagramRenderer> | undefined;
+  let counter = 0;
+  let queue: Promise<unknown> = Promise.resolve();
+
+  async function renderNow(source: string): Promise<string> {
+    loading ??= load();
+    const renderer = await loading;
+    renderer.initialize(diagramConfig());
+    await renderer.parse(source);
+    const first = await renderer.render(`fv-mmd-${++counter}`, source);
+    if (first.svg.includes("<g")) return first.svg;
+    // Some diagrams come back empty when the renderer's fonts were not measured yet; a second pass draws them.
+    return (await renderer.render(`fv-mmd-${++counter}`, source)).svg;
+  }
+
+  return (source) => {
+    const result = queue.then(() => renderNow(source));
+    queue = result.catch(() => undefined);
+    return result;
+  };
+}
+
+/** The application's diagram render: source text to SVG markup, failing with the renderer's error. */
+export const renderDiagram = createDiagramRenderer(async () => (await import("mermaid")).default);
+
+/** The line of a render failure that is shown under the picture. */
+export function firstErrorLine(error: unknown): string {
+  const message = typeof error === "object" && error !== null && "message" in error ? error.message : error;
+  const text = String(message);
+  return text.split("\n")[0] ?? "";
+}
