@@ -8,7 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
-import { ENTER, END, editorPage } from "./editorPage";
+import { CONTROL, ENTER, END, editorPage, type Doc } from "./editorPage";
 
 const folders: string[] = [];
 function workspace(): string {
@@ -95,5 +95,44 @@ describe(`chart blocks (${engine})`, () => {
     await app.click('[data-testid="theme-toggle"]');
     await until("the chart in the other palette", async () => colour(after).test(await chartMarkup()));
     expect(await chartMarkup()).not.toMatch(colour(before));
+  });
+});
+
+describe(`chart blocks on the editor page (${engine})`, () => {
+  let app: App;
+  const { openEditor, chord, caretAtEnd, savedDoc, releaseInput } = editorPage(() => app);
+  beforeAll(async () => {
+    app = await App.launch();
+  });
+  afterAll(async () => {
+    await app?.quit();
+  });
+
+  it("inserts a chart from the context menu, adds a series from its panel, and undo takes the series back", async () => {
+    await openEditor({ "page-one": [{ id: "a", type: "paragraph", content: "first" }] });
+    await app.rightClick(await app.element('[data-id="a"] .bn-inline-content'));
+    await releaseInput();
+    await app.click('[data-testid="ctx-insert"]');
+    await app.click('[data-testid="ctx-insert-chart"]');
+    await app.element('[data-content-type="chart"] .fv-chart-host svg');
+    const stage = await app.element('[data-content-type="chart"] .fv-visual-stage');
+    await app.session.actions([
+      { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: stage, x: 0, y: 0, duration: 0 }] },
+    ]);
+    await app.click('[data-content-type="chart"] .fv-visual-editbtn');
+    await app.click('.fv-visual-panel [data-action="add-series"]');
+    const columns = (doc: Doc) => (JSON.parse(String(doc[1]?.props?.spec ?? "{}")).data?.columns ?? []) as string[];
+    let doc = await savedDoc("page-one", (d) => columns(d).length === 4);
+    expect(columns(doc)).toEqual(["Label", "Series A", "Series B", "Series C"]);
+    expect(await app.session.execute<string[]>(`return [...document.querySelectorAll(".fv-chart-table th input")].map((f) => f.value)`)).toEqual(
+      columns(doc),
+    );
+    await caretAtEnd("a");
+    await chord(CONTROL, "z");
+    doc = await savedDoc("page-one", (d) => columns(d).length === 3);
+    expect(doc.map((block) => block.type)).toEqual(["paragraph", "chart"]);
+    await until("the table without the series", async () =>
+      (await app.session.findAll(".fv-chart-table th input")).length === 3,
+    );
   });
 });
