@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useTranslation } from "../../foundations/LanguageContext";
+import type { TranslationKey } from "../../foundations/translate";
 import {
   CHART_TYPES,
   addRow,
@@ -43,6 +44,22 @@ export function ChartPanel({ spec, onStore, onDone }: ChartPanelProps) {
       for (const type of KEPT_FROM_EDITOR) panel.removeEventListener(type, stop);
     };
   }, []);
+
+  // A refused edit (the last series) gives nothing to store.
+  const stepButton = (action: string, label: TranslationKey, glyph: string, edit: (spec: ChartSpec) => ChartSpec | undefined) => (
+    <button
+      type="button"
+      className="fv-visual-btn"
+      data-action={action}
+      title={t(label)}
+      onClick={() => {
+        const next = edit(spec);
+        if (next) onStore(next);
+      }}
+    >
+      {glyph}
+    </button>
+  );
 
   const selectedValueColumn = options.valueColumn === undefined ? 1 : columns.indexOf(String(options.valueColumn));
 
@@ -132,40 +149,11 @@ export function ChartPanel({ spec, onStore, onDone }: ChartPanelProps) {
       </div>
       <div className="fv-visual-row">
         <span className="fv-visual-label">{t("visuals.rows")}</span>
-        <button type="button" className="fv-visual-btn" data-action="add-row" title={t("visuals.addRow")} onClick={() => onStore(addRow(spec))}>
-          +
-        </button>
-        <button
-          type="button"
-          className="fv-visual-btn"
-          data-action="remove-row"
-          title={t("visuals.removeLastRow")}
-          onClick={() => onStore(removeLastRow(spec))}
-        >
-          −
-        </button>
+        {stepButton("add-row", "visuals.addRow", "+", addRow)}
+        {stepButton("remove-row", "visuals.removeLastRow", "−", removeLastRow)}
         <span className="fv-visual-label fv-chart-series-label">{t("visuals.series")}</span>
-        <button
-          type="button"
-          className="fv-visual-btn"
-          data-action="add-series"
-          title={t("visuals.addSeries")}
-          onClick={() => onStore(addSeries(spec))}
-        >
-          +
-        </button>
-        <button
-          type="button"
-          className="fv-visual-btn"
-          data-action="remove-series"
-          title={t("visuals.removeLastSeries")}
-          onClick={() => {
-            const next = removeLastSeries(spec);
-            if (next) onStore(next);
-          }}
-        >
-          −
-        </button>
+        {stepButton("add-series", "visuals.addSeries", "+", addSeries)}
+        {stepButton("remove-series", "visuals.removeLastSeries", "−", removeLastSeries)}
         <span className="fv-visual-spacer" />
         <button type="button" className="fv-visual-btn primary" onClick={onDone}>
           {t("visuals.done")}
