@@ -201,20 +201,15 @@ function DiagramPanel({ text, textareaRef, onText, onClose }: DiagramPanelProps)
   );
 }
 
-function PencilIcon() {
+function Icon({ paths }: { paths: string[] }) {
   return (
     <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-      <path d="M17 3a2.85 2.85 0 0 1 4 4L7.5 20.5 2 22l1.5-5.5Z" />
-      <path d="m15 5 4 4" />
+      {paths.map((d) => (
+        <path key={d} d={d} />
+      ))}
     </svg>
   );
 }
 
-function CrossIcon() {
-  return (
-    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-      <path d="M18 6 6 18" />
-      <path d="m6 6 12 12" />
-    </svg>
-  );
-}
+const PencilIcon = () => <Icon paths={["M17 3a2.85 2.85 0 0 1 4 4L7.5 20.5 2 22l1.5-5.5Z", "m15 5 4 4"]} />;
+const CrossIcon = () => <Icon paths={["M18 6 6 18", "m6 6 12 12"]} />;

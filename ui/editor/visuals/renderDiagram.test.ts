@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { chartPalette } from "./visualTheme";
-import { createDiagramRenderer, firstErrorLine, type DiagramConfig, type DiagramRenderer } from "./renderDiagram";
+import { createDiagramRenderer, firstErrorLine, withoutEmbeddedContent, type DiagramConfig, type DiagramRenderer } from "./renderDiagram";
 
 /** Records what the system asks of the renderer; `svgs` are handed out in turn. */
 function stubRenderer(svgs: string[] = [], parseError?: Error) {
@@ -26,10 +26,10 @@ afterEach(() => {
 
 describe("createDiagramRenderer", () => {
   it("numbers renders fv-mmd-1, fv-mmd-2, … across calls and renders again when the SVG holds no group", async () => {
-    const { renderer, calls } = stubRenderer(["<svg/>", "<svg>second</svg>", "<svg><g/></svg>"]);
+    const { renderer, calls } = stubRenderer(["<svg></svg>", "<svg>second</svg>", "<svg><g></g></svg>"]);
     const render = createDiagramRenderer(async () => renderer);
     expect(await render("graph TD; A-->B")).toBe("<svg>second</svg>");
-    expect(await render("graph TD; B-->C")).toBe("<svg><g/></svg>");
+    expect(await render("graph TD; B-->C")).toBe("<svg><g></g></svg>");
     expect(calls.rendered).toEqual([
       ["fv-mmd-1", "graph TD; A-->B"],
       ["fv-mmd-2", "graph TD; A-->B"],
@@ -83,6 +83,7 @@ describe("createDiagramRenderer", () => {
       startOnLoad: false,
       securityLevel: "strict",
       theme: "base",
+      layout: "dagre",
       fontFamily: "Test Sans, sans-serif",
       themeVariables: { darkMode: true, fontFamily: "Test Sans, sans-serif", fontSize: "14px" },
     });
@@ -103,5 +104,26 @@ describe("firstErrorLine", () => {
     ["plain text", "plain text"],
   ])("shows the first line of %j", (error, line) => {
     expect(firstErrorLine(error)).toBe(line);
+  });
+});
+
+describe("withoutEmbeddedContent", () => {
+  it("takes out what would load or run and keeps the drawing", () => {
+    const svg =
+      '<svg id="fv-mmd-1"><g class="node" onclick="run()">' +
+      '<foreignObject><div><span><p><img src="x" onerror="window.ran=1">Label</p></span></div></foreignObject>' +
+      '<a href="javascript:run()"><text>Go</text></a><image href="https://example.org/pixel.png"/>' +
+      '<use href="#marker"/></g></svg>';
+    const clean = withoutEmbeddedContent(svg);
+    expect(clean).not.toMatch(/<img|<image|onerror|onclick|javascript:/i);
+    expect(clean).toContain("<p>Label</p>");
+    expect(clean).toContain('<use href="#marker">');
+    expect(clean).toContain("<text>Go</text>");
+  });
+
+  it("is applied to every rendered picture", async () => {
+    const { renderer } = stubRenderer(['<svg><g><foreignObject><img src="x"></foreignObject></g></svg>']);
+    const render = createDiagramRenderer(async () => renderer);
+    expect(await render("a")).toBe("<svg><g><foreignObject></foreignObject></g></svg>");
   });
 });

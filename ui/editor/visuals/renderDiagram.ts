@@ -11,6 +11,7 @@ export interface DiagramConfig {
   startOnLoad: false;
   securityLevel: "strict";
   theme: "base";
+  layout: "dagre";
   fontFamily: string;
   themeVariables: Record<string, string | boolean>;
 }
@@ -29,6 +30,9 @@ export function diagramConfig(): DiagramConfig {
     // Labels can carry no markup or scripts and diagrams no click handlers.
     securityLevel: "strict",
     theme: "base",
+    // The renderer's own default layout engine is a further 1.5 MB to fetch and
+    // parse before the first picture; the classic one draws every kind we offer.
+    layout: "dagre",
     fontFamily: colors.fontUi,
     themeVariables: {
       darkMode: colors.dark,
@@ -62,10 +66,10 @@ export function createDiagramRenderer(load: () => Promise<DiagramRenderer>): (so
     const renderer = await loading;
     renderer.initialize(diagramConfig());
     await renderer.parse(source);
-    const first = await renderer.render(`fv-mmd-${++counter}`, source);
-    if (first.svg.includes("<g")) return first.svg;
+    let { svg } = await renderer.render(`fv-mmd-${++counter}`, source);
     // Some diagrams come back empty when the renderer's fonts were not measured yet; a second pass draws them.
-    return (await renderer.render(`fv-mmd-${++counter}`, source)).svg;
+    if (!svg.includes("<g")) svg = (await renderer.render(`fv-mmd-${++counter}`, source)).svg;
+    return withoutEmbeddedContent(svg);
   }
 
   return (source) => {
@@ -73,6 +77,30 @@ export function createDiagramRenderer(load: () => Promise<DiagramRenderer>): (so
     queue = result.catch(() => undefined);
     return result;
   };
+}
+
+const EMBEDDED = "img, image, iframe, frame, object, embed, script, video, audio, source, track, link, meta, base, form";
+
+/**
+ * The renderer's strict level strips scripts and handlers from labels but still
+ * lets an <img> through, which would fetch whatever a pasted diagram names.
+ * A diagram is text and shapes, so anything that loads or runs is taken out,
+ * in an inert template where nothing loads while it's looked at.
+ */
+export function withoutEmbeddedContent(svg: string): string {
+  const template = document.createElement("template");
+  template.innerHTML = svg;
+  for (const element of template.content.querySelectorAll(EMBEDDED)) element.remove();
+  for (const element of template.content.querySelectorAll("*")) {
+    for (const attribute of [...element.attributes]) {
+      const name = attribute.name.toLowerCase();
+      const link = name === "href" || name === "xlink:href" || name === "src" || name === "action";
+      if (name.startsWith("on") || (link && /^\s*(javascript|vbscript|data):/i.test(attribute.value))) {
+        element.removeAttribute(attribute.name);
+      }
+    }
+  }
+  return template.innerHTML;
 }
 
 /** The application's diagram render: source text to SVG markup, failing with the renderer's error. */

@@ -3,10 +3,12 @@ import { useCallback, useEffect, useState } from "react";
 /** How far outside the visible part of the page a visual starts to draw. */
 const NEAR_MARGIN = "1200px 0px";
 
+/** The ancestor that actually scrolls; one that merely clips sideways computes as "auto" too, but doesn't. */
 function scrollParent(element: Element): Element | null {
   for (let parent = element.parentElement; parent; parent = parent.parentElement) {
     const overflow = getComputedStyle(parent).overflowY;
-    if (overflow === "auto" || overflow === "scroll" || overflow === "overlay") return parent;
+    const scrolls = overflow === "auto" || overflow === "scroll" || overflow === "overlay";
+    if (scrolls && parent.scrollHeight > parent.clientHeight) return parent;
   }
   return null;
 }
