@@ -49,17 +49,23 @@ function ChartView({ stored, onStore }: { stored: string; onStore: (spec: ChartS
     if (!near) return;
     // Set when the block is drawn again or goes away before the module arrives: this draw is then skipped.
     let overtaken = false;
+    let frame = 0;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const draw = (charts: typeof import("./chartModule")) => {
+      const host = hostRef.current;
+      if (overtaken || !host) return;
+      try {
+        chart.current ??= charts.createChart(host);
+        chart.current.draw(charts.buildOption(JSON.parse(specKey) as ChartSpec));
+        setError(null);
+      } catch (failure) {
+        setError(messageOf(failure));
+      }
+    };
     loadChartModule().then(
+      // After the next paint: a page opening with many charts shows its text first.
       (charts) => {
-        const host = hostRef.current;
-        if (overtaken || !host) return;
-        try {
-          chart.current ??= charts.createChart(host);
-          chart.current.draw(charts.buildOption(JSON.parse(specKey) as ChartSpec));
-          setError(null);
-        } catch (failure) {
-          setError(messageOf(failure));
-        }
+        frame = requestAnimationFrame(() => (timer = setTimeout(() => draw(charts), 0)));
       },
       (failure: unknown) => {
         if (!overtaken) setError(messageOf(failure));
@@ -67,6 +73,8 @@ function ChartView({ stored, onStore }: { stored: string; onStore: (spec: ChartS
     );
     return () => {
       overtaken = true;
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
     };
   }, [near, specKey, themeTick]);
 
