@@ -4,7 +4,7 @@
 // painted with its blocks, and to the first frame with the visuals of the first screen
 // drawn. The first round includes loading the renderer and the charting component.
 //
-//   cd tests/e2e && FV_E2E_ENGINE=webkit npx vite-node ../../bench/visuals_page_open.ts
+//   cd tests/e2e && FV_E2E_ENGINE=webkit npx vite-node ../../bench/visuals_page_open.ts  (or bench/run_editor.sh)
 
 import { App, engine } from "../tests/e2e/harness/app";
 
