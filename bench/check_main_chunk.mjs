@@ -15,7 +15,7 @@ if (!entry) {
 }
 const code = readFileSync(join(dist, entry));
 // Marks that only the heavy modules' own code contains.
-const marks = ["createOnigurumaEngine", "github-dark", "source.python", "word/document.xml", "PDFDocumentProxy", "mermaidAPI"];
+const marks = ["createOnigurumaEngine", "github-dark", "source.python", "word/document.xml", "PDFDocumentProxy", "mermaidAPI", "_echarts_instance_"];
 const found = marks.filter((mark) => code.includes(mark));
 console.log(`main chunk ${entry}: ${(code.length / 1024).toFixed(0)} kB, ${(gzipSync(code).length / 1024).toFixed(1)} kB gzip`);
 if (found.length) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Editor typing latency, page-open time and the first diagram drawn after start, in the real app
-# (WebKit) and in Chromium.
+# Editor typing latency, page-open time (also of a page full of visuals) and the first diagram
+# drawn after start, in the real app (WebKit) and in Chromium.
 set -uo pipefail
 self=$(readlink -f "$0")
 cd "$(dirname "$self")/../tests/e2e"
@@ -12,6 +12,7 @@ status=0
 for engine in webkit chromium; do
     FV_E2E_ENGINE=$engine npx vite-node ../../bench/editor_typing.ts || status=1
     FV_E2E_ENGINE=$engine npx vite-node ../../bench/diagram_render.ts || status=1
+    FV_E2E_ENGINE=$engine npx vite-node ../../bench/visuals_page_open.ts || status=1
 done
 # The app again with the engine's own GPU compositing forced, to show what painting without
 # layers gains on a machine that has no GPU.

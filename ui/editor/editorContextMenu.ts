@@ -59,7 +59,11 @@ export function editorMenuItems({ editor, t, targetId, onExportPage }: EditorMen
         { label: t("editor.ctxCodeBlock"), action: insert({ type: "codeBlock" }) },
         { label: t("editor.ctxHint"), action: insert({ type: "hint", props: { style: "info" } }), testId: "ctx-insert-hint" },
         { label: t("visuals.diagramTitle"), action: insert({ type: "diagram", props: { source: FLOWCHART_SOURCE } }) },
-        { label: t("visuals.chartTitle"), action: insert({ type: "chart", props: { spec: DEFAULT_CHART_SPEC_TEXT } }) },
+        {
+          label: t("visuals.chartTitle"),
+          action: insert({ type: "chart", props: { spec: DEFAULT_CHART_SPEC_TEXT } }),
+          testId: "ctx-insert-chart",
+        },
       ],
     },
     {

@@ -41,7 +41,7 @@ describe("the page editor's selection and menus", () => {
         { id: "chart", type: "chart" },
       ],
     });
-    await app.click('[data-id="chart"] .fv-visual-placeholder');
+    await app.click('[data-id="chart"] .fv-chart-host');
     await new Promise((resolve) => setTimeout(resolve, 300));
     expect(await app.session.findAll(".bn-formatting-toolbar")).toHaveLength(0);
     await caretAtEnd("p");
