@@ -6,7 +6,7 @@ import { effectiveSpec, type ChartSpec } from "./chartSpec";
 import { ChartPanel } from "./ChartPanel";
 import { useNearView } from "./useNearView";
 import { VisualEditButton } from "./VisualEditButton";
-import { onThemeChange } from "./visualTheme";
+import { useThemeTick } from "./useThemeTick";
 import "./visuals.css";
 import "./chart.css";
 
@@ -35,15 +35,11 @@ function ChartView({ stored, onStore }: { stored: string; onStore: (spec: ChartS
   const specKey = useMemo(() => JSON.stringify(spec), [spec]);
   const [editing, setEditing] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [themeTick, setThemeTick] = useState(0);
   const [boxRef, near] = useNearView<HTMLDivElement>();
   const hostRef = useRef<HTMLDivElement>(null);
   const chart = useRef<ChartInstance | null>(null);
 
-  useEffect(() => {
-    if (!near) return;
-    return onThemeChange(() => setThemeTick((tick) => tick + 1));
-  }, [near]);
+  const themeTick = useThemeTick(near);
 
   useEffect(() => {
     if (!near) return;

@@ -5,7 +5,8 @@ import { FLOWCHART_SOURCE } from "../visualDefaults";
 import { DIAGRAM_TEMPLATES, sourceRows } from "./diagramTemplates";
 import { firstErrorLine, renderDiagram } from "./renderDiagram";
 import { useNearView } from "./useNearView";
-import { onThemeChange } from "./visualTheme";
+import { VisualEditButton } from "./VisualEditButton";
+import { useThemeTick } from "./useThemeTick";
 import "./visuals.css";
 
 const EDIT_DELAY_MS = 300;
@@ -34,7 +35,6 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   const [working, setWorking] = useState(shown);
   const [svg, setSvg] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [themeTick, setThemeTick] = useState(0);
   const [boxRef, near] = useNearView<HTMLDivElement>();
   const textareaRef = useRef<HTMLTextAreaElement>(null);
   const mounted = useRef(true);
@@ -49,10 +49,7 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
     };
   }, []);
 
-  useEffect(() => {
-    if (!near) return;
-    return onThemeChange(() => setThemeTick((tick) => tick + 1));
-  }, [near]);
+  const themeTick = useThemeTick(near);
 
   useEffect(() => {
     if (!near) return;
@@ -101,16 +98,7 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   return (
     <div className="fv-visual" data-visual="diagram" contentEditable={false} ref={boxRef}>
       <div className="fv-visual-stage">
-        <button
-          type="button"
-          className="fv-visual-editbtn"
-          title={t(editing ? "visuals.closeEditor" : "visuals.editDiagram")}
-          aria-label={t(editing ? "visuals.closeEditor" : "visuals.editDiagram")}
-          onMouseDown={(event) => event.preventDefault()}
-          onClick={() => (editing ? close() : open())}
-        >
-          {editing ? <CrossIcon /> : <PencilIcon />}
-        </button>
+        <VisualEditButton editing={editing} editLabel="visuals.editDiagram" onClick={() => (editing ? close() : open())} />
         {svg !== null ? (
           // The renderer drew this under its strict level: no markup in labels, no handlers.
           <div className="fv-visual-svg" dangerouslySetInnerHTML={{ __html: svg }} />
@@ -200,16 +188,3 @@ function DiagramPanel({ text, textareaRef, onText, onClose }: DiagramPanelProps)
     </div>
   );
 }
-
-function Icon({ paths }: { paths: string[] }) {
-  return (
-    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
-      {paths.map((d) => (
-        <path key={d} d={d} />
-      ))}
-    </svg>
-  );
-}
-
-const PencilIcon = () => <Icon paths={["M17 3a2.85 2.85 0 0 1 4 4L7.5 20.5 2 22l1.5-5.5Z", "m15 5 4 4"]} />;
-const CrossIcon = () => <Icon paths={["M18 6 6 18", "m6 6 12 12"]} />;
