@@ -204,6 +204,29 @@ describe("diagram blocks", () => {
     await until("the diagram saved", async () => storedBlocks(dir).some((b) => b.type === "diagram" && b.props?.source === FLOWCHART));
   });
 
+  it("keep a paste into the source to the source: the page takes none of it", async () => {
+    const dir = await openPage([diagram("dg", "graph TD; A-->B"), paragraph("p", "Below")]);
+    await drawn("dg");
+    await openEditor("dg");
+    const taken = await app.session.execute<boolean>(
+      `const transfer = new DataTransfer();
+       transfer.setData("text/plain", "pasted words");
+       const event = new ClipboardEvent("paste", { clipboardData: transfer, bubbles: true, cancelable: true });
+       document.querySelector(arguments[0] + " textarea.fv-visual-source").dispatchEvent(event);
+       return event.defaultPrevented;`,
+      box("dg"),
+    );
+    // The page would cancel the text area's own paste and insert the words as blocks of its own.
+    expect(taken).toBe(false);
+    await typeKeys(ESCAPE);
+    await until("the panel closed", async () =>
+      app.session.execute<boolean>(`return !document.querySelector(arguments[0] + " .fv-visual-panel")`, box("dg")),
+    );
+    const text = await app.session.execute<string>(`return document.querySelector(".bn-editor").innerText`);
+    expect(text).not.toContain("pasted words");
+    expect(storedBlocks(dir).map((block) => block.id)).toEqual(["dg", "p"]);
+  });
+
   it("draw every template", async () => {
     await openPage(DIAGRAM_TEMPLATES.map((entry) => diagram(entry.key, entry.source)));
     for (const entry of DIAGRAM_TEMPLATES) {
