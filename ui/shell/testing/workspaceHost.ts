@@ -47,6 +47,15 @@ function refusedArguments(name: CommandName, args: Record<string, unknown>): str
   return null;
 }
 
+// The host reads the manifest before the command runs and names the first required field it lacks.
+function checkManifest(name: CommandName, manifest: unknown): void {
+  for (const field of ["version", "pages"]) {
+    if (typeof manifest !== "object" || manifest === null || !(field in manifest)) {
+      throw new Error(`invalid args \`manifest\` for command \`${name}\`: missing field \`${field}\``);
+    }
+  }
+}
+
 function checkPageId(id: string): void {
   if (!PAGE_ID.test(id)) throw new Error("invalid page id");
 }
@@ -54,8 +63,8 @@ function checkPageId(id: string): void {
 // The host's checks of a path inside the workspace, in the same order.
 function checkRelative(rel: string): void {
   if (rel.startsWith("/")) throw new Error("absolute paths are not allowed");
-  const parts = rel.split("/");
-  if (parts[0]!.startsWith(".") || parts.some((part) => part === ".." || part.includes("\0"))) throw new Error("invalid path component");
+  const parts = rel.split("/").filter((part) => part !== "");
+  if (parts[0] === "." || parts.some((part) => part === ".." || part.includes("\0"))) throw new Error("invalid path component");
 }
 
 export interface Workspace {
@@ -82,6 +91,8 @@ export interface WorkspaceHost extends LoopbackHost {
   dialogAnswers: HostAnswer[];
   /** Runs before a command is answered: wait here to delay it, or return an answer to override it. */
   before: Map<string, (args: Record<string, unknown>) => Promise<HostAnswer | void> | HostAnswer | void>;
+  /** The commands this host answers. */
+  commands: string[];
   add(path: string, manifest: Manifest, pages?: Record<string, string>): Workspace;
   reset(): void;
 }
@@ -114,6 +125,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     dialog_save: handler("dialog_save", () => (dialogAnswers.shift() ?? { json: null }) as Answer<"dialog_save">),
     open_workspace: handler("open_workspace", (args) => ({ json: workspace(args).manifest })),
     save_manifest: handler("save_manifest", (args) => {
+      checkManifest("save_manifest", args.manifest);
       const ws = workspace(args);
       ws.manifest = structuredClone(args.manifest as Manifest);
       ws.manifestStamp++;
@@ -121,6 +133,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     }),
     manifest_stamp: handler("manifest_stamp", (args) => ({ json: String(workspaces.get(String(args.path))?.manifestStamp ?? "") })),
     save_manifest_if_unchanged: handler("save_manifest_if_unchanged", (args) => {
+      checkManifest("save_manifest_if_unchanged", args.manifest);
       const ws = workspace(args);
       if (String(ws.manifestStamp) !== args.stamp) return { json: { saved: false, stamp: String(ws.manifestStamp) } };
       ws.manifest = structuredClone(args.manifest as Manifest);
@@ -171,13 +184,16 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       ws.indexedFrom.set(id, String(args.content));
       return { json: true };
     }),
-    // A plain substring match stands in for the host's full-text index.
+    // Word prefixes stand in for the host's full-text index: every word of the query must begin
+    // a word of the title or the text, and the snippet marks each whole word so matched.
     search_pages: handler("search_pages", (args) => {
-      const needle = String(args.query).trim().toLowerCase();
+      const needles = args.query.toLowerCase().split(/\s+/).filter((word) => word !== "");
+      if (needles.length === 0) return { json: [] };
+      const matched = (word: string) => needles.some((needle) => word.toLowerCase().startsWith(needle));
       const hits = [...workspace(args).index].flatMap(([id, entry]) => {
-        const at = entry.text.toLowerCase().indexOf(needle);
-        if (at < 0 && !entry.title.toLowerCase().includes(needle)) return [];
-        const snippet = at < 0 ? "" : `${entry.text.slice(0, at)}[${entry.text.slice(at, at + needle.length)}]${entry.text.slice(at + needle.length)}`;
+        const words = `${entry.title} ${entry.text}`.toLowerCase().split(/[^\p{L}\p{N}]+/u);
+        if (!needles.every((needle) => words.some((word) => word.startsWith(needle)))) return [];
+        const snippet = entry.text.replace(/[\p{L}\p{N}]+/gu, (word) => (matched(word) ? `[${word}]` : word));
         return [{ id, title: entry.title, snippet }];
       });
       return { json: hits };
@@ -203,11 +219,12 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       return { json: args.dest };
     }),
     export_workspace: handler("export_workspace", () => ({ json: null })),
-    import_workspace: handler("import_workspace", () => ({ error: "not a zip file" })),
+    import_workspace: handler("import_workspace", () => ({ error: "invalid Zip archive: Not a zip archive" })),
     ...extra,
   };
   const host = await startLoopbackHost(handlers);
   return Object.assign(host, {
+    commands: Object.keys(handlers),
     workspaces,
     dialogAnswers,
     before,
