@@ -34,7 +34,8 @@ fuzz() { if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh build-fuzz "${FUZZ_
 
 ui_tests() {
     [ -f ui/package.json ] || return 0
-    (cd ui && npm run --silent lint && npm test --silent)
+    # The host contract cases also run against the folvane-docs-server of this build.
+    (cd ui && npm run --silent lint && FV_BUILD_DIR="$build" npm test --silent)
 }
 
 e2e() { tests/e2e/run.sh "$build"; }

@@ -3,12 +3,25 @@ import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 import tseslint from "typescript-eslint";
 
+// Host commands go through the typed client generated from commands.ipc, so that a
+// wrong name or key fails the type check; only the client itself calls `invoke`.
+const bareInvoke = {
+  regex: "(^|/)host$",
+  importNames: ["invoke"],
+  message: "call host commands through `commands` from foundations/commands.generated",
+};
+
 // The interface's layers depend downwards only: foundations knows nothing of
 // the shell or the editor, and the editor nothing of the shell.
-const layer = (forbidden, why) => ({
+const layer = (forbidden, why, { invoke = false } = {}) => ({
   "no-restricted-imports": [
     "error",
-    { patterns: [{ regex: `(^|/)(${forbidden.join("|")})(/|$)`, message: why }] },
+    {
+      patterns: [
+        ...(forbidden.length > 0 ? [{ regex: `(^|/)(${forbidden.join("|")})(/|$)`, message: why }] : []),
+        ...(invoke ? [] : [bareInvoke]),
+      ],
+    },
   ],
 });
 
@@ -26,8 +39,16 @@ export default tseslint.config(
     },
   },
   {
+    files: ["**/*.{ts,tsx}"],
+    rules: layer([], ""),
+  },
+  {
     files: ["foundations/**/*.{ts,tsx}"],
     rules: layer(["shell", "editor"], "foundations must not depend on the shell or the editor"),
+  },
+  {
+    files: ["foundations/commands.generated.ts", "foundations/host.test.ts"],
+    rules: layer(["shell", "editor"], "foundations must not depend on the shell or the editor", { invoke: true }),
   },
   {
     files: ["editor/**/*.{ts,tsx}"],

@@ -22,6 +22,14 @@ describe("layer boundaries", () => {
     ["shell/x.ts", 'import "../editor/document";', false],
     ["shell/x.ts", 'import "../foundations/host";', false],
     ["foundations/x.ts", 'import "./translations/editorTexts";', false],
+    ["shell/x.ts", 'import { invoke } from "../foundations/host";', true],
+    ["editor/x.ts", 'import { invoke, channelToken } from "../../foundations/host";', true],
+    ["foundations/x.ts", 'import { invoke } from "./host";', true],
+    ["x.ts", 'import { invoke } from "./foundations/host";', true],
+    ["shell/x.ts", 'import { channelToken } from "../foundations/host";', false],
+    ["shell/x.ts", 'import { commands } from "../foundations/commands.generated";', false],
+    ["foundations/commands.generated.ts", 'import { invoke } from "./host";', false],
+    ["foundations/commands.generated.ts", 'import "../shell/App";', true],
   ])("%s: %s refused = %s", async (file, source, expected) => {
     expect(await refused(file, source)).toBe(expected);
   });

@@ -11,12 +11,11 @@
 
 #include "cloud/archive_names.h"
 #include "common/files.h"
+#include "workspace/index_file.h"
 
 namespace fv::cloud {
 
 namespace {
-
-constexpr std::string_view kIndexFile = ".fvindex.db";
 
 struct Walk {
     std::filesystem::path real_root;
@@ -75,7 +74,7 @@ Status add_dir(Walk& walk, const std::string& folder, const std::string& relativ
             continue;
         }
         if (!S_ISREG(st.st_mode)) continue;
-        if (relative.empty() && name == kIndexFile) continue;
+        if (relative.empty() && name == workspace::kIndexFileName) continue;
         if (std::find(walk.skip.begin(), walk.skip.end(), FileIdentity{st.st_dev, st.st_ino}) != walk.skip.end())
             continue;
         walk.files.push_back({entry_name(rel), std::move(path)});

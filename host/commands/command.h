@@ -1,10 +1,12 @@
 #pragma once
 
 // A row of the command table: a name, the argument keys in the order they are read, how the body
-// runs, and the body. Rows are built with `make_command`, which reads each key with `ArgReader<T>`
-// and stops at the first missing or malformed one, before the body runs.
+// runs, and the body. Rows are built with `make_command` or `make_window_command`, which read each
+// key with `ArgReader<T>` and stop at the first missing or malformed one, before the body runs.
+// The rows themselves are generated from commands.ipc (commands.generated.h).
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,9 +74,11 @@ Result<T> extract_argument(const json::Value& args, const std::string& command, 
 
 namespace detail {
 
+// Reads the arguments in key order and hands them to `body`; the first missing or malformed one
+// answers `done` instead, and the body never runs.
 template <typename... A, typename F, size_t... I>
-Outcome call_with_arguments(const std::string& name, const std::vector<std::string>& keys, const json::Value& args,
-                            F& body, std::index_sequence<I...>) {
+void with_arguments(const std::string& name, const std::vector<std::string>& keys, const json::Value& args,
+                    Done& done, F&& body, std::index_sequence<I...>) {
     std::tuple<std::optional<A>...> values;
     std::string error;
     bool ok = ([&] {
@@ -86,8 +90,8 @@ Outcome call_with_arguments(const std::string& name, const std::vector<std::stri
         std::get<I>(values).emplace(std::move(*value));
         return true;
     }() && ...);
-    if (!ok) return fail(std::move(error));
-    return body(std::move(*std::get<I>(values))...);
+    if (!ok) return done(fail(std::move(error)));
+    body(std::move(*std::get<I>(values))...);
 }
 
 }  // namespace detail
@@ -100,7 +104,24 @@ Command make_command(std::string name, std::array<std::string_view, sizeof...(A)
     command.keys.assign(keys.begin(), keys.end());
     command.execution = execution;
     command.run = [name = command.name, keys = command.keys, body](const json::Value& args, Done done) mutable {
-        done(detail::call_with_arguments<A...>(name, keys, args, body, std::index_sequence_for<A...>{}));
+        detail::with_arguments<A...>(name, keys, args, done, [&](A&&... values) { done(body(std::move(values)...)); },
+                                     std::index_sequence_for<A...>{});
+    };
+    return command;
+}
+
+// A command the front end answers when it can: the body gets `platform` and calls `done` once,
+// possibly later and from another thread. `platform` must outlive the command.
+template <typename... A, typename F, typename P>
+Command make_window_command(std::string name, std::array<std::string_view, sizeof...(A)> keys, P& platform, F body) {
+    Command command;
+    command.name = std::move(name);
+    command.keys.assign(keys.begin(), keys.end());
+    command.execution = Execution::Platform;
+    command.run = [name = command.name, keys = command.keys, &platform, body](const json::Value& args, Done done) {
+        detail::with_arguments<A...>(
+            name, keys, args, done, [&](A&&... values) { body(platform, std::move(values)..., done); },
+            std::index_sequence_for<A...>{});
     };
     return command;
 }

@@ -96,7 +96,9 @@ Result<IndexDb> IndexDb::rebuild(const std::filesystem::path& workspace, const s
     // The library's integrity report spans lines; the error bar and the log take one.
     std::string reason = why;
     std::replace(reason.begin(), reason.end(), '\n', ' ');
-    std::filesystem::path damaged = workspace / kDamagedIndexFileName;
+    // Where a damaged index is kept after a fresh one took its place; only the newest is kept.
+    const std::string damaged_name = std::string(kIndexFileName) + ".damaged";
+    std::filesystem::path damaged = workspace / damaged_name;
     for (const char* side : {"", "-journal", "-wal", "-shm"}) {
         auto from = workspace / (std::string(kIndexFileName) + side);
         auto to = damaged.string() + side;
@@ -111,7 +113,7 @@ Result<IndexDb> IndexDb::rebuild(const std::filesystem::path& workspace, const s
     if (auto ok = note->bind(1, std::string_view(kRepairNote)).bind(2, reason).run(); !ok) {
         return std::unexpected(ok.error());
     }
-    std::cerr << "index: " << reason << ": moved the index aside to " << kDamagedIndexFileName
+    std::cerr << "index: " << reason << ": moved the index aside to " << damaged_name
               << " and started a fresh one\n";
     return std::move(*db);
 }

@@ -8,12 +8,10 @@
 #include <string>
 
 #include "common/expected.h"
+#include "workspace/index_file.h"
 
 namespace fv::workspace {
 
-inline constexpr const char* kIndexFileName = ".fvindex.db";
-// Where a damaged index is kept after a fresh one took its place; only the newest is kept.
-inline constexpr const char* kDamagedIndexFileName = ".fvindex.db.damaged";
 
 // How long a command waits for another connection (a second instance of the app, the server) to
 // release the index. Short enough that a page save still finishes well inside the few seconds the

@@ -125,9 +125,9 @@ Status remove_page(IndexDb& db, std::string_view id) {
 Result<std::vector<SearchHit>> query_pages(IndexDb& db, const std::string& fts_query) {
     auto select = Statement::create(db.handle(),
                                     "SELECT id, title, snippet(pages_fts, 2, '[', ']', '\xE2\x80\xA6', 12) "
-                                    "FROM pages_fts WHERE pages_fts MATCH ?1 LIMIT 50");
+                                    "FROM pages_fts WHERE pages_fts MATCH ?1 LIMIT ?2");
     if (!select) return std::unexpected(select.error());
-    select->bind(1, fts_query);
+    select->bind(1, fts_query).bind(2, sqlite3_int64{kMaxSearchHits});
     std::vector<SearchHit> hits;
     while (hits.size() < kMaxSearchHits) {
         auto row = select->step();

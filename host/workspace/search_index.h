@@ -52,7 +52,7 @@ Status index_page(IndexDb& db, std::string_view id, std::string_view title, std:
 // Removes the page's text and every link from or to it, as one transaction.
 Status remove_page(IndexDb& db, std::string_view id);
 
-// At most 50 hits for a query built by `build_fts_query`, in the order the table yields them.
+// At most kMaxSearchHits hits for a query built by `build_fts_query`, in the order the table yields them.
 Result<std::vector<SearchHit>> query_pages(IndexDb& db, const std::string& fts_query);
 
 // Pages that have a row in the index and link to `id` (other than `id` itself), by title in byte order.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "commands/command_table.h"
 #include "commands/dispatcher.h"
 
 namespace fv::commands {
@@ -129,6 +130,76 @@ TEST(Dispatcher, sync_commands_run_one_at_a_time_in_arrival_order) {
     std::vector<int> expected(20);
     for (int i = 0; i < 20; ++i) expected[i] = i;
     EXPECT_EQ(order, expected);
+}
+
+// A front end that records what it was asked and answers at once, as a dialog the user closed would.
+struct RecordingPlatform : Platform {
+    std::vector<DialogOptions> asked;
+    std::optional<std::string> picked;
+    void open_dialog(DialogOptions options, PathCallback done) override {
+        asked.push_back(std::move(options));
+        done(picked);
+    }
+    void save_dialog(DialogOptions options, PathCallback done) override {
+        asked.push_back(std::move(options));
+        done(fail("no display"));
+    }
+    void is_fullscreen(std::function<void(bool)> done) override { done(true); }
+};
+
+TEST(Dispatcher, window_commands_read_their_arguments_before_the_front_end_is_asked) {
+    struct Case {
+        const char* command;
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"dialog_open", "{}", "command dialog_open missing required key options"},
+        {"dialog_save", R"({"option":{}})", "command dialog_save missing required key options"},
+        {"dialog_open", R"({"options":{"title":5}})",
+         "invalid args `options` for command `dialog_open`: invalid type: integer `5`, expected a string at line 1 "
+         "column 21"},
+        {"dialog_open", R"({"options":{"filters":"md"}})",
+         "invalid args `options` for command `dialog_open`: invalid type: string \"md\", expected a sequence at line "
+         "1 column 26"},
+    };
+    RecordingPlatform platform;
+    Dispatcher d(command_table(platform));
+    for (const auto& c : cases) {
+        auto out = d.call(c.command, c.body);
+        ASSERT_FALSE(out) << c.body;
+        EXPECT_EQ(out.error(), c.error) << c.body;
+    }
+    EXPECT_TRUE(platform.asked.empty()) << "no dialog may open when the options are wrong";
+}
+
+TEST(Dispatcher, window_commands_answer_with_what_the_front_end_gives) {
+    RecordingPlatform platform;
+    Dispatcher d(command_table(platform));
+
+    auto cancelled = d.call("dialog_open", R"({"options":null})");
+    ASSERT_TRUE(cancelled) << cancelled.error();
+    EXPECT_EQ(cancelled->body, "null");
+
+    platform.picked = "/home/ana/Notes \"2\"";
+    auto picked = d.call("dialog_open", R"({"options":{"title":"Pick","directory":true,"defaultPath":"x.md",)"
+                                        R"("filters":[{"name":"Markdown","extensions":["md"]}]}})");
+    ASSERT_TRUE(picked) << picked.error();
+    EXPECT_EQ(picked->body, R"("/home/ana/Notes \"2\"")");
+    ASSERT_EQ(platform.asked.size(), 2u);
+    EXPECT_EQ(platform.asked[1].title, "Pick");
+    EXPECT_TRUE(platform.asked[1].directory);
+    EXPECT_EQ(platform.asked[1].default_path, "x.md");
+    ASSERT_EQ(platform.asked[1].filters.size(), 1u);
+    EXPECT_EQ(platform.asked[1].filters[0].extensions, Strs{"md"});
+
+    auto failed = d.call("dialog_save", R"({"options":{}})");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "no display");
+
+    auto full = d.call("window_is_fullscreen", "{}");
+    ASSERT_TRUE(full) << full.error();
+    EXPECT_EQ(full->body, "true");
 }
 
 }  // namespace

@@ -205,6 +205,11 @@ export function plainText(blocks: unknown): string {
   return text;
 }
 
+/** What the search index keeps of a document besides its title, as `save_page` and `index_page` take it. */
+export function indexFields(blocks: unknown): { text: string; links: string[] } {
+  return { text: plainText(blocks), links: linkedPageIds(blocks) };
+}
+
 /** Ids of the pages a document links to, once each, in the order they first appear. Table cells do not count. */
 export function linkedPageIds(blocks: unknown): string[] {
   const ids: string[] = [];

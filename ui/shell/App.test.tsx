@@ -130,7 +130,7 @@ describe("menus", () => {
     host().dialogAnswers.push({ json: "/dl/Notes.zip" }, { json: "/elsewhere" });
     fireEvent.contextMenu(document.body, { clientX: 10, clientY: 10 });
     fireEvent.click(screen.getByTestId("menu-import-workspace"));
-    expect((await screen.findByTestId("error-bar")).textContent).toBe("not a zip file (click to dismiss)");
+    expect((await screen.findByTestId("error-bar")).textContent).toBe("invalid Zip archive: Not a zip archive (click to dismiss)");
   });
 
   it("changes zoom in steps of 10 within 80 to 160 and keeps the View menu open", async () => {

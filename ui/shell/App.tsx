@@ -5,7 +5,7 @@ import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
 import { MarkdownOptionsDialog, type MarkdownOptionsRequest } from "../editor/markdown/MarkdownOptionsDialog";
 import { EditorTestPage } from "../editor/testing/EditorTestPage";
 import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
-import { invoke } from "../foundations/host";
+import { commands } from "../foundations/commands.generated";
 import { LanguageContext } from "../foundations/LanguageContext";
 import { loadSettings, type Settings } from "../foundations/settings";
 import { resolveLanguage, setCurrentLanguage } from "../foundations/translate";
@@ -41,7 +41,7 @@ function useFullscreen(): boolean {
     if (!/Mac/i.test(navigator.platform || navigator.userAgent)) return;
     let live = true;
     const read = () =>
-      invoke<boolean>("window_is_fullscreen").then(
+      commands.windowIsFullscreen().then(
         (value) => live && setFullscreen(value === true),
         () => {},
       );

@@ -1,7 +1,7 @@
 // "Linked references" under the open page: the pages whose links point here.
 
 import { useEffect, useMemo, useState } from "react";
-import { invoke } from "../foundations/host";
+import { commands } from "../foundations/commands.generated";
 import { useTranslation } from "../foundations/LanguageContext";
 import type { SearchHit } from "./search";
 
@@ -21,7 +21,7 @@ export function BacklinksPanel({ workspacePath, pageId, refreshKey, hiddenIds, o
   useEffect(() => {
     // Only the latest request may answer: a slow older one is dropped.
     let latest = true;
-    invoke<SearchHit[]>("backlinks", { path: workspacePath, id: pageId }).then(
+    commands.backlinks({ path: workspacePath, id: pageId }).then(
       (answer) => latest && setLinks(Array.isArray(answer) ? answer : []),
       () => latest && setLinks([]),
     );

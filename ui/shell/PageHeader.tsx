@@ -3,7 +3,7 @@
 // change goes to the shell, which patches the page's node.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import { invoke } from "../foundations/host";
+import { commands } from "../foundations/commands.generated";
 import { useTranslation } from "../foundations/LanguageContext";
 import { IconPicker } from "./IconPicker";
 import { ImageIcon, PlusIcon, SmileIcon } from "./icons";
@@ -29,7 +29,7 @@ function useCoverPicture(workspacePath: string, pageId: string, cover: string | 
   useEffect(() => {
     if (!cover) return;
     let latest = true;
-    invoke<string>("read_asset", { path: workspacePath, rel: cover }).then(
+    commands.readAsset({ path: workspacePath, rel: cover }).then(
       (src) => latest && setPicture({ rel: cover, src: String(src) }),
       () => latest && setPicture({ rel: cover, src: null }),
     );

@@ -2,8 +2,8 @@
 // page pipeline. Each edit is queued behind the saves and the edits before it
 // and computes its manifest from the one current when its turn comes.
 
-import { NEW_PAGE_DOCUMENT, linkedPageIds, plainText, readStoredDocument } from "../editor/document";
-import { invoke } from "../foundations/host";
+import { NEW_PAGE_DOCUMENT, indexFields, readStoredDocument } from "../editor/document";
+import { commands } from "../foundations/commands.generated";
 import { translate } from "../foundations/translate";
 import {
   newNodeId,
@@ -74,7 +74,7 @@ export class ShellController extends ShellCore {
       this.expand(parentId);
       if (!(await this.writeManifest(path, next, add))) return false;
       try {
-        await invoke("save_page", { path, id, content: JSON.stringify(NEW_PAGE_DOCUMENT), title, text: "", links: [] });
+        await commands.savePage({ path, id, content: JSON.stringify(NEW_PAGE_DOCUMENT), title, text: "", links: [] });
       } catch {
         return false;
       }
@@ -126,11 +126,11 @@ export class ShellController extends ShellCore {
       if (!(await this.writeManifest(path, next, redo)) || isFolder(node)) return;
       // The page file carries the title for the index: rewrite it, content untouched.
       try {
-        const raw = await invoke<string | null>("read_page", { path, id });
+        const raw = await commands.readPage({ path, id });
         const content = typeof raw === "string" ? raw : "";
         const stored = readStoredDocument(content);
         const blocks = stored.ok ? (stored.blocks ?? []) : [];
-        await invoke("save_page", { path, id, content, title, text: plainText(blocks), links: linkedPageIds(blocks) });
+        await commands.savePage({ path, id, content, title, ...indexFields(blocks) });
       } catch {
         // The stored title follows at the page's next save.
       }
@@ -182,7 +182,7 @@ export class ShellController extends ShellCore {
   private async deleteFiles(path: string, entry: TrashEntry): Promise<void> {
     for (const pageId of collectPageIds(entry.node)) {
       try {
-        await invoke("delete_page", { path, id: pageId });
+        await commands.deletePage({ path, id: pageId });
       } catch {
         // One page that can't be deleted doesn't keep the others.
       }
@@ -263,7 +263,7 @@ export class ShellController extends ShellCore {
     const sent = ++this.m_searchSent;
     let hits: SearchHit[];
     try {
-      const answer = await invoke<SearchHit[]>("search_pages", { path, query });
+      const answer = await commands.searchPages({ path, query });
       hits = Array.isArray(answer) ? answer : [];
     } catch (reason) {
       console.error("search failed", reason);
@@ -303,7 +303,7 @@ export class ShellController extends ShellCore {
     const path = this.m_state.path;
     if (path === null) return;
     try {
-      const src = await invoke<string | null>("dialog_open", {
+      const src = await commands.dialogOpen({
         options: {
           title: translate("app.dlgChooseCover"),
           multiple: false,
@@ -311,7 +311,7 @@ export class ShellController extends ShellCore {
         },
       });
       if (typeof src !== "string" || src === "") return;
-      const stored = await invoke<string>("import_cover", { path, dest: coverDestination(id, src, crypto.randomUUID()), src });
+      const stored = await commands.importCover({ path, dest: coverDestination(id, src, crypto.randomUUID()), src });
       if (this.m_state.path === path) await this.patchPage(id, { cover: String(stored) });
     } catch (reason) {
       this.fail(reason);
@@ -334,11 +334,11 @@ export class ShellController extends ShellCore {
     if (path === null) return;
     try {
       const name = path.split(/[/\\]/).filter((part) => part !== "").pop() ?? "workspace";
-      const dest = await invoke<string | null>("dialog_save", {
+      const dest = await commands.dialogSave({
         options: { title: translate("app.dlgExportWorkspace"), defaultPath: `${name}.zip`, filters: ZIP_FILTER() },
       });
       if (typeof dest !== "string" || dest === "") return;
-      await this.busy(() => invoke("export_workspace", { path, dest }));
+      await this.busy(() => commands.exportWorkspace({ path, dest }));
     } catch (reason) {
       this.fail(reason);
     }
@@ -346,15 +346,15 @@ export class ShellController extends ShellCore {
 
   importWorkspace = async (): Promise<void> => {
     try {
-      const zipPath = await invoke<string | null>("dialog_open", {
+      const zipPath = await commands.dialogOpen({
         options: { title: translate("app.dlgChooseWorkspaceZip"), multiple: false, filters: ZIP_FILTER() },
       });
       if (typeof zipPath !== "string" || zipPath === "") return;
-      const parent = await invoke<string | null>("dialog_open", {
+      const parent = await commands.dialogOpen({
         options: { title: translate("app.dlgImportWorkspaceDest"), directory: true, multiple: false },
       });
       if (typeof parent !== "string" || parent === "") return;
-      const folder = await this.busy(() => invoke<string>("import_workspace", { zipPath, parent }));
+      const folder = await this.busy(() => commands.importWorkspace({ zipPath, parent }));
       await this.switchWorkspace(String(folder));
     } catch (reason) {
       this.fail(reason);

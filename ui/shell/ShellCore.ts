@@ -3,9 +3,9 @@
 // tested) in one place; the components subscribe to it and call its methods.
 // The structural edits of the tree build on it in ShellController.
 
-import { linkedPageIds, plainText, readStoredDocument, unsupportedTypes, type Block } from "../editor/document";
+import { indexFields, readStoredDocument, unsupportedTypes, type Block } from "../editor/document";
 import type { SaveOptions } from "../editor/pendingSaves";
-import { invoke } from "../foundations/host";
+import { commands } from "../foundations/commands.generated";
 import { translate } from "../foundations/translate";
 import { refreshIndex } from "./indexRefresh";
 import { manifestAfterSave } from "./manifestEdits";
@@ -166,7 +166,7 @@ export class ShellCore {
   // ---- start-up and workspaces ----
 
   async start(): Promise<void> {
-    invoke<string>("app_version").then(
+    commands.appVersion().then(
       (version) => this.set({ version: String(version) }),
       () => {},
     );
@@ -258,7 +258,7 @@ export class ShellCore {
 
   chooseWorkspace = async (): Promise<void> => {
     try {
-      const path = await invoke<string | null>("dialog_open", {
+      const path = await commands.dialogOpen({
         options: { title: translate("app.dlgChooseWorkspace"), directory: true, multiple: false },
       });
       if (typeof path === "string" && path !== "") await this.switchWorkspace(path);
@@ -281,7 +281,7 @@ export class ShellCore {
     if (load !== this.m_loadCounter || path !== this.m_state.path) return;
     let text: string | null;
     try {
-      text = await invoke<string | null>("read_page", { path, id });
+      text = await commands.readPage({ path, id });
     } catch (reason) {
       if (load === this.m_loadCounter) this.fail(reason);
       return;
@@ -372,13 +372,12 @@ export class ShellCore {
         // The workspace closed before this save's turn: its manifest is not in memory any more.
         title = manifestAfterSave({ pages: [] }, pageId, document, untitled).title;
       }
-      await invoke("save_page", {
+      await commands.savePage({
         path,
         id: pageId,
         content: JSON.stringify(document),
         title,
-        text: plainText(document),
-        links: linkedPageIds(document),
+        ...indexFields(document),
       });
       this.set({ backlinksRefresh: this.m_state.backlinksRefresh + 1 });
       this.scheduleIndexCheck(path);

@@ -63,7 +63,7 @@ describe("the search box", () => {
     // The host's brackets become highlighting; the text reads without them.
     const snippet = screen.getAllByTestId("search-snippet")[1]!;
     expect(snippet.textContent).toBe("bravo apple pie");
-    expect(snippet.querySelector("mark")!.textContent).toBe("app");
+    expect(snippet.querySelector("mark")!.textContent).toBe("apple");
   });
 
   it("shows the tree at once for a query of spaces and sends nothing", async () => {

@@ -6,17 +6,14 @@
 // the shell's queue so that a save queued meanwhile never waits behind more
 // than one page.
 
-import { documentTitle, linkedPageIds, plainText, readStoredDocument } from "../editor/document";
-import { invoke } from "../foundations/host";
+import { documentTitle, indexFields, readStoredDocument } from "../editor/document";
+import { commands } from "../foundations/commands.generated";
+import type { IndexCheck } from "../foundations/wireTypes";
 import { translate } from "../foundations/translate";
 import type { TaskQueue } from "./taskQueue";
 import { findNode, type Manifest, type PageNode } from "./tree";
 
-export interface IndexCheck {
-  /** Why the index was rebuilt, reported once; null when it wasn't. */
-  repaired: string | null;
-  stale: string[];
-}
+export type { IndexCheck } from "../foundations/wireTypes";
 
 export interface IndexRefreshShell {
   readonly queue: TaskQueue;
@@ -35,18 +32,17 @@ function knownPage(manifest: Manifest | null, id: string): PageNode | undefined 
 async function reindexPage(path: string, id: string, manifest: Manifest | null): Promise<void> {
   const node = knownPage(manifest, id);
   if (!node || node.kind === "folder") return;
-  const raw = await invoke<string | null>("read_page", { path, id });
+  const raw = await commands.readPage({ path, id });
   const content = typeof raw === "string" ? raw : "";
   const stored = readStoredDocument(content);
   // A page that can't be parsed is still indexed by its title, so it is not listed again and again.
   const blocks = stored.ok ? (stored.blocks ?? []) : [];
-  await invoke("index_page", {
+  await commands.indexPage({
     path,
     id,
     content,
     title: documentTitle(blocks, node.title, translate("app.untitled")),
-    text: plainText(blocks),
-    links: linkedPageIds(blocks),
+    ...indexFields(blocks),
   });
 }
 
@@ -58,7 +54,7 @@ async function reindexPage(path: string, id: string, manifest: Manifest | null):
 export async function refreshIndex(path: string, shell: IndexRefreshShell, thorough: boolean): Promise<boolean> {
   let check: IndexCheck;
   try {
-    check = await shell.queue.run(() => invoke<IndexCheck>("check_index", { path, thorough }));
+    check = await shell.queue.run(() => commands.checkIndex({ path, thorough }));
   } catch (reason) {
     console.error("index check failed", reason);
     return false;

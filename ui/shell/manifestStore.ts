@@ -3,7 +3,7 @@
 // instead of being overwritten: every write names the version of the file it
 // builds on, and the host refuses it when the file has changed since.
 
-import { invoke } from "../foundations/host";
+import { commands } from "../foundations/commands.generated";
 import { translate } from "../foundations/translate";
 import type { Manifest } from "./tree";
 
@@ -27,9 +27,9 @@ export class ManifestStore {
    * and the older stamp makes the first write re-read instead of overwriting.
    */
   async read(path: string): Promise<{ manifest: Manifest; stamp: string }> {
-    const before = await invoke<string>("manifest_stamp", { path }).catch(() => "");
-    const manifest = await invoke<Manifest>("open_workspace", { path });
-    const after = await invoke<string>("manifest_stamp", { path });
+    const before = await commands.manifestStamp({ path }).catch(() => "");
+    const manifest = await commands.openWorkspace({ path });
+    const after = await commands.manifestStamp({ path });
     return { manifest, stamp: before === after || before === "" ? String(after) : String(before) };
   }
 
@@ -46,7 +46,7 @@ export class ManifestStore {
   async write(path: string, manifest: Manifest, reapply: (fresh: Manifest) => Manifest | null, owner: ManifestOwner): Promise<void> {
     let next = manifest;
     for (let attempt = 0; ; attempt++) {
-      const answer = await invoke<{ saved: boolean; stamp: string }>("save_manifest_if_unchanged", { path, manifest: next, stamp: this.m_stamp });
+      const answer = await commands.saveManifestIfUnchanged({ path, manifest: next, stamp: this.m_stamp });
       if (!owner.isOpen(path)) return;
       this.m_stamp = String(answer.stamp);
       if (answer.saved) return;

@@ -2,13 +2,13 @@ import type { Block } from "../editor/document";
 import { documentFilters } from "../editor/import/editorImport";
 import { importDocumentFile, titleFromPath } from "../editor/import/documentFile";
 import { docxToBlocks } from "../editor/import/docxToBlocks";
-import { buildFolderImportTree, type MdEntry } from "../editor/import/folderImport";
+import { buildFolderImportTree } from "../editor/import/folderImport";
 import { pdfToBlocks } from "../editor/import/pdfToBlocks";
 import type { MarkdownOptionsRequest } from "../editor/markdown/MarkdownOptionsDialog";
 import { exportNode, importDocument, pageLoader, writeImport, type WriteHooks } from "../editor/markdown/markdownFlows";
 import { markdownToBlocks } from "../editor/markdown/markdownToBlocks";
 import type { ImportTree } from "../editor/markdown/importTree";
-import { invoke } from "../foundations/host";
+import { commands } from "../foundations/commands.generated";
 import type { Settings } from "../foundations/settings";
 import { translate } from "../foundations/translate";
 import type { ShellController } from "./ShellController";
@@ -78,7 +78,7 @@ export function markdownActions(
       if (controller.getState().path === null) return;
       let chosen: string | null;
       try {
-        chosen = await invoke<string | null>("dialog_open", {
+        chosen = await commands.dialogOpen({
           options: { title: translate("app.dlgImportFile"), multiple: false, filters: documentFilters("app") },
         });
       } catch (reason) {
@@ -92,11 +92,11 @@ export function markdownActions(
     importFolder: async () => {
       if (controller.getState().path === null) return;
       await run(async () => {
-        const dir = await invoke<string | null>("dialog_open", {
+        const dir = await commands.dialogOpen({
           options: { title: translate("app.dlgImportFolder"), directory: true, multiple: false },
         });
         if (typeof dir !== "string" || dir === "") return null;
-        return buildFolderImportTree(await invoke<MdEntry[]>("read_md_tree", { dir }));
+        return buildFolderImportTree(await commands.readMdTree({ dir }));
       }, null);
     },
     importMarkdown: (text, title, parentId) => importConverted(title, () => markdownToBlocks(text), parentId),

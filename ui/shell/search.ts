@@ -1,11 +1,9 @@
 // What the sidebar's search needs besides the host: which queries are worth
 // sending, which hits may be shown, and how the host's marked snippets read.
 
-export interface SearchHit {
-  id: string;
-  title: string;
-  snippet: string;
-}
+import type { SearchHit } from "../foundations/wireTypes";
+
+export type { SearchHit } from "../foundations/wireTypes";
 
 export const SEARCH_DELAY_MS = 200;
 

@@ -2,32 +2,9 @@
 // their input and copy only the path from the root to the node they change, so
 // unchanged subtrees stay shared and React can skip them.
 
-export interface PageNode {
-  id: string;
-  title: string;
-  /** "folder" for a folder; every other value is treated as a page. */
-  kind: string;
-  icon?: string;
-  cover?: string;
-  tags?: string[];
-  children: PageNode[];
-}
+import type { PageNode } from "../foundations/wireTypes";
 
-export interface TrashEntry {
-  node: PageNode;
-  parentId: string | null;
-  index: number;
-  /** Milliseconds since the Unix epoch. */
-  deletedAt: number;
-}
-
-export interface Manifest {
-  version?: number;
-  pages: PageNode[];
-  /** Newest entry first. */
-  trash?: TrashEntry[];
-  minAppVersion?: string;
-}
+export type { Manifest, PageNode, TrashEntry } from "../foundations/wireTypes";
 
 export type DropPosition = "before" | "after" | "inside";
 

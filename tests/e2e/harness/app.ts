@@ -6,6 +6,7 @@
 import { appendFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
+import type { CommandArgs, CommandName, CommandResults } from "../../../ui/foundations/commands.generated";
 import { Home, Process, appBinary, freePort, serverBinary, until } from "./processes";
 import { ElementRef, Session } from "./webdriver";
 
@@ -77,8 +78,14 @@ export class App {
     );
   }
 
-  // Calls a host command from inside the page, over the same channel the interface uses.
-  async invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  // Calls a declared host command from inside the page, over the same channel the interface uses.
+  // Byte answers come back as an array of numbers.
+  async invoke<K extends CommandName>(command: K, args: CommandArgs[K]): Promise<CommandResults[K]> {
+    return (await this.send(command, args)) as CommandResults[K];
+  }
+
+  // Sends any name with any arguments: for what the channel does with calls the interface can't make.
+  async send(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
     const answer = await this.session.executeAsync<{ ok: boolean; value: unknown }>(
       `const [command, args, done] = arguments;
        const inApp = window.__FV_CHANNEL__ === "ipc";
@@ -98,7 +105,7 @@ export class App {
       args,
     );
     if (!answer.ok) throw new Error(String(answer.value));
-    return answer.value as T;
+    return answer.value;
   }
 
   // Answers the next native dialog with a path, or cancels it with null.

@@ -29,9 +29,9 @@ describe(`the interface and the host talk (${engine})`, () => {
   });
 
   it("answers commands from inside the page, errors as plain text", async () => {
-    expect(await app.invoke("app_version")).toBe("0.14.2");
-    await expect(app.invoke("open_workspace")).rejects.toThrow(/^command open_workspace missing required key path$/);
-    await expect(app.invoke("no_such_command")).rejects.toThrow(/^Command no_such_command not found$/);
+    expect(await app.invoke("app_version", {})).toBe("0.14.2");
+    await expect(app.send("open_workspace")).rejects.toThrow(/^command open_workspace missing required key path$/);
+    await expect(app.send("no_such_command")).rejects.toThrow(/^Command no_such_command not found$/);
   });
 
   it("shows the version card", async () => {

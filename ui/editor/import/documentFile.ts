@@ -1,4 +1,4 @@
-import { invoke } from "../../foundations/host";
+import { commands } from "../../foundations/commands.generated";
 import type { Block } from "../document";
 import { markdownToBlocks } from "../markdown/markdownToBlocks";
 import { docxToBlocks } from "./docxToBlocks";
@@ -40,8 +40,8 @@ export async function bytesToBlocks(kind: DocumentKind, bytes: Uint8Array): Prom
 /** Reads a file chosen by the user through the host and converts it by its kind. */
 export async function importDocumentFile(path: string): Promise<Block[]> {
   const kind = documentKind(path);
-  if (kind === "md") return markdownToBlocks(await invoke<string>("read_text_file", { path }));
-  return bytesToBlocks(kind, await invoke<Uint8Array>("read_binary_file", { path }));
+  if (kind === "md") return markdownToBlocks(await commands.readTextFile({ path }));
+  return bytesToBlocks(kind, await commands.readBinaryFile({ path }));
 }
 
 /** A dropped file converted by its kind. */

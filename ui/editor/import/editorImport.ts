@@ -1,4 +1,4 @@
-import { invoke } from "../../foundations/host";
+import { commands } from "../../foundations/commands.generated";
 import { translate } from "../../foundations/translate";
 import { completeBlock, type Block } from "../document";
 import { appendBlocks, insertAtBlock } from "../markdown/insertAtBlock";
@@ -51,7 +51,7 @@ export async function importFileHere(editor: PageEditorInstance): Promise<void> 
     cursorId = undefined;
   }
   try {
-    const path = await invoke<string | null>("dialog_open", {
+    const path = await commands.dialogOpen({
       options: { title: translate("editor.dlgImportHere"), multiple: false, filters: documentFilters("editor") },
     });
     if (typeof path !== "string" || path === "") return;

@@ -2,15 +2,9 @@ import type { Block } from "../document";
 import { markdownToBlocks } from "../markdown/markdownToBlocks";
 import type { ImportNode, ImportTree, PendingSave } from "../markdown/importTree";
 import { bytesToBlocks, titleFromName } from "./documentFile";
+import type { MdEntry } from "../../foundations/wireTypes";
 
-/** One entry of a folder as the host reads it: Markdown as text, Word and PDF as Base64. */
-export interface MdEntry {
-  name: string;
-  is_dir: boolean;
-  kind: string;
-  content: string;
-  children: MdEntry[];
-}
+export type { MdEntry } from "../../foundations/wireTypes";
 
 function base64Bytes(text: string): Uint8Array {
   return Uint8Array.from(atob(text), (char) => char.charCodeAt(0));

@@ -1,5 +1,6 @@
 import type { Block } from "../document";
 import { blocksToMarkdown } from "./blocksToMarkdown";
+import type { ExportFile } from "../../foundations/wireTypes";
 
 /** What an export needs of a node of the page tree. */
 export interface ExportNode {
@@ -9,10 +10,7 @@ export interface ExportNode {
   children?: readonly ExportNode[];
 }
 
-export interface ExportFile {
-  rel_path: string;
-  content: string;
-}
+export type { ExportFile } from "../../foundations/wireTypes";
 
 export type PageLoader = (pageId: string) => Promise<Block[]>;
 

@@ -1,6 +1,6 @@
-import { invoke } from "../../foundations/host";
+import { commands } from "../../foundations/commands.generated";
 import { translate } from "../../foundations/translate";
-import { linkedPageIds, plainText, readStoredDocument, type Block } from "../document";
+import { indexFields, readStoredDocument, type Block } from "../document";
 import { blocksToMarkdown } from "./blocksToMarkdown";
 import { combinedMarkdown, exportFileList, sanitizeFileName, type ExportNode, type PageLoader } from "./exportTree";
 import { buildImportTree, type ImportNode, type ImportTree, type SplitLevel } from "./importTree";
@@ -28,7 +28,7 @@ export interface WriteHooks {
 /** Reads a page for export: blank or broken text exports as an empty page, a failed read ends the export. */
 export function pageLoader(workspacePath: string): PageLoader {
   return async (id) => {
-    const text = await invoke<string>("read_page", { path: workspacePath, id });
+    const text = await commands.readPage({ path: workspacePath, id });
     const stored = readStoredDocument(text);
     return stored.ok && stored.blocks ? stored.blocks : [];
   };
@@ -37,7 +37,7 @@ export function pageLoader(workspacePath: string): PageLoader {
 const MARKDOWN_FILTER = () => [{ name: translate("app.filterMarkdown"), extensions: ["md"] }];
 
 async function saveDialog(title: string): Promise<string | null> {
-  const dest = await invoke<string | null>("dialog_save", {
+  const dest = await commands.dialogSave({
     options: { defaultPath: `${sanitizeFileName(title)}.md`, filters: MARKDOWN_FILTER() },
   });
   return typeof dest === "string" && dest !== "" ? dest : null;
@@ -48,21 +48,21 @@ export async function exportNode(node: ExportNode, load: PageLoader, hooks: Expo
   const title = node.title ?? "";
   if (node.kind !== "folder" && !(node.children?.length)) {
     const dest = await saveDialog(title);
-    if (dest) await invoke("write_text_file", { dest, content: await blocksToMarkdown(await load(node.id)) });
+    if (dest) await commands.writeTextFile({ dest, content: await blocksToMarkdown(await load(node.id)) });
     return;
   }
   const layout = hooks.layout === "ask" ? await hooks.askLayout(title || translate("app.untitled")) : hooks.layout;
   if (!layout) return;
   if (layout === "combined") {
     const dest = await saveDialog(title);
-    if (dest) await invoke("write_text_file", { dest, content: await combinedMarkdown(node, load) });
+    if (dest) await commands.writeTextFile({ dest, content: await combinedMarkdown(node, load) });
     return;
   }
-  const dir = await invoke<string | null>("dialog_open", {
+  const dir = await commands.dialogOpen({
     options: { title: translate("app.dlgExportFolder"), directory: true, multiple: false },
   });
   if (typeof dir !== "string" || dir === "") return;
-  await invoke("export_tree", { dir, files: await exportFileList(node, load) });
+  await commands.exportTree({ dir, files: await exportFileList(node, load) });
 }
 
 /** Asks (when the setting says so) how a converted document becomes pages; null when the user cancels. */
@@ -87,13 +87,12 @@ export async function writeImport(workspacePath: string, tree: ImportTree, paren
   if (tree.roots.length === 0) return;
   if (!(await hooks.addRoots(tree.roots, parentId))) return;
   for (const save of tree.saves) {
-    await invoke("save_page", {
+    await commands.savePage({
       path: workspacePath,
       id: save.id,
       content: JSON.stringify(save.blocks),
       title: save.title || translate("app.untitled"),
-      text: plainText(save.blocks),
-      links: linkedPageIds(save.blocks),
+      ...indexFields(save.blocks),
     });
   }
   hooks.openPage(tree.roots[0]!.id);

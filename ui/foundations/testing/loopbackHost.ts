@@ -71,7 +71,8 @@ export async function startLoopbackHost(handlers: Record<string, HostHandler>): 
     },
     async close() {
       // Requests still in flight from the last test would otherwise fail noisily after the close.
-      await (window as unknown as { happyDOM: { abort(): Promise<void> } }).happyDOM.abort();
+      // Tests that run without a page (the contract cases) have no window to abort.
+      if (typeof window !== "undefined") await (window as unknown as { happyDOM: { abort(): Promise<void> } }).happyDOM.abort();
       await new Promise<void>((resolve) => server.close(() => resolve()));
     },
   };

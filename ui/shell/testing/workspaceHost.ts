@@ -1,10 +1,71 @@
 // A loopback host holding workspaces in memory, answering the workspace and
 // page commands the way the host does, with hooks to delay or fail a command.
+// Its handlers are typed by the declared commands, and hostContract.test.ts runs
+// the same table of cases against it and against the real host server.
 
 import { afterAll, beforeAll, beforeEach } from "vitest";
 
+import {
+  commandShapes,
+  type CommandArgs,
+  type CommandName,
+  type CommandResults,
+} from "../../foundations/commands.generated";
 import { startLoopbackHost, type HostAnswer, type HostHandler, type LoopbackHost } from "../../foundations/testing/loopbackHost";
 import type { Manifest } from "../tree";
+
+type Answer<K extends CommandName> = { json: CommandResults[K] } | { error: string };
+
+const PAGE_ID = /^[A-Za-z0-9-]+$/;
+
+function describeValue(value: unknown): string {
+  if (value === null) return "null";
+  if (typeof value === "string") return `string ${JSON.stringify(value)}`;
+  if (typeof value === "boolean") return `boolean \`${value}\``;
+  if (typeof value === "number") return Number.isInteger(value) ? `integer \`${value}\`` : `floating point \`${value}\``;
+  return Array.isArray(value) ? "sequence" : "map";
+}
+
+// The host reads the declared keys in order and refuses the first missing or malformed one
+// before the command runs; records (the manifest, export files, dialog options) are taken as sent.
+function refusedArguments(name: CommandName, args: Record<string, unknown>): string | null {
+  for (const { key, type } of commandShapes[name].args) {
+    if (!(key in args)) return `command ${name} missing required key ${key}`;
+    const value = args[key];
+    const expected =
+      type === "string" && typeof value !== "string"
+        ? "a string"
+        : type === "bool" && typeof value !== "boolean"
+          ? "a boolean"
+          : type === "string[]" && !Array.isArray(value)
+            ? "a sequence"
+            : null;
+    const item = type === "string[]" && Array.isArray(value) ? value.find((entry) => typeof entry !== "string") : undefined;
+    if (expected !== null) return `invalid args \`${key}\` for command \`${name}\`: invalid type: ${describeValue(value)}, expected ${expected}`;
+    if (item !== undefined) return `invalid args \`${key}\` for command \`${name}\`: invalid type: ${describeValue(item)}, expected a string`;
+  }
+  return null;
+}
+
+// The host reads the manifest before the command runs and names the first required field it lacks.
+function checkManifest(name: CommandName, manifest: unknown): void {
+  for (const field of ["version", "pages"]) {
+    if (typeof manifest !== "object" || manifest === null || !(field in manifest)) {
+      throw new Error(`invalid args \`manifest\` for command \`${name}\`: missing field \`${field}\``);
+    }
+  }
+}
+
+function checkPageId(id: string): void {
+  if (!PAGE_ID.test(id)) throw new Error("invalid page id");
+}
+
+// The host's checks of a path inside the workspace, in the same order.
+function checkRelative(rel: string): void {
+  if (rel.startsWith("/")) throw new Error("absolute paths are not allowed");
+  const parts = rel.split("/").filter((part) => part !== "");
+  if (parts[0] === "." || parts.some((part) => part === ".." || part.includes("\0"))) throw new Error("invalid path component");
+}
 
 export interface Workspace {
   manifest: Manifest;
@@ -30,6 +91,8 @@ export interface WorkspaceHost extends LoopbackHost {
   dialogAnswers: HostAnswer[];
   /** Runs before a command is answered: wait here to delay it, or return an answer to override it. */
   before: Map<string, (args: Record<string, unknown>) => Promise<HostAnswer | void> | HostAnswer | void>;
+  /** The commands this host answers. */
+  commands: string[];
   add(path: string, manifest: Manifest, pages?: Record<string, string>): Workspace;
   reset(): void;
 }
@@ -44,22 +107,25 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     return found;
   };
   const handler =
-    (name: string, run: (args: Record<string, unknown>) => HostAnswer): HostHandler =>
+    <K extends CommandName>(name: K, run: (args: CommandArgs[K]) => Answer<K>): HostHandler =>
     async (args) => {
       const override = await before.get(name)?.(args);
       if (override) return override;
+      const refused = refusedArguments(name, args);
+      if (refused !== null) return { error: refused };
       try {
-        return run(args);
+        return run(args as CommandArgs[K]);
       } catch (error) {
         return { error: (error as Error).message };
       }
     };
-  const handlers: Record<string, HostHandler> = {
+  const handlers: Partial<Record<CommandName, HostHandler>> & Record<string, HostHandler> = {
     app_version: handler("app_version", () => ({ json: "0.14.2" })),
-    dialog_open: handler("dialog_open", () => dialogAnswers.shift() ?? { json: null }),
-    dialog_save: handler("dialog_save", () => dialogAnswers.shift() ?? { json: null }),
+    dialog_open: handler("dialog_open", () => (dialogAnswers.shift() ?? { json: null }) as Answer<"dialog_open">),
+    dialog_save: handler("dialog_save", () => (dialogAnswers.shift() ?? { json: null }) as Answer<"dialog_save">),
     open_workspace: handler("open_workspace", (args) => ({ json: workspace(args).manifest })),
     save_manifest: handler("save_manifest", (args) => {
+      checkManifest("save_manifest", args.manifest);
       const ws = workspace(args);
       ws.manifest = structuredClone(args.manifest as Manifest);
       ws.manifestStamp++;
@@ -67,23 +133,30 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     }),
     manifest_stamp: handler("manifest_stamp", (args) => ({ json: String(workspaces.get(String(args.path))?.manifestStamp ?? "") })),
     save_manifest_if_unchanged: handler("save_manifest_if_unchanged", (args) => {
+      checkManifest("save_manifest_if_unchanged", args.manifest);
       const ws = workspace(args);
       if (String(ws.manifestStamp) !== args.stamp) return { json: { saved: false, stamp: String(ws.manifestStamp) } };
       ws.manifest = structuredClone(args.manifest as Manifest);
       ws.manifestStamp++;
       return { json: { saved: true, stamp: String(ws.manifestStamp) } };
     }),
-    read_page: handler("read_page", (args) => ({ json: workspace(args).pages.get(String(args.id)) ?? "" })),
+    read_page: handler("read_page", (args) => {
+      checkPageId(args.id);
+      return { json: workspace(args).pages.get(args.id) ?? "" };
+    }),
     save_page: handler("save_page", (args) => {
+      checkPageId(args.id);
       const ws = workspace(args);
       ws.pages.set(String(args.id), String(args.content));
       ws.index.set(String(args.id), { title: String(args.title), text: String(args.text), links: args.links as string[] });
       ws.indexedFrom.set(String(args.id), String(args.content));
       return { json: null };
     }),
+    // Deleting a page that was never saved is no error: there is nothing left to remove.
     delete_page: handler("delete_page", (args) => {
+      checkPageId(args.id);
       const ws = workspace(args);
-      if (!ws.pages.delete(String(args.id))) throw new Error("No such file or directory");
+      ws.pages.delete(args.id);
       ws.index.delete(String(args.id));
       ws.indexedFrom.delete(String(args.id));
       return { json: null };
@@ -103,6 +176,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       return { json: { repaired, stale } };
     }),
     index_page: handler("index_page", (args) => {
+      checkPageId(args.id);
       const ws = workspace(args);
       const id = String(args.id);
       if (ws.pages.get(id) !== args.content) return { json: false };
@@ -110,13 +184,16 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       ws.indexedFrom.set(id, String(args.content));
       return { json: true };
     }),
-    // A plain substring match stands in for the host's full-text index.
+    // Word prefixes stand in for the host's full-text index: every word of the query must begin
+    // a word of the title or the text, and the snippet marks each whole word so matched.
     search_pages: handler("search_pages", (args) => {
-      const needle = String(args.query).trim().toLowerCase();
+      const needles = args.query.toLowerCase().split(/\s+/).filter((word) => word !== "");
+      if (needles.length === 0) return { json: [] };
+      const matched = (word: string) => needles.some((needle) => word.toLowerCase().startsWith(needle));
       const hits = [...workspace(args).index].flatMap(([id, entry]) => {
-        const at = entry.text.toLowerCase().indexOf(needle);
-        if (at < 0 && !entry.title.toLowerCase().includes(needle)) return [];
-        const snippet = at < 0 ? "" : `${entry.text.slice(0, at)}[${entry.text.slice(at, at + needle.length)}]${entry.text.slice(at + needle.length)}`;
+        const words = `${entry.title} ${entry.text}`.toLowerCase().split(/[^\p{L}\p{N}]+/u);
+        if (!needles.every((needle) => words.some((word) => word.startsWith(needle)))) return [];
+        const snippet = entry.text.replace(/[\p{L}\p{N}]+/gu, (word) => (matched(word) ? `[${word}]` : word));
         return [{ id, title: entry.title, snippet }];
       });
       return { json: hits };
@@ -130,20 +207,24 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       return { json: found };
     }),
     read_asset: handler("read_asset", (args) => {
+      checkRelative(args.rel);
       const data = workspace(args).assets.get(String(args.rel));
       if (data === undefined) throw new Error("No such file or directory");
       return { json: data };
     }),
     import_cover: handler("import_cover", (args) => {
+      checkRelative(args.dest);
+      if (!/^assets\/[^/]/.test(args.dest)) throw new Error("cover must be inside assets/");
       workspace(args).assets.set(String(args.dest), `data:image/png;base64,${btoa(String(args.src))}`);
       return { json: args.dest };
     }),
     export_workspace: handler("export_workspace", () => ({ json: null })),
-    import_workspace: handler("import_workspace", () => ({ error: "not a zip file" })),
+    import_workspace: handler("import_workspace", () => ({ error: "invalid Zip archive: Not a zip archive" })),
     ...extra,
   };
   const host = await startLoopbackHost(handlers);
   return Object.assign(host, {
+    commands: Object.keys(handlers),
     workspaces,
     dialogAnswers,
     before,

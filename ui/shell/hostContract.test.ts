@@ -1,0 +1,283 @@
+// @vitest-environment node
+// One table of exchanges with the host, run against the interface's fake host and against the real
+// folvane-docs-server on loopback: where the fake answers differently from the host, the interface's
+// tests would be checking a host that does not exist.
+
+import { spawn, type ChildProcess } from "node:child_process";
+import { randomUUID } from "node:crypto";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import type { CommandArgs, CommandName } from "../foundations/commands.generated";
+import { startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
+
+const repoRoot = fileURLToPath(new URL("../..", import.meta.url));
+const serverBinary = join(resolve(repoRoot, process.env.FV_BUILD_DIR ?? "build"), "folvane-docs-server");
+const version = (JSON.parse(readFileSync(join(repoRoot, "ui/package.json"), "utf8")) as { version: string }).version;
+
+/** An answer as it comes off the wire. */
+type Wire = { json: unknown } | { bytes: number[] } | { error: string | RegExp };
+
+/** What the exchanges of one case can refer to: its workspace, a folder of its own, and the answers so far. */
+interface Context {
+  ws: string;
+  dir: string;
+  answers: unknown[];
+}
+
+interface Exchange {
+  command: string;
+  args: (c: Context) => unknown;
+  expected: Wire;
+}
+
+interface Target {
+  call(command: string, args: unknown): Promise<Wire>;
+  /** A workspace folder that exists and has been opened, with an empty page tree. */
+  workspace(dir: string): Promise<string>;
+  commands(): string[] | null;
+  close(): Promise<void>;
+}
+
+async function readAnswer(response: Response): Promise<Wire> {
+  if (response.status !== 200) return { error: await response.text() };
+  const type = response.headers.get("content-type") ?? "";
+  if (type.startsWith("application/octet-stream")) return { bytes: [...new Uint8Array(await response.arrayBuffer())] };
+  expect(type).toMatch(/^application\/json/);
+  return { json: JSON.parse(await response.text()) };
+}
+
+function post(origin: string, token: string, command: string, args: unknown): Promise<Wire> {
+  return fetch(`${origin}/ipc/${encodeURIComponent(command)}`, {
+    method: "POST",
+    headers: { "X-Fv-Token": token, "Content-Type": "application/json" },
+    body: JSON.stringify(args),
+  }).then(readAnswer);
+}
+
+async function fakeHost(): Promise<Target> {
+  const host: WorkspaceHost = await startWorkspaceHost();
+  return {
+    call: (command, args) => post(host.origin, host.token, command, args),
+    async workspace(dir) {
+      host.add(dir, { version: 1, pages: [] });
+      return dir;
+    },
+    commands: () => host.commands,
+    close: () => host.close(),
+  };
+}
+
+async function realServer(): Promise<Target> {
+  const home = mkdtempSync(join(tmpdir(), "fv-contract-"));
+  const token = randomUUID();
+  const child: ChildProcess = spawn(serverBinary, ["--port", "0"], {
+    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, "config"), XDG_DATA_HOME: join(home, "data"), FV_SERVER_TOKEN: token },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const origin = await new Promise<string>((ok, fail) => {
+    let out = "";
+    child.stdout!.on("data", (chunk) => {
+      out += String(chunk);
+      const line = /^(http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
+      if (line) ok(line[1]!);
+    });
+    child.on("exit", (code) => fail(new Error(`folvane-docs-server exited with ${code}: ${out}`)));
+  });
+  return {
+    call: (command, args) => post(origin, token, command, args),
+    async workspace(dir) {
+      const answer = await post(origin, token, "open_workspace", { path: dir });
+      expect(answer).toEqual({ json: { version: 1, pages: [] } });
+      return dir;
+    },
+    commands: () => null,
+    async close() {
+      const exited = new Promise((done) => child.on("exit", done));
+      child.kill("SIGTERM");
+      await exited;
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+// A call as the interface makes it, with the arguments the declaration types.
+const call = <K extends CommandName>(command: K, args: (c: Context) => CommandArgs[K], expected: Wire): Exchange => ({
+  command,
+  args,
+  expected,
+});
+// A call the interface can't make: a wrong name, a missing key or a value of the wrong type.
+const raw = (command: string, args: (c: Context) => unknown, expected: Wire): Exchange => ({ command, args, expected });
+
+const ok = (json: unknown): Wire => ({ json });
+const error = (text: string | RegExp): Wire => ({ error: text });
+const save = (id: string, content: string, title: string, text: string, links: string[] = []) =>
+  call("save_page", (c) => ({ path: c.ws, id, content, title, text, links }), ok(null));
+const alpha = save("a", "[1]", "Alpha", "alpha beta gamma\n", ["b"]);
+const cee = save("c", "[2]", "Cee", "other words\n", ["b"]);
+const search = (query: string, expected: unknown) => call("search_pages", (c) => ({ path: c.ws, query }), ok(expected));
+const manifest = { version: 1, pages: [{ id: "a", title: "A", kind: "page", children: [] }] };
+
+const cases: [string, Exchange[]][] = [
+  // The channel itself
+  ["an unknown command is named in the error", [raw("no_such_command", () => ({}), error("Command no_such_command not found"))]],
+  ["a missing key is named and the body does not run", [
+    raw("save_page", (c) => ({ path: c.ws, id: "a", title: "T", text: "", links: [] }), error("command save_page missing required key content")),
+    call("read_page", (c) => ({ path: c.ws, id: "a" }), ok("")),
+  ]],
+  ["keys are read in declared order, so the first missing one is reported", [
+    raw("read_page", () => ({ id: 5 }), error("command read_page missing required key path")),
+  ]],
+  ["a value of the wrong type is refused with the key and the command", [
+    raw("read_page", (c) => ({ path: c.ws, id: 5 }), error(/^invalid args `id` for command `read_page`: invalid type: integer `5`, expected a string/)),
+    raw("check_index", (c) => ({ path: c.ws, thorough: "yes" }), error(/^invalid args `thorough` for command `check_index`: invalid type: string "yes", expected a boolean/)),
+    raw("save_page", (c) => ({ path: c.ws, id: "a", content: "", title: "", text: "", links: [1] }), error(/^invalid args `links` for command `save_page`: invalid type: integer `1`, expected a string/)),
+    raw("save_page", (c) => ({ path: c.ws, id: "a", content: "", title: "", text: "", links: "b" }), error(/^invalid args `links` for command `save_page`: invalid type: string "b", expected a sequence/)),
+  ]],
+  ["keys a command does not know are ignored", [raw("read_page", (c) => ({ path: c.ws, id: "a", extra: 1 }), ok(""))]],
+  ["the version, and dialogs answered with nothing when none is queued", [
+    call("app_version", () => ({}), ok(version)),
+    call("dialog_open", () => ({ options: { title: "Open", multiple: false } }), ok(null)),
+    call("dialog_save", () => ({ options: { defaultPath: "a.md" } }), ok(null)),
+  ]],
+
+  // Workspace and manifest
+  ["a saved manifest is what the workspace opens with", [
+    call("save_manifest", (c) => ({ path: c.ws, manifest }), ok(null)),
+    call("open_workspace", (c) => ({ path: c.ws }), ok(manifest)),
+  ]],
+  ["a manifest without a version is refused and the stored one stays", [
+    raw("save_manifest", (c) => ({ path: c.ws, manifest: { pages: [] } }), error(/^invalid args `manifest` for command `save_manifest`: missing field `version`/)),
+    raw("save_manifest_if_unchanged", (c) => ({ path: c.ws, manifest: { version: 1 }, stamp: "" }), error(/^invalid args `manifest` for command `save_manifest_if_unchanged`: missing field `pages`/)),
+    call("open_workspace", (c) => ({ path: c.ws }), ok({ version: 1, pages: [] })),
+  ]],
+  ["a conditional save writes only over the stamp it names", [
+    call("manifest_stamp", (c) => ({ path: c.ws }), ok(expect.stringMatching(/.+/))),
+    call("save_manifest_if_unchanged", (c) => ({ path: c.ws, manifest, stamp: "not the stamp" }), ok({ saved: false, stamp: expect.any(String) })),
+    call("open_workspace", (c) => ({ path: c.ws }), ok({ version: 1, pages: [] })),
+    call("save_manifest_if_unchanged", (c) => ({ path: c.ws, manifest, stamp: c.answers[0] as string }), ok({ saved: true, stamp: expect.any(String) })),
+    call("open_workspace", (c) => ({ path: c.ws }), ok(manifest)),
+  ]],
+
+  // Pages
+  ["a saved page reads back, and a page never saved reads as empty", [
+    alpha,
+    call("read_page", (c) => ({ path: c.ws, id: "a" }), ok("[1]")),
+    call("read_page", (c) => ({ path: c.ws, id: "never-saved" }), ok("")),
+  ]],
+  ["page ids other than letters, digits and dashes are refused", [
+    call("read_page", (c) => ({ path: c.ws, id: "../x" }), error("invalid page id")),
+    call("save_page", (c) => ({ path: c.ws, id: "a b", content: "", title: "", text: "", links: [] }), error("invalid page id")),
+    call("delete_page", (c) => ({ path: c.ws, id: "" }), error("invalid page id")),
+    call("index_page", (c) => ({ path: c.ws, id: "a/b", content: "", title: "", text: "", links: [] }), error("invalid page id")),
+  ]],
+  ["deleting a page that was never saved succeeds", [call("delete_page", (c) => ({ path: c.ws, id: "never-saved" }), ok(null))]],
+  ["a deleted page reads as empty and is found no more", [
+    alpha,
+    call("delete_page", (c) => ({ path: c.ws, id: "a" }), ok(null)),
+    call("read_page", (c) => ({ path: c.ws, id: "a" }), ok("")),
+    search("alpha", []),
+  ]],
+
+  // Search and links
+  ["search matches word prefixes and marks the whole words", [
+    alpha,
+    cee,
+    search("beta", [{ id: "a", title: "Alpha", snippet: "alpha [beta] gamma\n" }]),
+    search("alp", [{ id: "a", title: "Alpha", snippet: "[alpha] beta gamma\n" }]),
+    search("pha", []),
+    search("zzz", []),
+  ]],
+  ["a match in the title alone gives the text unmarked", [cee, search("Cee", [{ id: "c", title: "Cee", snippet: "other words\n" }])]],
+  ["a blank query finds nothing", [alpha, search("   ", [])]],
+  ["backlinks list the linking pages by title with empty snippets", [
+    cee,
+    alpha,
+    call("backlinks", (c) => ({ path: c.ws, id: "b" }), ok([{ id: "a", title: "Alpha", snippet: "" }, { id: "c", title: "Cee", snippet: "" }])),
+    call("backlinks", (c) => ({ path: c.ws, id: "a" }), ok([])),
+  ]],
+  ["a fresh index has nothing to report, nor after a save", [
+    call("check_index", (c) => ({ path: c.ws, thorough: false }), ok({ repaired: null, stale: [] })),
+    alpha,
+    call("check_index", (c) => ({ path: c.ws, thorough: true }), ok({ repaired: null, stale: [] })),
+  ]],
+  ["a page is indexed again only from the content its file holds", [
+    alpha,
+    call("index_page", (c) => ({ path: c.ws, id: "a", content: "[older]", title: "Old", text: "old\n", links: [] }), ok(false)),
+    search("old", []),
+    call("index_page", (c) => ({ path: c.ws, id: "a", content: "[1]", title: "New", text: "new words\n", links: [] }), ok(true)),
+    search("new", [{ id: "a", title: "New", snippet: "[new] words\n" }]),
+  ]],
+
+  // Assets and archives
+  ["asset paths are checked before the disk is touched", [
+    call("read_asset", (c) => ({ path: c.ws, rel: "/etc/passwd" }), error("absolute paths are not allowed")),
+    call("read_asset", (c) => ({ path: c.ws, rel: "../x.png" }), error("invalid path component")),
+    call("read_asset", (c) => ({ path: c.ws, rel: "./x.png" }), error("invalid path component")),
+    call("read_asset", (c) => ({ path: c.ws, rel: "assets/../../x.png" }), error("invalid path component")),
+    call("read_asset", (c) => ({ path: c.ws, rel: ".hidden/x.png" }), error("No such file or directory")),
+    call("read_asset", (c) => ({ path: c.ws, rel: "assets/none.png" }), error("No such file or directory")),
+    call("import_cover", (c) => ({ path: c.ws, dest: "../c.png", src: join(c.dir, "sea.png") }), error("invalid path component")),
+    call("import_cover", (c) => ({ path: c.ws, dest: "cover.png", src: join(c.dir, "sea.png") }), error("cover must be inside assets/")),
+  ]],
+  ["a cover is stored under the name asked for", [
+    call("import_cover", (c) => ({ path: c.ws, dest: "assets/c.png", src: join(c.dir, "sea.png") }), ok("assets/c.png")),
+  ]],
+  ["a workspace exports, and a file that is no archive is refused", [
+    call("export_workspace", (c) => ({ path: c.ws, dest: join(c.dir, "out.zip") }), ok(null)),
+    call("import_workspace", (c) => ({ zipPath: join(c.dir, "sea.png"), parent: c.dir }), error("invalid Zip archive: Not a zip archive")),
+  ]],
+];
+
+function matches(answer: Wire, expected: Wire, where: string) {
+  if ("error" in expected && expected.error instanceof RegExp && "error" in answer) {
+    expect(answer.error, where).toMatch(expected.error);
+  } else {
+    expect(answer, where).toEqual(expected);
+  }
+}
+
+const targets: [string, () => Promise<Target>, boolean][] = [
+  ["the fake host", fakeHost, true],
+  ["folvane-docs-server", realServer, existsSync(serverBinary)],
+];
+
+for (const [name, start, available] of targets) {
+  // The server is built by the host build; without it only the fake is held to the table.
+  describe.skipIf(!available)(`the host contract on ${name}${available ? "" : " (not built: skipped)"}`, () => {
+    let target: Target;
+    let scratch: string;
+    beforeAll(async () => {
+      target = await start();
+      scratch = mkdtempSync(join(tmpdir(), "fv-contract-cases-"));
+    });
+    afterAll(async () => {
+      await target?.close();
+      if (scratch) rmSync(scratch, { recursive: true, force: true });
+    });
+
+    it.each(cases)("%s", async (_title, exchanges) => {
+      const dir = mkdtempSync(join(scratch, "case-"));
+      writeFileSync(join(dir, "sea.png"), "not really a picture");
+      mkdirSync(join(dir, "ws"));
+      const context: Context = { ws: await target.workspace(join(dir, "ws")), dir, answers: [] };
+      for (const [index, exchange] of exchanges.entries()) {
+        const answer = await target.call(exchange.command, exchange.args(context));
+        context.answers.push("json" in answer ? answer.json : answer);
+        matches(answer, exchange.expected, `exchange ${index + 1}, ${exchange.command}`);
+      }
+    });
+
+    if (name === "the fake host") {
+      it("covers every command the fake answers", () => {
+        const used = new Set(cases.flatMap(([, exchanges]) => exchanges.map((exchange) => exchange.command)));
+        const answered = target.commands()!;
+        expect(answered.filter((command) => !used.has(command))).toEqual([]);
+      });
+    }
+  });
+}
