@@ -19,14 +19,15 @@ const SPEC = { type: "line", data: { columns: ["Month", "Visits", "Sign-ups"], r
 
 const folders: string[] = [];
 let made = 0;
-/** A workspace named `name` holding one page "v" with these blocks. */
-function workspace(blocks: Block[], name = `visuals${++made}`): string {
+/** A workspace named `name` holding a page "v" with these blocks, and any further pages given. */
+function workspace(blocks: Block[], name = `visuals${++made}`, more: Record<string, Block[]> = {}): string {
   const dir = join(mkdtempSync(join(tmpdir(), "fv-visuals-")), name);
   folders.push(join(dir, ".."));
   mkdirSync(join(dir, "pages"), { recursive: true });
-  const pages = [{ id: "v", title: "Visuals", kind: "page", children: [] }];
+  const files = { v: blocks, ...more };
+  const pages = Object.keys(files).map((id) => ({ id, title: id.toUpperCase(), kind: "page", children: [] }));
   writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
-  writeFileSync(join(dir, "pages", "v.json"), JSON.stringify(blocks));
+  for (const [id, content] of Object.entries(files)) writeFileSync(join(dir, "pages", `${id}.json`), JSON.stringify(content));
   return dir;
 }
 
@@ -60,6 +61,28 @@ const drawn = (id: string) =>
   );
 
 describe(`visual blocks in a workspace (${engine})`, () => {
+  it("opens a page without visuals loading neither the diagram renderer nor the charting component", async (context) => {
+    const dir = workspace([paragraph("a", "Only text here")], undefined, { w: [diagram("d", SOURCE), chart("c", SPEC)] });
+    // A fresh interface: nothing loaded on first use is in memory yet.
+    await app.reload();
+    await openPage(dir);
+    await app.waitForText('.editor-wrap [data-id="a"]', "Only text here");
+    const scripts = () =>
+      app.session.execute<string[]>(
+        `return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.getEntriesByType("resource")
+           .map((entry) => entry.name.split("/").pop()).filter((name) => name.endsWith(".js"))), 0)))`,
+      );
+    const visualCode = async () => (await scripts()).filter((name) => /^(mermaid\\.core|chartModule)-/.test(name));
+    // The desktop app's own scheme leaves no resource timings in its engine: nothing to look at there.
+    if ((await scripts()).length === 0) context.skip("no resource timings for the interface's scripts in this engine");
+    expect(await visualCode()).toEqual([]);
+
+    // A page with both loads both: the check above sees what it looks for.
+    await app.click('[data-testid="tree-row"][data-id="w"]');
+    await until("both visuals drawn", async () => (await drawn("d")) && (await drawn("c")));
+    expect((await visualCode()).map((name) => name.split("-")[0]).sort()).toEqual(["chartModule", "mermaid.core"]);
+  });
+
   it("keeps a diagram and a chart through a .zip export and import, drawn from the same source and spec", async () => {
     const blocks = [paragraph("a", "Release flow"), diagram("d", SOURCE), paragraph("b", "Traffic"), chart("c", SPEC)];
     const dir = workspace(blocks, "Pictures");
