@@ -25,6 +25,7 @@ class FakeObserver {
   }
 }
 
+const afterPaint = () => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
 const box = () => document.body.appendChild(document.createElement("div"));
 
 beforeEach(() => {
@@ -45,7 +46,7 @@ describe("whenNear", () => {
     for (const stop of stops) stop();
   });
 
-  it("calls back once for the element that came near, and keeps watching the others", () => {
+  it("calls back once for the element that came near, after the next paint, and keeps watching the others", async () => {
     const [near, far] = [box(), box()];
     const calls: string[] = [];
     const stopNear = whenNear(near, () => calls.push("near"));
@@ -57,8 +58,10 @@ describe("whenNear", () => {
       { target: far, isIntersecting: false },
     ]);
     observer.report([{ target: near, isIntersecting: true }]);
-    expect(calls).toEqual(["near"]);
+    expect(calls).toEqual([]);
     expect([...observer.watched]).toEqual([far]);
+    await afterPaint();
+    expect(calls).toEqual(["near"]);
 
     // Stopping after the call is harmless; the last stop lets the observer go.
     stopNear();
@@ -66,6 +69,7 @@ describe("whenNear", () => {
     stopFar();
     expect(observer.disconnected).toBe(true);
     observer.report([{ target: far, isIntersecting: true }]);
+    await afterPaint();
     expect(calls).toEqual(["near"]);
   });
 

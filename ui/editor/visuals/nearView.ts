@@ -11,6 +11,8 @@ function scrollParent(element: Element): Element | null {
   return null;
 }
 
+const afterNextPaint = (then: () => void) => requestAnimationFrame(() => setTimeout(then, 0));
+
 interface Watch {
   observer: IntersectionObserver;
   targets: number;
@@ -36,12 +38,16 @@ function watchFor(root: Element | null): Watch {
   // The margin only widens the root's own box, so the root must be the page's scroller, not the window.
   const observer = new IntersectionObserver(
     (entries) => {
+      const near: (() => void)[] = [];
       for (const entry of entries) {
-        if (!entry.isIntersecting) continue;
-        const waiter = waiting.get(entry.target);
-        waiter?.stop();
-        waiter?.onNear();
+        const waiter = entry.isIntersecting ? waiting.get(entry.target) : undefined;
+        if (!waiter) continue;
+        waiter.stop();
+        near.push(waiter.onNear);
       }
+      // The first report comes right after a page's first frame: the frame that would
+      // show its text goes first, then everything that came near together.
+      if (near.length) afterNextPaint(() => near.forEach((onNear) => onNear()));
     },
     { root, rootMargin: NEAR_MARGIN },
   );
@@ -51,8 +57,9 @@ function watchFor(root: Element | null): Watch {
 }
 
 /**
- * Calls `onNear` once, when the element comes near the visible part of its scrolling
- * page (at once where the engine has no intersection observer). Returns the cancel.
+ * Calls `onNear` once, after the next paint once the element has come near the visible
+ * part of its scrolling page (at once where the engine has no intersection observer).
+ * Returns the cancel.
  */
 export function whenNear(element: Element, onNear: () => void): () => void {
   if (typeof IntersectionObserver === "undefined") {
