@@ -1,5 +1,6 @@
 import { createReactBlockSpec } from "@blocknote/react";
 import { useEffect, useEffectEvent, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { FLOWCHART_SOURCE } from "../visualDefaults";
 import { DIAGRAM_TEMPLATES, sourceRows } from "./diagramTemplates";
@@ -72,10 +73,16 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
       lastStarted.current = key;
       renderDiagram(text, render.signal).then(
         (picture) => {
-          if (render.signal.aborted) return;
-          finish();
-          setSvg(picture);
-          setError(null);
+          // Put in at the start of a frame, so it is laid out and painted in that frame and not in
+          // the frame of a key typed meanwhile; and not at all once such a key has made it out of date.
+          requestAnimationFrame(() => {
+            if (render.signal.aborted) return;
+            finish();
+            flushSync(() => {
+              setSvg(picture);
+              setError(null);
+            });
+          });
         },
         (failure: unknown) => {
           if (render.signal.aborted || failure instanceof RenderSuperseded) return;
