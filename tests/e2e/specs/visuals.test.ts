@@ -61,28 +61,6 @@ const drawn = (id: string) =>
   );
 
 describe(`visual blocks in a workspace (${engine})`, () => {
-  it("opens a page without visuals loading neither the diagram renderer nor the charting component", async (context) => {
-    const dir = workspace([paragraph("a", "Only text here")], undefined, { w: [diagram("d", SOURCE), chart("c", SPEC)] });
-    // A fresh interface: nothing loaded on first use is in memory yet.
-    await app.reload();
-    await openPage(dir);
-    await app.waitForText('.editor-wrap [data-id="a"]', "Only text here");
-    const scripts = () =>
-      app.session.execute<string[]>(
-        `return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.getEntriesByType("resource")
-           .map((entry) => entry.name.split("/").pop()).filter((name) => name.endsWith(".js"))), 0)))`,
-      );
-    const visualCode = async () => (await scripts()).filter((name) => /^(mermaid\\.core|chartModule)-/.test(name));
-    // The desktop app's own scheme leaves no resource timings in its engine: nothing to look at there.
-    if ((await scripts()).length === 0) context.skip("no resource timings for the interface's scripts in this engine");
-    expect(await visualCode()).toEqual([]);
-
-    // A page with both loads both: the check above sees what it looks for.
-    await app.click('[data-testid="tree-row"][data-id="w"]');
-    await until("both visuals drawn", async () => (await drawn("d")) && (await drawn("c")));
-    expect((await visualCode()).map((name) => name.split("-")[0]).sort()).toEqual(["chartModule", "mermaid.core"]);
-  });
-
   it("keeps a diagram and a chart through a .zip export and import, drawn from the same source and spec", async () => {
     const blocks = [paragraph("a", "Release flow"), diagram("d", SOURCE), paragraph("b", "Traffic"), chart("c", SPEC)];
     const dir = workspace(blocks, "Pictures");
@@ -153,4 +131,42 @@ describe(`visual blocks in a workspace (${engine})`, () => {
     await app.session.execute(`document.querySelector('.editor-wrap [data-id="far"]').scrollIntoView({ block: "center" })`);
     await until("the far chart drawn once near", () => drawn("far"));
   });
+});
+
+// A freshly started interface of its own: nothing loaded on first use is in memory yet.
+describe(`loading the visuals' code (${engine})`, () => {
+  let fresh: App;
+  let shared: App;
+  beforeAll(async () => {
+    shared = app;
+    fresh = app = await App.launch();
+  });
+  afterAll(async () => {
+    await fresh?.quit();
+    app = shared;
+  });
+
+  it("opens a page without visuals loading neither the diagram renderer nor the charting component", async (context) => {
+    const dir = workspace([paragraph("a", "Only text here")], undefined, { w: [diagram("d", SOURCE), chart("c", SPEC)] });
+    // Room for every load to be recorded.
+    await app.session.execute(`performance.setResourceTimingBufferSize(100000)`);
+    await openPage(dir);
+    await app.waitForText('.editor-wrap [data-id="a"]', "Only text here");
+    const scripts = () =>
+      app.session.execute<string[]>(
+        `return new Promise((done) => requestAnimationFrame(() => setTimeout(() => done(performance.getEntriesByType("resource")
+           .map((entry) => entry.name.split("/").pop()).filter((name) => name.endsWith(".js"))), 0)))`,
+      );
+    const visualCode = async () => (await scripts()).filter((name) => /^(mermaid|chartModule)\b/.test(name));
+    expect(await visualCode()).toEqual([]);
+
+    // A page with both loads both: the check above sees what it looks for.
+    await app.click('[data-testid="tree-row"][data-id="w"]');
+    await until("both visuals drawn", async () => (await drawn("d")) && (await drawn("c")));
+    // The desktop app's own scheme leaves no resource timings in its engine: nothing was seen there.
+    if ((await scripts()).length === 0) context.skip("no resource timings for the interface's scripts in this engine");
+    const loaded = await visualCode();
+    expect(loaded.some((name) => name.startsWith("chartModule-")) && loaded.some((name) => name.startsWith("mermaid")), loaded.join()).toBe(true);
+  });
+
 });
