@@ -1,6 +1,6 @@
 // The interface's entry chunk must not carry the heavy components that load on
 // first use (the highlighter, its regex engine and grammars, the .docx converter,
-// the PDF text extractor). Prints its size.
+// the PDF text extractor, the diagram renderer, the charting component). Prints its size.
 import { readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -22,4 +22,4 @@ if (found.length) {
   console.error(`the main chunk contains code that loads on first use: ${found.join(", ")}`);
   process.exit(1);
 }
-console.log("no highlighter, .docx or PDF code in the main chunk");
+console.log("no highlighter, .docx, PDF, diagram or chart code in the main chunk");

@@ -5,7 +5,8 @@
 // opened again with the renderer in memory, for reference. Last, keys typed into
 // the diagram's source while its preview renders: the time from each key to the
 // end of the next frame, taken in the page, with each key landing just after the
-// preview of the previous one has started.
+// preview of the previous one has started; counted from the key's handler, and from
+// the key's own time stamp, which includes any wait for the page to take the key.
 //
 //   cd tests/e2e && FV_E2E_ENGINE=webkit npx vite-node ../../bench/diagram_render.ts
 
@@ -23,7 +24,8 @@ const quantile = (values: number[], q: number) =>
   [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.ceil(q * values.length) - 1)];
 const median = (values: number[]) => quantile(values, 0.5);
 
-async function typingWhileRendering(app: App): Promise<number[]> {
+/** Per key: from its handler to the end of the next frame, and from the key's own time stamp (its wait included). */
+async function typingWhileRendering(app: App): Promise<[number, number][]> {
   await app.session.execute(
     `document.querySelector('[data-visual="diagram"] .fv-visual-editbtn').click();
      window.__lat = [];
@@ -31,7 +33,7 @@ async function typingWhileRendering(app: App): Promise<number[]> {
        const t0 = performance.now();
        requestAnimationFrame(() => {
          const ch = new MessageChannel();
-         ch.port1.onmessage = () => window.__lat.push(performance.now() - t0);
+         ch.port1.onmessage = () => window.__lat.push([performance.now() - t0, performance.now() - event.timeStamp]);
          ch.port2.postMessage(0);
        });
      }, true);`,
@@ -45,7 +47,7 @@ async function typingWhileRendering(app: App): Promise<number[]> {
     await sleep(KEY_GAP_MS);
   }
   return until("all keystrokes measured", async () => {
-    const lat = await app.session.execute<number[]>("return window.__lat");
+    const lat = await app.session.execute<[number, number][]>("return window.__lat");
     return lat.length >= KEYSTROKES ? lat : undefined;
   });
 }
@@ -91,9 +93,11 @@ async function main() {
     console.log(`engine: ${engine}`);
     console.log(`first diagram after start, renderer load included: median ${f(median(first))} ms (runs: ${first.map(f).join(", ")})`);
     console.log(`  reference, the same page again with the renderer loaded: median ${f(median(again))} ms`);
-    console.log(
-      `key to frame in the source while the preview renders: median ${median(typing).toFixed(1)} ms, p95 ${quantile(typing, 0.95).toFixed(1)} ms, max ${Math.max(...typing).toFixed(1)} ms`,
-    );
+    const figures = (values: number[]) =>
+      `median ${median(values).toFixed(1)} ms, p95 ${quantile(values, 0.95).toFixed(1)} ms, max ${Math.max(...values).toFixed(1)} ms`;
+    console.log(`key to frame in the source while the preview renders: ${figures(typing.map(([handled]) => handled))}`);
+    // The time stamp is taken when the key reaches the page, so this includes any wait behind a render.
+    console.log(`  the same from the key's time stamp, its wait included: ${figures(typing.map(([, stamped]) => stamped))}`);
   } finally {
     await app.quit();
   }

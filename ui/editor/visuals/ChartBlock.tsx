@@ -4,7 +4,7 @@ import { DEFAULT_CHART_SPEC_TEXT } from "../visualDefaults";
 import type { ChartInstance } from "./chartModule";
 import { effectiveSpec, type ChartSpec } from "./chartSpec";
 import { ChartPanel } from "./ChartPanel";
-import { useNearView } from "./useNearView";
+import { NearGate } from "./NearGate";
 import { VisualEditButton } from "./VisualEditButton";
 import { useThemeTick } from "./useThemeTick";
 import "./visuals.css";
@@ -20,11 +20,13 @@ export const chartBlockSpec = createReactBlockSpec(
   { type: "chart", propSchema: { spec: { default: DEFAULT_CHART_SPEC_TEXT } }, content: "none" },
   {
     render: ({ block, editor }) => (
-      <ChartView
-        stored={block.props.spec}
-        // The whole spec, compact, in one step: the editor's undo takes it back whole.
-        onStore={(spec) => editor.updateBlock(block.id, { props: { spec: JSON.stringify(spec) } })}
-      />
+      <NearGate visual="chart" stage={<div className="fv-chart-host" />}>
+        <ChartView
+          stored={block.props.spec}
+          // The whole spec, compact, in one step: the editor's undo takes it back whole.
+          onStore={(spec) => editor.updateBlock(block.id, { props: { spec: JSON.stringify(spec) } })}
+        />
+      </NearGate>
     ),
   },
 );
@@ -35,14 +37,12 @@ function ChartView({ stored, onStore }: { stored: string; onStore: (spec: ChartS
   const specKey = useMemo(() => JSON.stringify(spec), [spec]);
   const [editing, setEditing] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  const [boxRef, near] = useNearView<HTMLDivElement>();
   const hostRef = useRef<HTMLDivElement>(null);
   const chart = useRef<ChartInstance | null>(null);
 
-  const themeTick = useThemeTick(near);
+  const themeTick = useThemeTick();
 
   useEffect(() => {
-    if (!near) return;
     // Set when the block is drawn again or goes away before the module arrives: this draw is then skipped.
     let overtaken = false;
     let frame = 0;
@@ -72,7 +72,7 @@ function ChartView({ stored, onStore }: { stored: string; onStore: (spec: ChartS
       cancelAnimationFrame(frame);
       clearTimeout(timer);
     };
-  }, [near, specKey, themeTick]);
+  }, [specKey, themeTick]);
 
   useEffect(() => {
     const host = hostRef.current;
@@ -86,7 +86,7 @@ function ChartView({ stored, onStore }: { stored: string; onStore: (spec: ChartS
   }, []);
 
   return (
-    <div className="fv-visual" data-visual="chart" contentEditable={false} ref={boxRef}>
+    <div className="fv-visual" data-visual="chart" contentEditable={false}>
       <div className="fv-visual-stage">
         <VisualEditButton editing={editing} editLabel="visuals.editChart" onClick={() => setEditing((open) => !open)} />
         <div className="fv-chart-host" ref={hostRef} />

@@ -1,10 +1,11 @@
 import { createReactBlockSpec } from "@blocknote/react";
 import { useEffect, useEffectEvent, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { FLOWCHART_SOURCE } from "../visualDefaults";
 import { DIAGRAM_TEMPLATES, sourceRows } from "./diagramTemplates";
-import { firstErrorLine, renderDiagram } from "./renderDiagram";
-import { useNearView } from "./useNearView";
+import { firstErrorLine, renderDiagram, RenderSuperseded } from "./renderDiagram";
+import { NearGate } from "./NearGate";
 import { VisualEditButton } from "./VisualEditButton";
 import { useThemeTick } from "./useThemeTick";
 import "./visuals.css";
@@ -15,13 +16,20 @@ export const diagramBlockSpec = createReactBlockSpec(
   { type: "diagram", propSchema: { source: { default: FLOWCHART_SOURCE } }, content: "none" },
   {
     render: ({ block, editor }) => (
-      <DiagramView
-        source={block.props.source}
-        onStore={(source) => editor.updateBlock(block.id, { props: { source } })}
-      />
+      <NearGate visual="diagram" stage={<RenderingNote />}>
+        <DiagramView
+          source={block.props.source}
+          onStore={(source) => editor.updateBlock(block.id, { props: { source } })}
+        />
+      </NearGate>
     ),
   },
 );
+
+function RenderingNote() {
+  const { t } = useTranslation();
+  return <div className="fv-visual-loading">{t("visuals.rendering")}</div>;
+}
 
 interface DiagramViewProps {
   source: string;
@@ -32,60 +40,85 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   const { t } = useTranslation();
   const shown = source || FLOWCHART_SOURCE;
   const [editing, setEditing] = useState(false);
-  const [working, setWorking] = useState(shown);
+  // The text the source area opened with; what is typed after lives in `working`.
+  const [openedWith, setOpenedWith] = useState(shown);
   const [svg, setSvg] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
-  const [boxRef, near] = useNearView<HTMLDivElement>();
   const textareaRef = useRef<HTMLTextAreaElement>(null);
-  const mounted = useRef(true);
-  const latestRequest = useRef(0);
+  // The working text lives here and in the text area, not in state: a key typed
+  // into the source renders nothing of this view, so it never waits behind it.
+  const working = useRef(shown);
+  const pending = useRef<{ timer?: ReturnType<typeof setTimeout>; render?: AbortController; key?: string }>({});
   const lastStarted = useRef<string | null>(null);
-  const displayed = editing ? working : shown;
+  const themeTick = useThemeTick();
 
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
+  /** Stops a render not yet finished: waiting for its delay, or between two of its steps. */
+  const stopPending = () => {
+    const { timer, render, key } = pending.current;
+    clearTimeout(timer);
+    render?.abort();
+    if (render && lastStarted.current === key) lastStarted.current = null;
+    pending.current = {};
+  };
 
-  const themeTick = useThemeTick(near);
-
-  useEffect(() => {
-    if (!near) return;
-    const key = `${themeTick}\n${displayed}`;
+  const start = (text: string, delay: number) => {
+    const key = `${themeTick}\n${text}`;
+    stopPending();
     if (key === lastStarted.current) return;
-    const start = () => {
+    const render = new AbortController();
+    const finish = () => {
+      if (pending.current.render === render) pending.current = {};
+    };
+    const run = () => {
       lastStarted.current = key;
-      const request = ++latestRequest.current;
-      const current = () => mounted.current && request === latestRequest.current;
-      renderDiagram(displayed).then(
+      renderDiagram(text, render.signal).then(
         (picture) => {
-          if (!current()) return;
-          setSvg(picture);
-          setError(null);
+          // Put in at the start of a frame, so it is laid out and painted in that frame and not in
+          // the frame of a key typed meanwhile; and not at all once such a key has made it out of date.
+          requestAnimationFrame(() => {
+            if (render.signal.aborted) return;
+            finish();
+            flushSync(() => {
+              setSvg(picture);
+              setError(null);
+            });
+          });
         },
         (failure: unknown) => {
-          if (current()) setError(firstErrorLine(failure));
+          if (render.signal.aborted || failure instanceof RenderSuperseded) return;
+          finish();
+          setError(firstErrorLine(failure));
         },
       );
     };
-    if (!editing) {
-      start();
-      return;
-    }
-    const timer = setTimeout(start, EDIT_DELAY_MS);
-    return () => clearTimeout(timer);
-  }, [near, displayed, editing, themeTick]);
+    pending.current = { render, key, timer: delay > 0 ? setTimeout(run, delay) : undefined };
+    if (delay <= 0) run();
+  };
+  const startEvent = useEffectEvent(start);
+
+  useEffect(() => {
+    if (editing) startEvent(working.current, EDIT_DELAY_MS);
+    else startEvent(shown, 0);
+  }, [shown, editing, themeTick]);
+
+  // A result arriving after the block went away is dropped.
+  useEffect(() => () => stopPending(), []);
+
+  // A render of the text before stops at its next step.
+  const onText = (text: string) => {
+    working.current = text;
+    start(text, EDIT_DELAY_MS);
+  };
 
   // No cancel: closing keeps what was typed, and stores it only when it changed.
   const close = () => {
-    if (working !== source) onStore(working);
+    if (working.current !== source) onStore(working.current);
     setEditing(false);
   };
 
   const open = () => {
-    setWorking(shown);
+    working.current = shown;
+    setOpenedWith(shown);
     setEditing(true);
     requestAnimationFrame(() => {
       const area = textareaRef.current;
@@ -96,7 +129,7 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   };
 
   return (
-    <div className="fv-visual" data-visual="diagram" contentEditable={false} ref={boxRef}>
+    <div className="fv-visual" data-visual="diagram" contentEditable={false}>
       <div className="fv-visual-stage">
         <VisualEditButton editing={editing} editLabel="visuals.editDiagram" onClick={() => (editing ? close() : open())} />
         {svg !== null ? (
@@ -108,25 +141,21 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
         {error !== null && <div className="fv-visual-error">{error}</div>}
       </div>
       {editing && (
-        <DiagramPanel
-          text={working}
-          textareaRef={textareaRef}
-          onText={setWorking}
-          onClose={close}
-        />
+        <DiagramPanel initial={openedWith} textareaRef={textareaRef} onText={onText} onClose={close} />
       )}
     </div>
   );
 }
 
 interface DiagramPanelProps {
-  text: string;
+  /** The text the source area starts with; from then on it keeps its own. */
+  initial: string;
   textareaRef: React.RefObject<HTMLTextAreaElement | null>;
   onText: (text: string) => void;
   onClose: () => void;
 }
 
-function DiagramPanel({ text, textareaRef, onText, onClose }: DiagramPanelProps) {
+function DiagramPanel({ initial, textareaRef, onText, onClose }: DiagramPanelProps) {
   const { t } = useTranslation();
   const panelRef = useRef<HTMLDivElement>(null);
   const closeOnEscape = useEffectEvent(onClose);
@@ -163,7 +192,14 @@ function DiagramPanel({ text, textareaRef, onText, onClose }: DiagramPanelProps)
             type="button"
             className="fv-visual-btn"
             data-template={template.key}
-            onClick={() => onText(template.source)}
+            onClick={() => {
+              const area = textareaRef.current;
+              if (area) {
+                area.value = template.source;
+                area.rows = sourceRows(template.source);
+              }
+              onText(template.source);
+            }}
           >
             {t(template.label)}
           </button>
@@ -175,9 +211,14 @@ function DiagramPanel({ text, textareaRef, onText, onClose }: DiagramPanelProps)
         spellCheck={false}
         autoCapitalize="off"
         autoCorrect="off"
-        rows={sourceRows(text)}
-        value={text}
-        onChange={(event) => onText(event.target.value)}
+        rows={sourceRows(initial)}
+        defaultValue={initial}
+        onChange={(event) => {
+          const area = event.currentTarget;
+          const rows = sourceRows(area.value);
+          if (area.rows !== rows) area.rows = rows;
+          onText(area.value);
+        }}
       />
       <div className="fv-visual-row">
         <span className="fv-visual-spacer" />

@@ -1,19 +1,36 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { chartPalette } from "./visualTheme";
-import { createDiagramRenderer, firstErrorLine, withoutEmbeddedContent, type DiagramConfig, type DiagramRenderer } from "./renderDiagram";
+import {
+  createDiagramRenderer,
+  firstErrorLine,
+  RenderSuperseded,
+  withoutEmbeddedContent,
+  type DiagramConfig,
+  type DiagramRenderer,
+} from "./renderDiagram";
 
 /** Records what the system asks of the renderer; `svgs` are handed out in turn. */
 function stubRenderer(svgs: string[] = [], parseError?: Error) {
-  const calls = { configs: [] as DiagramConfig[], parsed: [] as string[], rendered: [] as [string, string][] };
+  const calls = {
+    configs: [] as DiagramConfig[],
+    parsed: [] as string[],
+    rendered: [] as [string, string][],
+    containers: [] as (Element | undefined)[],
+    onParse: undefined as (() => void) | undefined,
+    onRender: undefined as (() => void) | undefined,
+  };
   const renderer: DiagramRenderer = {
     initialize: (config) => void calls.configs.push(config),
     parse: async (text) => {
       calls.parsed.push(text);
+      calls.onParse?.();
       if (parseError) throw parseError;
       return {};
     },
-    render: async (id, text) => {
+    render: async (id, text, container) => {
       calls.rendered.push([id, text]);
+      calls.containers.push(container);
+      calls.onRender?.();
       return { svg: svgs.shift() ?? `<svg id="${id}"><g/></svg>` };
     },
   };
@@ -94,6 +111,55 @@ describe("createDiagramRenderer", () => {
     expect([1, 2, 3, 4, 5, 6, 7, 8].map((n) => variables[`pie${n}`])).toEqual(chartPalette(true));
     expect(light.themeVariables.darkMode).toBe(false);
     expect(light.themeVariables.pie1).toBe(chartPalette(false)[0]);
+  });
+});
+
+describe("a render given up for a newer text", () => {
+  // Where the render is told its text is out of date, and what it must have done by the end.
+  it.each([
+    ["before it starts", "before", { parsed: 0, rendered: 0 }],
+    ["while the syntax is checked", "parse", { parsed: 1, rendered: 0 }],
+    ["while the picture is drawn", "render", { parsed: 1, rendered: 1 }],
+  ] as const)("stops %s and fails as superseded, not as a diagram error", async (_when, at, counts) => {
+    const { renderer, calls } = stubRenderer();
+    const render = createDiagramRenderer(async () => renderer);
+    const superseded = new AbortController();
+    if (at === "before") superseded.abort();
+    if (at === "parse") calls.onParse = () => superseded.abort();
+    if (at === "render") calls.onRender = () => superseded.abort();
+
+    await expect(render("graph TD; A-->B", superseded.signal)).rejects.toBeInstanceOf(RenderSuperseded);
+    expect({ parsed: calls.parsed.length, rendered: calls.rendered.length }).toEqual(counts);
+    // The next render, of the newer text, goes ahead as usual.
+    expect(await render("graph TD; B-->C")).toContain("<g");
+  });
+
+  it("draws in a box of its own that leaves the page when the render is given up, and after every render", async () => {
+    const { renderer, calls } = stubRenderer();
+    const render = createDiagramRenderer(async () => renderer);
+    const seen: { connected: boolean; sandboxed: boolean }[] = [];
+    const look = (box: Element | undefined) =>
+      seen.push({ connected: !!box?.isConnected, sandboxed: !!box?.parentElement?.matches(".fv-visual-sandbox") });
+    const superseded = new AbortController();
+    calls.onRender = () => {
+      look(calls.containers.at(-1));
+      superseded.abort();
+      look(calls.containers.at(-1));
+    };
+    await expect(render("a", superseded.signal)).rejects.toBeInstanceOf(RenderSuperseded);
+    // In the out-of-sight box while drawing, taken out the moment it is given up: the
+    // renderer's remaining steps measure nothing on the page.
+    expect(seen).toEqual([
+      { connected: true, sandboxed: true },
+      { connected: false, sandboxed: false },
+    ]);
+
+    calls.onRender = undefined;
+    await render("b");
+    const box = calls.containers.at(-1);
+    expect(box).toBeInstanceOf(HTMLElement);
+    expect(box?.isConnected).toBe(false);
+    expect(document.querySelector(".fv-visual-sandbox")?.childElementCount).toBe(0);
   });
 });
 

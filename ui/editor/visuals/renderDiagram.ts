@@ -4,7 +4,50 @@ import { chartPalette, normalizeColor, readThemeColors } from "./visualTheme";
 export interface DiagramRenderer {
   initialize(config: DiagramConfig): void;
   parse(text: string): Promise<unknown>;
-  render(id: string, text: string): Promise<{ svg: string }>;
+  render(id: string, text: string, container?: Element): Promise<{ svg: string }>;
+}
+
+/** Why a render was given up: its text changed before it ran. Not a failure of the diagram. */
+export class RenderSuperseded extends Error {
+  constructor() {
+    super("render superseded");
+  }
+}
+
+/** A turn of the event loop, so keys and frames waiting behind a render go first. */
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+
+let sandbox: HTMLElement | undefined;
+
+/**
+ * Where the renderer draws to measure its text. A fixed, sized and contained box
+ * out of sight: each measurement lays out this box alone, not the whole page
+ * (on a long page, or under a source being typed, that is most of a render's time).
+ */
+function renderSandbox(): HTMLElement {
+  if (sandbox?.isConnected) return sandbox;
+  sandbox = document.createElement("div");
+  sandbox.className = "fv-visual-sandbox";
+  sandbox.setAttribute("aria-hidden", "true");
+  Object.assign(sandbox.style, {
+    position: "fixed",
+    left: "-10000px",
+    top: "0",
+    // As wide as the page would give it: some kinds size themselves to their container.
+    width: "100vw",
+    height: "100vh",
+    overflow: "hidden",
+    visibility: "hidden",
+    pointerEvents: "none",
+    contain: "strict",
+  });
+  document.body.appendChild(sandbox);
+  return sandbox;
 }
 
 export interface DiagramConfig {
@@ -56,24 +99,49 @@ export function diagramConfig(): DiagramConfig {
  * load is kept: every later call fails with it until the interface reloads.
  * Calls run one after another, as the renderer's configuration is global.
  */
-export function createDiagramRenderer(load: () => Promise<DiagramRenderer>): (source: string) => Promise<string> {
+export function createDiagramRenderer(
+  load: () => Promise<DiagramRenderer>,
+): (source: string, signal?: AbortSignal) => Promise<string> {
   let loading: Promise<DiagramRenderer> | undefined;
   let counter = 0;
   let queue: Promise<unknown> = Promise.resolve();
 
-  async function renderNow(source: string): Promise<string> {
+  async function renderNow(source: string, signal: AbortSignal | undefined): Promise<string> {
     loading ??= load();
     const renderer = await loading;
+    // The renderer runs in long stretches that nothing can interrupt. Between them,
+    // whatever waits (a key typed into the source) goes first, and a render whose
+    // text has changed meanwhile stops there instead of drawing what is no longer wanted.
+    const goOn = async () => {
+      await nextTask();
+      if (signal?.aborted) throw new RenderSuperseded();
+    };
+    await goOn();
     renderer.initialize(diagramConfig());
     await renderer.parse(source);
-    let { svg } = await renderer.render(`fv-mmd-${++counter}`, source);
-    // Some diagrams come back empty when the renderer's fonts were not measured yet; a second pass draws them.
-    if (!svg.includes("<g")) svg = (await renderer.render(`fv-mmd-${++counter}`, source)).svg;
-    return withoutEmbeddedContent(svg);
+    await goOn();
+    // The renderer's own steps can't be stopped, but once its box is out of the page
+    // they measure nothing and finish at once, so an abandoned render gives way quickly.
+    const box = renderSandbox().appendChild(document.createElement("div"));
+    const detach = () => box.remove();
+    signal?.addEventListener("abort", detach);
+    try {
+      let { svg } = await renderer.render(`fv-mmd-${++counter}`, source, box);
+      // Some diagrams come back empty when the renderer's fonts were not measured yet; a second pass draws them.
+      if (!svg.includes("<g")) {
+        await goOn();
+        svg = (await renderer.render(`fv-mmd-${++counter}`, source, box)).svg;
+      }
+      if (signal?.aborted) throw new RenderSuperseded();
+      return withoutEmbeddedContent(svg);
+    } finally {
+      signal?.removeEventListener("abort", detach);
+      detach();
+    }
   }
 
-  return (source) => {
-    const result = queue.then(() => renderNow(source));
+  return (source, signal) => {
+    const result = queue.then(() => renderNow(source, signal));
     queue = result.catch(() => undefined);
     return result;
   };
