@@ -5,12 +5,16 @@ import tseslint from "typescript-eslint";
 
 // The interface's layers depend downwards only: foundations knows nothing of
 // the shell or the editor, and the editor nothing of the shell.
-const layer = (forbidden, why) => ({
-  "no-restricted-imports": [
-    "error",
-    { patterns: [{ regex: `(^|/)(${forbidden.join("|")})(/|$)`, message: why }] },
-  ],
-});
+const layer = (forbidden, why) => ({ regex: `(^|/)(${forbidden.join("|")})(/|$)`, message: why });
+const FOUNDATIONS = layer(["shell", "editor"], "foundations must not depend on the shell or the editor");
+const EDITOR = layer(["shell"], "the editor must not depend on the shell");
+
+// Test helpers live in testing/ folders and never reach the shipped bundle.
+const TEST_HELPERS = layer(["testing"], "product code must not import test helpers (testing/ folders)");
+const TEST_FILES = ["**/*.test.{ts,tsx}", "**/testing/**"];
+
+// One rule entry per file: a later config's options replace an earlier one's.
+const restrict = (...patterns) => ({ "no-restricted-imports": ["error", { patterns }] });
 
 export default tseslint.config(
   { ignores: ["dist", "node_modules", "coverage"] },
@@ -25,16 +29,13 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
     },
   },
+  { files: ["foundations/**/*.{ts,tsx}"], rules: restrict(FOUNDATIONS) },
+  { files: ["editor/**/*.{ts,tsx}"], rules: restrict(EDITOR) },
+  { files: ["main.tsx", "shell/**/*.{ts,tsx}"], ignores: TEST_FILES, rules: restrict(TEST_HELPERS) },
+  { files: ["foundations/**/*.{ts,tsx}"], ignores: TEST_FILES, rules: restrict(FOUNDATIONS, TEST_HELPERS) },
+  { files: ["editor/**/*.{ts,tsx}"], ignores: TEST_FILES, rules: restrict(EDITOR, TEST_HELPERS) },
   {
-    files: ["foundations/**/*.{ts,tsx}"],
-    rules: layer(["shell", "editor"], "foundations must not depend on the shell or the editor"),
-  },
-  {
-    files: ["editor/**/*.{ts,tsx}"],
-    rules: layer(["shell"], "the editor must not depend on the shell"),
-  },
-  {
-    files: ["*.config.{js,ts}"],
+    files: ["*.config.{js,ts}", "tools/**/*.mjs"],
     languageOptions: { globals: { ...globals.node } },
   },
 );

@@ -3,7 +3,6 @@ import { flushSync } from "react-dom";
 import { registerPendingSave } from "../editor/pendingSaves";
 import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
 import { MarkdownOptionsDialog, type MarkdownOptionsRequest } from "../editor/markdown/MarkdownOptionsDialog";
-import { EditorTestPage } from "../editor/testing/EditorTestPage";
 import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
 import { invoke } from "../foundations/host";
 import { LanguageContext } from "../foundations/LanguageContext";
@@ -43,6 +42,7 @@ function useFullscreen(): boolean {
     const read = () =>
       invoke<boolean>("window_is_fullscreen").then(
         (value) => live && setFullscreen(value === true),
+        // No answer: drawn as a window, which is what every other platform does anyway.
         () => {},
       );
     void read();
@@ -68,8 +68,6 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
 
   // Code outside components (menus, dialog titles) reads the language from here.
   const language = resolveLanguage(settings.language);
-  // The editor's own end-to-end tests mount it on a page of its own.
-  const editorTest = useSyncExternalStore(subscribeHash, isEditorTestRoute, () => false);
   setCurrentLanguage(language);
 
   useEffect(() => {
@@ -123,15 +121,6 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
     document.addEventListener("contextmenu", listener);
     return () => document.removeEventListener("contextmenu", listener);
   }, []);
-
-  if (editorTest) {
-    return (
-      <LanguageContext.Provider value={language}>
-        <EditorTestPage theme={theme} />
-        <ContextMenuHost />
-      </LanguageContext.Provider>
-    );
-  }
 
   return (
     <LanguageContext.Provider value={language}>
@@ -208,13 +197,4 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
       <ContextMenuHost />
     </LanguageContext.Provider>
   );
-}
-
-function subscribeHash(listener: () => void) {
-  window.addEventListener("hashchange", listener);
-  return () => window.removeEventListener("hashchange", listener);
-}
-
-function isEditorTestRoute() {
-  return location.hash.startsWith("#/editor-test");
 }
