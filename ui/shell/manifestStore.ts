@@ -27,6 +27,7 @@ export class ManifestStore {
    * and the older stamp makes the first write re-read instead of overwriting.
    */
   async read(path: string): Promise<{ manifest: Manifest; stamp: string }> {
+    // No stamp before (a manifest that appears only now): the one read after stands.
     const before = await invoke<string>("manifest_stamp", { path }).catch(() => "");
     const manifest = await invoke<Manifest>("open_workspace", { path });
     const after = await invoke<string>("manifest_stamp", { path });
