@@ -50,11 +50,11 @@ async function openPage(app: App, page: string, blockCount: number): Promise<num
   // editor down in the same frame that marks the new page chosen.
   return app.session.executeAsync<number>(
     `const [page, count, done] = arguments;
-     const row = document.querySelector('[data-testid="tree-row"][data-id="' + page + '"]');
+     const row = '[data-testid="tree-row"][data-id="' + page + '"]';
      const t0 = performance.now();
-     row.click();
+     document.querySelector(row).click();
      const check = () => {
-       if (row.getAttribute("aria-selected") === "true" && document.querySelectorAll(".bn-editor .bn-block[data-id]").length >= count) {
+       if (document.querySelector(row + '[aria-selected="true"]') && document.querySelectorAll(".bn-editor .bn-block[data-id]").length >= count) {
          requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => done(performance.now() - t0); ch.port2.postMessage(0); });
        } else requestAnimationFrame(check);
      };
