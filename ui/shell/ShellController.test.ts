@@ -239,13 +239,16 @@ describe("structural edits", () => {
     expect(shell.state.autoRenameId).toBe(ws.manifest.pages[4]!.id);
   });
 
-  it("stops a new page whose manifest can't be written, shows why and keeps it in memory", async () => {
+  it.each([
+    ["manifest", "save_manifest_if_unchanged", 0],
+    ["page file", "save_page", 1],
+  ])("stops a new page whose %s can't be written, shows why and keeps it in memory", async (_what, failing, pageWrites) => {
     await openNotes();
-    host.before.set("save_manifest_if_unchanged", () => ({ error: "Permission denied" }));
+    host.before.set(failing, () => ({ error: "Permission denied" }));
     await shell.newPage(null);
     expect(shell.state.manifest?.pages).toHaveLength(4);
     expect(shell.state.error).toBe("Permission denied");
-    expect(commands("save_page")).toHaveLength(0);
+    expect(commands("save_page")).toHaveLength(pageWrites);
     expect(shell.state.selectedId).toBeNull();
   });
 

@@ -75,7 +75,9 @@ export class ShellController extends ShellCore {
       if (!(await this.writeManifest(path, next, add))) return false;
       try {
         await commands.savePage({ path, id, content: JSON.stringify(NEW_PAGE_DOCUMENT), title, text: "", links: [] });
-      } catch {
+      } catch (reason) {
+        // The node is in the tree but its page never opens: say why instead of doing nothing.
+        this.fail(reason);
         return false;
       }
       return true;

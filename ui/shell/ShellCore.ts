@@ -168,6 +168,7 @@ export class ShellCore {
   async start(): Promise<void> {
     commands.appVersion().then(
       (version) => this.set({ version: String(version) }),
+      // Without an answer the version card leaves the number out; nothing for the user to act on.
       () => {},
     );
     const last = rememberedWorkspace();
