@@ -328,6 +328,34 @@ describe("structural edits", () => {
   });
 });
 
+describe("search while the core changes the view", () => {
+  // The query is cleared by the core itself when a page or a workspace opens; the search must hear it.
+  it.each([
+    ["a page opens", () => shell.openPage("b")],
+    [
+      "another workspace opens",
+      () => {
+        host.add("/ws/other", { version: 1, pages: [] });
+        return shell.switchWorkspace("/ws/other");
+      },
+    ],
+  ])("drops the hits and an answer still on its way when %s", async (_name, change) => {
+    const ws = await openNotes(notes(), { b: JSON.stringify([paragraph("B")]) });
+    ws.index.set("a", { title: "A", text: "apples and pears", links: [] });
+    shell.setQuery("apple");
+    await vi.waitFor(() => expect(shell.state.searchHits.map((hit) => hit.id)).toEqual(["a"]));
+    const held = holdFirst("search_pages");
+    shell.setQuery("pear");
+    await vi.waitFor(() => expect(commands("search_pages")).toHaveLength(2));
+    await change();
+    expect(shell.state).toMatchObject({ query: "", searchHits: [] });
+    held.resolve();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(shell.state.searchHits).toEqual([]);
+    expect(commands("search_pages")).toHaveLength(2);
+  });
+});
+
 describe("workspace archives", () => {
   it.each([
     ["/home/ana/Notes/", "Notes.zip"],
