@@ -12,6 +12,7 @@
 
 import { App, engine } from "../tests/e2e/harness/app";
 import { sleep, until } from "../tests/e2e/harness/processes";
+import { openPage, openWorkspace, treeRow, writeWorkspace } from "../tests/e2e/harness/workspacePages";
 
 const ROUNDS = 5;
 const SOURCE = "flowchart LR\n  A[Start] --> B{Decision}\n  B -->|Yes| C[Continue]\n  B -->|No| D[Stop]";
@@ -55,16 +56,16 @@ async function typingWhileRendering(app: App): Promise<[number, number][]> {
 /** From the click that opens the page to the first frame painted with its diagram drawn. */
 async function openDiagramPage(app: App, page: string): Promise<number> {
   return app.session.executeAsync<number>(
-    `const [page, done] = arguments;
+    `const [row, done] = arguments;
      const t0 = performance.now();
-     document.querySelector('[data-testid="open-' + page + '"]').click();
+     document.querySelector(row).click();
      const check = () => {
        if (document.querySelector('[data-visual="diagram"] .fv-visual-svg svg')) {
          requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => done(performance.now() - t0); ch.port2.postMessage(0); });
        } else requestAnimationFrame(check);
      };
      check();`,
-    page,
+    treeRow(page),
   );
 }
 
@@ -74,17 +75,17 @@ async function main() {
     const first: number[] = [];
     const again: number[] = [];
     for (let round = 0; round < ROUNDS; round++) {
-      await app.session.execute(
-        `localStorage.clear();
-         localStorage.setItem("fv2:editor-test:page-one", JSON.stringify([{ id: "p", type: "paragraph", content: "no diagram here" }]));
-         localStorage.setItem("fv2:editor-test:page-two", JSON.stringify([{ id: "d", type: "diagram", props: { source: arguments[0] } }]));
-         location.hash = "#/editor-test?page=page-one";`,
-        SOURCE,
-      );
+      // A fresh window each round, so the renderer loads again; nothing remembered reopens on its own.
+      await app.session.execute(`localStorage.clear()`);
       await app.reload();
-      await app.element(".bn-editor");
+      const docs = {
+        "page-one": [{ id: "p", type: "paragraph", content: "no diagram here" }],
+        "page-two": [{ id: "d", type: "diagram", props: { source: SOURCE } }],
+      };
+      await openWorkspace(app, writeWorkspace(app, docs));
+      await openPage(app, "page-one");
       first.push(await openDiagramPage(app, "page-two"));
-      await app.click('[data-testid="open-page-one"]');
+      await openPage(app, "page-one");
       await app.element('[data-id="p"]');
       again.push(await openDiagramPage(app, "page-two"));
     }

@@ -19,6 +19,7 @@ import { join } from "node:path";
 
 import { App, engine } from "../tests/e2e/harness/app";
 import { buildDir, sleep, until } from "../tests/e2e/harness/processes";
+import { openWorkspace, openPage as openFromTree, writeWorkspace } from "../tests/e2e/harness/workspacePages";
 
 const BLOCKS = 2000;
 const KEYSTROKES = 80;
@@ -44,14 +45,16 @@ function quantile(values: number[], q: number) {
 }
 
 async function openPage(app: App, page: string, blockCount: number): Promise<number> {
-  // Timed inside the page: from the click that opens the page to the first frame
-  // painted after all its blocks are in the document.
+  // Timed inside the page: from the click on the page in the tree to the first frame
+  // painted after all its blocks are in the document. The shell takes the old page's
+  // editor down in the same frame that marks the new page chosen.
   return app.session.executeAsync<number>(
     `const [page, count, done] = arguments;
+     const row = '[data-testid="tree-row"][data-id="' + page + '"]';
      const t0 = performance.now();
-     document.querySelector('[data-testid="open-' + page + '"]').click();
+     document.querySelector(row).click();
      const check = () => {
-       if (document.querySelectorAll(".bn-editor .bn-block[data-id]").length >= count) {
+       if (document.querySelector(row + '[aria-selected="true"]') && document.querySelectorAll(".bn-editor .bn-block[data-id]").length >= count) {
          requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => done(performance.now() - t0); ch.port2.postMessage(0); });
        } else requestAnimationFrame(check);
      };
@@ -128,7 +131,7 @@ async function screenLatency(app: App, line: string, block: string): Promise<num
 }
 
 async function typeIntoEditor(app: App, page: string, blockId: string): Promise<number[]> {
-  await app.click(`[data-testid="open-${page}"]`);
+  await openFromTree(app, page);
   // Blocks out of view are not laid out: bring the target in first, as a user scrolling there would.
   await app.element(`[data-id="${blockId}"]`);
   await app.session.execute(`document.querySelector('[data-id="' + arguments[0] + '"]').scrollIntoView({ block: "center" })`, blockId);
@@ -189,15 +192,11 @@ async function typeIntoBareDocument(app: App): Promise<number[]> {
 async function main() {
   const app = await App.launch();
   try {
-    await app.session.execute(
-      `localStorage.clear();
-       localStorage.setItem("fv2:editor-test:page-three", JSON.stringify(arguments[0]));
-       localStorage.setItem("fv2:editor-test:page-one", JSON.stringify([{ id: "small", type: "paragraph", content: "one paragraph" }]));
-       location.hash = "#/editor-test?page=page-two";`,
-      bigPage(),
+    await openWorkspace(
+      app,
+      writeWorkspace(app, { "page-one": [{ id: "small", type: "paragraph", content: "one paragraph" }], "page-three": bigPage() }),
     );
-    await app.reload();
-    await app.element(".bn-editor");
+    await openFromTree(app, "page-two");
     // A blinking caret would change the watched pixels on its own.
     await app.session.execute(
       `const style = document.createElement("style"); style.textContent = "* { caret-color: transparent !important }"; document.head.append(style);`,

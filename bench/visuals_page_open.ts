@@ -7,6 +7,7 @@
 //   cd tests/e2e && FV_E2E_ENGINE=webkit npx vite-node ../../bench/visuals_page_open.ts  (or bench/run_editor.sh)
 
 import { App, engine } from "../tests/e2e/harness/app";
+import { openPage, openWorkspace, treeRow, writeWorkspace } from "../tests/e2e/harness/workspacePages";
 
 const ROUNDS = 5;
 const PARAGRAPHS = 300;
@@ -38,10 +39,10 @@ function page(withVisuals: boolean) {
 /** Milliseconds to the page's blocks painted, and to the visuals on the first screen drawn. */
 async function open(app: App, pageId: string, lastId = `p${PARAGRAPHS - 1}`): Promise<[number, number]> {
   return app.session.executeAsync<[number, number]>(
-    `const [pageId, lastId, done] = arguments;
+    `const [rowCss, lastId, done] = arguments;
      const t0 = performance.now();
      let painted = 0;
-     document.querySelector('[data-testid="open-' + pageId + '"]').click();
+     document.querySelector(rowCss).click();
      const afterPaint = (then) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => then(performance.now() - t0); ch.port2.postMessage(0); });
      const onScreen = () => [...document.querySelectorAll('[data-visual]')].filter((v) => v.getBoundingClientRect().top < innerHeight);
      const drawn = (v) => !!v.querySelector('.fv-visual-svg svg, .fv-chart-host svg');
@@ -52,7 +53,7 @@ async function open(app: App, pageId: string, lastId = `p${PARAGRAPHS - 1}`): Pr
        requestAnimationFrame(check);
      };
      check();`,
-    pageId,
+    treeRow(pageId),
     lastId,
   );
 }
@@ -60,17 +61,9 @@ async function open(app: App, pageId: string, lastId = `p${PARAGRAPHS - 1}`): Pr
 async function main() {
   const app = await App.launch();
   try {
-    await app.session.execute(
-      `localStorage.clear();
-       localStorage.setItem("fv2:editor-test:page-one", JSON.stringify([{ id: "p", type: "paragraph", content: "start" }]));
-       localStorage.setItem("fv2:editor-test:page-two", JSON.stringify(arguments[0]));
-       localStorage.setItem("fv2:editor-test:page-three", JSON.stringify(arguments[1]));
-       location.hash = "#/editor-test?page=page-one";`,
-      page(false),
-      page(true),
-    );
-    await app.reload();
-    await app.element(".bn-editor");
+    const docs = { "page-one": [{ id: "p", type: "paragraph", content: "start" }], "page-two": page(false), "page-three": page(true) };
+    await openWorkspace(app, writeWorkspace(app, docs));
+    await openPage(app, "page-one");
     const plain: number[] = [];
     const visual: number[] = [];
     const visualDrawn: number[] = [];

@@ -5,7 +5,7 @@ import tseslint from "typescript-eslint";
 
 // Host commands go through the typed client generated from commands.ipc, so that a
 // wrong name or key fails the type check; only the client itself calls `invoke`.
-const bareInvoke = {
+const BARE_INVOKE = {
   regex: "(^|/)host$",
   importNames: ["invoke"],
   message: "call host commands through `commands` from foundations/commands.generated",
@@ -13,17 +13,16 @@ const bareInvoke = {
 
 // The interface's layers depend downwards only: foundations knows nothing of
 // the shell or the editor, and the editor nothing of the shell.
-const layer = (forbidden, why, { invoke = false } = {}) => ({
-  "no-restricted-imports": [
-    "error",
-    {
-      patterns: [
-        ...(forbidden.length > 0 ? [{ regex: `(^|/)(${forbidden.join("|")})(/|$)`, message: why }] : []),
-        ...(invoke ? [] : [bareInvoke]),
-      ],
-    },
-  ],
-});
+const layer = (forbidden, why) => ({ regex: `(^|/)(${forbidden.join("|")})(/|$)`, message: why });
+const FOUNDATIONS = layer(["shell", "editor"], "foundations must not depend on the shell or the editor");
+const EDITOR = layer(["shell"], "the editor must not depend on the shell");
+
+// Test helpers live in testing/ folders and never reach the shipped bundle.
+const TEST_HELPERS = layer(["testing"], "product code must not import test helpers (testing/ folders)");
+const TEST_FILES = ["**/*.test.{ts,tsx}", "**/testing/**"];
+
+// One rule entry per file: a later config's options replace an earlier one's.
+const restrict = (...patterns) => ({ "no-restricted-imports": ["error", { patterns }] });
 
 export default tseslint.config(
   { ignores: ["dist", "node_modules", "coverage"] },
@@ -38,24 +37,15 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
     },
   },
+  { files: ["**/*.{ts,tsx}"], rules: restrict(BARE_INVOKE) },
+  { files: ["foundations/**/*.{ts,tsx}"], rules: restrict(FOUNDATIONS, BARE_INVOKE) },
+  { files: ["editor/**/*.{ts,tsx}"], rules: restrict(EDITOR, BARE_INVOKE) },
+  { files: ["main.tsx", "shell/**/*.{ts,tsx}"], ignores: TEST_FILES, rules: restrict(TEST_HELPERS, BARE_INVOKE) },
+  { files: ["foundations/**/*.{ts,tsx}"], ignores: TEST_FILES, rules: restrict(FOUNDATIONS, TEST_HELPERS, BARE_INVOKE) },
+  { files: ["editor/**/*.{ts,tsx}"], ignores: TEST_FILES, rules: restrict(EDITOR, TEST_HELPERS, BARE_INVOKE) },
+  { files: ["foundations/commands.generated.ts", "foundations/host.test.ts"], rules: restrict(FOUNDATIONS) },
   {
-    files: ["**/*.{ts,tsx}"],
-    rules: layer([], ""),
-  },
-  {
-    files: ["foundations/**/*.{ts,tsx}"],
-    rules: layer(["shell", "editor"], "foundations must not depend on the shell or the editor"),
-  },
-  {
-    files: ["foundations/commands.generated.ts", "foundations/host.test.ts"],
-    rules: layer(["shell", "editor"], "foundations must not depend on the shell or the editor", { invoke: true }),
-  },
-  {
-    files: ["editor/**/*.{ts,tsx}"],
-    rules: layer(["shell"], "the editor must not depend on the shell"),
-  },
-  {
-    files: ["*.config.{js,ts}"],
+    files: ["*.config.{js,ts}", "tools/**/*.mjs"],
     languageOptions: { globals: { ...globals.node } },
   },
 );

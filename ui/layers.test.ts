@@ -30,6 +30,31 @@ describe("layer boundaries", () => {
     ["shell/x.ts", 'import { commands } from "../foundations/commands.generated";', false],
     ["foundations/commands.generated.ts", 'import { invoke } from "./host";', false],
     ["foundations/commands.generated.ts", 'import "../shell/App";', true],
+    // Test files keep to the layers as well.
+    ["editor/x.test.ts", 'import "../shell/App";', true],
+  ])("%s: %s refused = %s", async (file, source, expected) => {
+    expect(await refused(file, source)).toBe(expected);
+  });
+});
+
+describe("test helpers stay out of the product", () => {
+  it.each([
+    ["main.tsx", 'import "./editor/testing/EditorTestPage";', true],
+    ["shell/App.tsx", 'import "./testing/workspaceHost";', true],
+    ["shell/deep/x.ts", 'import { x } from "../../foundations/testing/loopbackHost";', true],
+    ["editor/x.tsx", 'import "./testing/EditorTestPage";', true],
+    ["editor/import/x.ts", 'import "./testing/docxWriter";', true],
+    ["foundations/x.ts", 'import "./testing/loopbackHost";', true],
+    ["editor/x.ts", 'export * from "./import/testing/pdfWriter";', true],
+    // Refusing test helpers keeps the layer rule in force beside it.
+    ["foundations/x.ts", 'import "../shell/App";', true],
+    ["editor/x.ts", 'import "../shell/App";', true],
+    // Tests and the helpers themselves may use them; a name that merely contains the word is no folder.
+    ["shell/App.test.tsx", 'import "./testing/workspaceHost";', false],
+    ["editor/import/docxToBlocks.test.ts", 'import "./testing/docxWriter";', false],
+    ["shell/testing/workspaceHost.ts", 'import "../../foundations/testing/loopbackHost";', false],
+    ["bench/documentImport.bench.ts", 'import "../editor/import/testing/docxWriter";', false],
+    ["editor/x.ts", 'import "./testingNotes";', false],
   ])("%s: %s refused = %s", async (file, source, expected) => {
     expect(await refused(file, source)).toBe(expected);
   });

@@ -51,6 +51,12 @@ export default defineConfig({
   },
   test: {
     environment: "happy-dom",
-    include: ["*.test.ts", "foundations/**/*.test.{ts,tsx}", "shell/**/*.test.{ts,tsx}", "editor/**/*.test.{ts,tsx}"],
+    include: [
+      "*.test.ts",
+      "foundations/**/*.test.{ts,tsx}",
+      "shell/**/*.test.{ts,tsx}",
+      "editor/**/*.test.{ts,tsx}",
+      "tools/**/*.test.ts",
+    ],
   },
 });

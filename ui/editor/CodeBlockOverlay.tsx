@@ -36,6 +36,7 @@ export function CodeBlockOverlay({ editor, column, lineNumberIds, onLineNumberId
         try {
           setActiveId(editor.getTextCursorPosition().block.id);
         } catch {
+          // No cursor: no code block is the active one.
           setActiveId(undefined);
         }
       });

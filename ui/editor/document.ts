@@ -177,6 +177,7 @@ function chartText(spec: unknown): string | undefined {
   try {
     parsed = JSON.parse(spec);
   } catch {
+    // A chart whose spec is not JSON has no words to index.
     return undefined;
   }
   const data = isObject(parsed) && isObject(parsed.data) ? parsed.data : {};

@@ -84,7 +84,8 @@ export function editorMenuItems({ editor, t, targetId, onExportPage }: EditorMen
       action: () => {
         void blocksToMarkdown(editor.document as unknown as Block[])
           .then((markdown) => navigator.clipboard?.writeText(markdown))
-          .catch(() => {});
+          // Told like the editor's other failed actions: the clipboard refused, the page is untouched.
+          .catch((error) => console.warn("copying the page as Markdown failed:", error));
       },
     },
   ];

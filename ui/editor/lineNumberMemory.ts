@@ -8,6 +8,7 @@ export function loadLineNumberIds(pageId: string): Set<string> {
     const parsed: unknown = JSON.parse(localStorage.getItem(key(pageId)) ?? "[]");
     return new Set(Array.isArray(parsed) ? parsed.filter((id): id is string => typeof id === "string") : []);
   } catch {
+    // Refused or damaged storage: the page opens without line numbers, as a new one does.
     return new Set();
   }
 }

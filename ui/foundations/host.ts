@@ -24,6 +24,7 @@ export function channelToken(): string | null {
     }
     return sessionStorage.getItem(TOKEN_KEY);
   } catch {
+    // Session storage refused: the token from the address still serves this load.
     return fromUrl;
   }
 }

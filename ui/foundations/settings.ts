@@ -104,6 +104,7 @@ function defaultStorage(): Storage | undefined {
   try {
     return globalThis.localStorage;
   } catch {
+    // Storage switched off for this page: settings live in memory for the session.
     return undefined;
   }
 }
@@ -131,6 +132,7 @@ export function loadSettings(storage: Storage | undefined = defaultStorage()): S
   try {
     raw = storage ? storage.getItem(SETTINGS_KEY) : null;
   } catch {
+    // Refused storage: start from the defaults rather than not at all.
     return { ...DEFAULT_SETTINGS };
   }
   if (raw === null) return { ...DEFAULT_SETTINGS };
@@ -138,6 +140,7 @@ export function loadSettings(storage: Storage | undefined = defaultStorage()): S
   try {
     parsed = JSON.parse(raw);
   } catch {
+    // A damaged record gives way to the defaults and is replaced at the next save.
     return { ...DEFAULT_SETTINGS };
   }
   // Spreading an array or a string would plant index keys in the record.

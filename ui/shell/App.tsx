@@ -2,8 +2,6 @@ import { useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalSt
 import { flushSync } from "react-dom";
 import { registerPendingSave } from "../editor/pendingSaves";
 import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
-import { MarkdownOptionsDialog, type MarkdownOptionsRequest } from "../editor/markdown/MarkdownOptionsDialog";
-import { EditorTestPage } from "../editor/testing/EditorTestPage";
 import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
 import { commands } from "../foundations/commands.generated";
 import { LanguageContext } from "../foundations/LanguageContext";
@@ -13,9 +11,9 @@ import { useAppliedSettings, useSettings } from "../foundations/useSettings";
 import { MainArea } from "./MainArea";
 import { markdownActions } from "./markdownActions";
 import { derivePages } from "./pageLinks";
-import { SettingsStandIn } from "./SettingsStandIn";
 import { ShellController } from "./ShellController";
-import { rowMenu, windowMenu, workspaceMenu, type MenuActions } from "./shellMenus";
+import { DialogHost, DialogsContext, ShellDialogs } from "./ShellDialogs";
+import { windowMenu, type MenuActions } from "./shellMenus";
 import { Sidebar } from "./Sidebar";
 import { Topbar } from "./Topbar";
 import { countTags, flattenPages } from "./tree";
@@ -43,6 +41,7 @@ function useFullscreen(): boolean {
     const read = () =>
       commands.windowIsFullscreen().then(
         (value) => live && setFullscreen(value === true),
+        // No answer: drawn as a window, which is what every other platform does anyway.
         () => {},
       );
     void read();
@@ -61,15 +60,12 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
   const theme = useAppliedSettings(root, settings, fullscreen);
   const [controller] = useState(() => given ?? new ShellController());
   const state = useSyncExternalStore(controller.subscribe, controller.getState);
-  const [settingsOpen, setSettingsOpen] = useState(false);
-  const [mdOptions, setMdOptions] = useState<MarkdownOptionsRequest | null>(null);
+  const [dialogs] = useState(() => new ShellDialogs());
   // The flows read the stored settings when they run, not when they were made.
-  const [markdown] = useState(() => markdownActions(controller, () => loadSettings(), setMdOptions));
+  const [markdown] = useState(() => markdownActions(controller, () => loadSettings(), dialogs.askMarkdownOptions));
 
   // Code outside components (menus, dialog titles) reads the language from here.
   const language = resolveLanguage(settings.language);
-  // The editor's own end-to-end tests mount it on a page of its own.
-  const editorTest = useSyncExternalStore(subscribeHash, isEditorTestRoute, () => false);
   setCurrentLanguage(language);
 
   useEffect(() => {
@@ -98,7 +94,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
   const actions: MenuActions = {
     hasWorkspace: state.path !== null,
     sidebarCollapsed: settings.sidebarCollapsed,
-    openSettings: () => setSettingsOpen(true),
+    openSettings: dialogs.openSettings,
     toggleSidebar: () => updateSettings({ sidebarCollapsed: !settings.sidebarCollapsed }),
     exportWorkspace: controller.exportWorkspace,
     importWorkspace: controller.importWorkspace,
@@ -124,97 +120,48 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
     return () => document.removeEventListener("contextmenu", listener);
   }, []);
 
-  if (editorTest) {
-    return (
-      <LanguageContext.Provider value={language}>
-        <EditorTestPage theme={theme} />
-        <ContextMenuHost />
-      </LanguageContext.Provider>
-    );
-  }
-
   return (
     <LanguageContext.Provider value={language}>
-      <Topbar
-        settings={settings}
-        theme={theme}
-        version={state.version}
-        workspacePath={state.path}
-        pageCount={pageCount}
-        busy={state.busy > 0}
-        onChange={updateSettings}
-        onOpenWorkspace={controller.chooseWorkspace}
-        onImportWorkspace={controller.importWorkspace}
-        onExportWorkspace={controller.exportWorkspace}
-        onCloudBackups={notYet}
-        onImportFile={actions.importFile}
-        onOpenSettings={() => setSettingsOpen(true)}
-      />
-      <div className="fv-content" data-testid="shell-content">
-        <Sidebar
-          workspacePath={state.path}
-          manifest={state.manifest}
-          selectedId={state.selectedId}
-          boxCollapsed={settings.sidebarCollapsed}
-          width={settings.sidebarWidth}
-          workspaces={state.recent}
-          collapsed={state.collapsed}
-          autoRenameId={state.autoRenameId}
-          tags={tags}
-          activeTag={state.activeTag}
-          query={state.query}
-          searchHits={state.searchHits}
-          onQueryChange={controller.setQuery}
-          onOpenPage={(id) => void controller.openPage(id)}
-          trash={state.manifest?.trash ?? []}
-          onToggleBox={actions.toggleSidebar}
-          onWidthChange={(sidebarWidth) => updateSettings({ sidebarWidth })}
-          onSwitchWorkspace={controller.switchWorkspace}
-          onForgetWorkspace={controller.forgetWorkspace}
-          onOpenWorkspace={controller.chooseWorkspace}
-          onSelect={controller.select}
-          onToggleExpand={controller.toggleExpand}
-          onNewPage={controller.newPage}
-          onNewFolder={controller.newFolder}
-          onRename={controller.rename}
-          onDelete={controller.moveToBin}
-          onMove={controller.move}
-          onRestore={controller.restore}
-          onDeleteForever={controller.deleteForever}
-          onEmptyTrash={controller.emptyTrash}
-          onSelectTag={controller.selectTag}
-          onOpenSettings={() => setSettingsOpen(true)}
-          onContextMenu={(node, x, y) => openContextMenu({ x, y }, rowMenu(node, actions))}
-          onWorkspaceContextMenu={(x, y) => openContextMenu({ x, y }, workspaceMenu(actions))}
-          onImportFile={actions.importFile}
-          onImportFolder={actions.importFolder}
-          onImportMarkdown={markdown.importMarkdown}
-          onImportDocx={markdown.importDocx}
-          onImportPdf={markdown.importPdf}
-        />
-        <MainArea
-          state={state}
-          controller={controller}
-          derived={derived}
+      <DialogsContext.Provider value={dialogs}>
+        <Topbar
           settings={settings}
           theme={theme}
-          onSettingsChange={updateSettings}
-          onExportPage={() => void markdown.exportOpenPage()}
-          pageEditor={pageEditor}
+          version={state.version}
+          workspacePath={state.path}
+          pageCount={pageCount}
+          busy={state.busy > 0}
+          onChange={updateSettings}
+          onOpenWorkspace={controller.chooseWorkspace}
+          onImportWorkspace={controller.importWorkspace}
+          onExportWorkspace={controller.exportWorkspace}
+          onCloudBackups={notYet}
+          onImportFile={actions.importFile}
+          onOpenSettings={dialogs.openSettings}
         />
-      </div>
-      {mdOptions && <MarkdownOptionsDialog request={mdOptions} onDone={() => setMdOptions(null)} />}
-      {settingsOpen && <SettingsStandIn settings={settings} onChange={updateSettings} onClose={() => setSettingsOpen(false)} />}
-      <ContextMenuHost />
+        <div className="fv-content" data-testid="shell-content">
+          <Sidebar
+            state={state}
+            actions={controller}
+            settings={settings}
+            onSettingsChange={updateSettings}
+            tags={tags}
+            menus={actions}
+            imports={markdown}
+          />
+          <MainArea
+            state={state}
+            controller={controller}
+            derived={derived}
+            settings={settings}
+            theme={theme}
+            onSettingsChange={updateSettings}
+            onExportPage={() => void markdown.exportOpenPage()}
+            pageEditor={pageEditor}
+          />
+        </div>
+        <DialogHost dialogs={dialogs} settings={settings} onSettingsChange={updateSettings} />
+        <ContextMenuHost />
+      </DialogsContext.Provider>
     </LanguageContext.Provider>
   );
-}
-
-function subscribeHash(listener: () => void) {
-  window.addEventListener("hashchange", listener);
-  return () => window.removeEventListener("hashchange", listener);
-}
-
-function isEditorTestRoute() {
-  return location.hash.startsWith("#/editor-test");
 }

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import { pluralKey } from "../foundations/translate";
 import { ChevronRightIcon, CloseIcon, FileIcon, FolderIcon, TrashIcon, UndoIcon } from "./icons";
-import type { PendingConfirm } from "./Sidebar";
+import { useDialogs } from "./ShellDialogs";
 import { isFolder, type TrashEntry } from "./tree";
 
 export interface BinSectionProps {
@@ -10,12 +10,12 @@ export interface BinSectionProps {
   onRestore: (id: string) => void;
   onDeleteForever: (id: string) => void;
   onEmptyTrash: () => void;
-  onAsk: (confirm: PendingConfirm) => void;
 }
 
 /** The bin under the tree: closed at first, every permanent deletion confirmed. */
-export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash, onAsk }: BinSectionProps) {
+export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: BinSectionProps) {
   const { t } = useTranslation();
+  const { confirm } = useDialogs();
   const [open, setOpen] = useState(false);
   const dateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
 
@@ -35,7 +35,7 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash, on
             title={t("sidebar.emptyBinHint")}
             data-testid="bin-empty"
             onClick={() =>
-              onAsk({
+              confirm({
                 title: t("sidebar.emptyBinTitle"),
                 message: t(pluralKey("sidebar.emptyBinMessage", trash.length), { count: trash.length }),
                 confirmLabel: t("sidebar.deletePermanently"),
@@ -70,7 +70,7 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash, on
                   title={t("sidebar.deleteForever")}
                   data-testid="bin-delete"
                   onClick={() =>
-                    onAsk({
+                    confirm({
                       title: t("sidebar.deleteForever"),
                       message: t(
                         entry.node.children.length ? "sidebar.deleteForeverMessageWithChildren" : "sidebar.deleteForeverMessage",

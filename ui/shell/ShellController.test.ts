@@ -239,13 +239,16 @@ describe("structural edits", () => {
     expect(shell.state.autoRenameId).toBe(ws.manifest.pages[4]!.id);
   });
 
-  it("stops a new page whose manifest can't be written, shows why and keeps it in memory", async () => {
+  it.each([
+    ["manifest", "save_manifest_if_unchanged", 0],
+    ["page file", "save_page", 1],
+  ])("stops a new page whose %s can't be written, shows why and keeps it in memory", async (_what, failing, pageWrites) => {
     await openNotes();
-    host.before.set("save_manifest_if_unchanged", () => ({ error: "Permission denied" }));
+    host.before.set(failing, () => ({ error: "Permission denied" }));
     await shell.newPage(null);
     expect(shell.state.manifest?.pages).toHaveLength(4);
     expect(shell.state.error).toBe("Permission denied");
-    expect(commands("save_page")).toHaveLength(0);
+    expect(commands("save_page")).toHaveLength(pageWrites);
     expect(shell.state.selectedId).toBeNull();
   });
 
@@ -322,6 +325,34 @@ describe("structural edits", () => {
     expect(commands("delete_page").map((request) => request.args.id)).toEqual(["b", "a", "a1"]);
     expect(ws.manifest.trash).toBeUndefined();
     expect(ws.manifest.pages.map((node) => node.title)).toEqual(["F", "New Folder"]);
+  });
+});
+
+describe("search while the core changes the view", () => {
+  // The query is cleared by the core itself when a page or a workspace opens; the search must hear it.
+  it.each([
+    ["a page opens", () => shell.openPage("b")],
+    [
+      "another workspace opens",
+      () => {
+        host.add("/ws/other", { version: 1, pages: [] });
+        return shell.switchWorkspace("/ws/other");
+      },
+    ],
+  ])("drops the hits and an answer still on its way when %s", async (_name, change) => {
+    const ws = await openNotes(notes(), { b: JSON.stringify([paragraph("B")]) });
+    ws.index.set("a", { title: "A", text: "apples and pears", links: [] });
+    shell.setQuery("apple");
+    await vi.waitFor(() => expect(shell.state.searchHits.map((hit) => hit.id)).toEqual(["a"]));
+    const held = holdFirst("search_pages");
+    shell.setQuery("pear");
+    await vi.waitFor(() => expect(commands("search_pages")).toHaveLength(2));
+    await change();
+    expect(shell.state).toMatchObject({ query: "", searchHits: [] });
+    held.resolve();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(shell.state.searchHits).toEqual([]);
+    expect(commands("search_pages")).toHaveLength(2);
   });
 });
 

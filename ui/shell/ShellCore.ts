@@ -1,7 +1,8 @@
 // The application shell's state and the page pipeline: opening workspaces and
-// pages, and saving. Kept free of React so the ordering rules can be read (and
-// tested) in one place; the components subscribe to it and call its methods.
-// The structural edits of the tree build on it in ShellController.
+// pages, saving, and keeping the search index checked. Kept free of React so the
+// ordering rules can be read (and tested) in one place. The tree edits, search,
+// page header and archives reach it only through ShellCoreAccess; the
+// ShellController puts them together for the components.
 
 import { indexFields, readStoredDocument, unsupportedTypes, type Block } from "../editor/document";
 import type { SaveOptions } from "../editor/pendingSaves";
@@ -79,16 +80,56 @@ export function errorText(reason: unknown): string {
   return reason instanceof Error ? reason.message : String(reason);
 }
 
-export class ShellCore {
-  protected m_state: ShellState = { ...INITIAL_STATE, recent: readRecentWorkspaces() };
+/**
+ * What the core offers the groups of actions built on it (tree edits, search,
+ * page header, archives). The state is theirs to read and patch; everything
+ * that touches the page pipeline's own bookkeeping (which load is current,
+ * whose saves are waiting, which manifest stamp was read) stays behind these
+ * calls.
+ */
+export interface ShellCoreAccess {
+  readonly state: ShellState;
+  /** Merges the patch into the state and tells the subscribers and watchers. */
+  update(patch: Partial<ShellState>): void;
+  /** Shows the reason in the error bar. */
+  fail(reason: unknown): void;
+  /**
+   * Runs the task on the queue the saves use: it starts after every save and
+   * edit asked for before it, and so sees the manifest they left.
+   */
+  enqueue<T>(task: () => Promise<T>): Promise<T>;
+  /**
+   * Writes the manifest of a workspace; `reapply` redoes the change on a fresh
+   * copy when another writer changed the file (null: nothing left to redo).
+   * False once the failure is shown; the tree in memory keeps the change.
+   */
+  writeManifest(path: string, manifest: Manifest, reapply: (fresh: Manifest) => Manifest | null): Promise<boolean>;
+  /** Opens a collapsed folder (null: the top level, nothing to do). */
+  expand(id: string | null): void;
+  /**
+   * Closes the open page at once when it is one of `pageIds`; its editor queues
+   * its last save behind whatever task runs now.
+   */
+  closePageAmong(pageIds: readonly string[]): void;
+  /** Checks the search index of the workspace and fills in what it misses. */
+  checkIndex(path: string, thorough: boolean): Promise<void>;
+  openPage(id: string, autoFocus?: boolean): Promise<void>;
+  switchWorkspace(path: string): Promise<void>;
+  /** Called after every state change, with the state before it; returns the way to stop. */
+  watch(watcher: (before: ShellState) => void): () => void;
+}
+
+export class ShellCore implements ShellCoreAccess {
+  private m_state: ShellState = { ...INITIAL_STATE, recent: readRecentWorkspaces() };
   private readonly m_listeners = new Set<() => void>();
+  private readonly m_watchers = new Set<(before: ShellState) => void>();
   // Saves and structural edits share one queue: each runs on the manifest that
   // is current when its turn comes, and saves of one page keep their order.
-  protected readonly m_queue = new TaskQueue();
+  private readonly m_queue = new TaskQueue();
   // Saves are numbered as they are asked for; per page, the newest one started so far.
   private m_saveOrder = 0;
   private readonly m_latestSave = new Map<string, number>();
-  protected m_loadCounter = 0;
+  private m_loadCounter = 0;
   private m_openCounter = 0;
   private m_editors = 0;
   private readonly m_editorGone: (() => void)[] = [];
@@ -101,7 +142,7 @@ export class ShellCore {
    * flush here, so that closing the editor runs its teardown (and queues its
    * last save) before the caller goes on to read anything.
    */
-  protected commitNow: (apply: () => void) => void = (apply) => apply();
+  private commitNow: (apply: () => void) => void = (apply) => apply();
 
   installCommit(commit: (apply: () => void) => void): void {
     this.commitNow = commit;
@@ -118,7 +159,16 @@ export class ShellCore {
 
   getState = (): ShellState => this.m_state;
 
-  protected set(patch: Partial<ShellState>): void {
+  watch = (watcher: (before: ShellState) => void): (() => void) => {
+    this.m_watchers.add(watcher);
+    return () => this.m_watchers.delete(watcher);
+  };
+
+  update = (patch: Partial<ShellState>): void => {
+    this.set(patch);
+  };
+
+  private set(patch: Partial<ShellState>): void {
     const before = this.m_state;
     this.m_state = { ...before, ...patch };
     for (const listener of this.m_listeners) listener();
@@ -129,7 +179,11 @@ export class ShellCore {
     if (viewChanged && this.m_state.path !== null && this.m_state.manifest !== null) {
       writeViewState(this.m_state.path, { selectedId: this.m_state.selectedId, collapsed: [...this.m_state.collapsed] });
     }
+    // Last, so a watcher that patches the state again sees this change fully done.
+    for (const watcher of this.m_watchers) watcher(before);
   }
+
+  enqueue = <T>(task: () => Promise<T>): Promise<T> => this.m_queue.run(task);
 
   fail = (reason: unknown): void => {
     this.set({ error: errorText(reason) });
@@ -168,6 +222,7 @@ export class ShellCore {
   async start(): Promise<void> {
     commands.appVersion().then(
       (version) => this.set({ version: String(version) }),
+      // Without an answer the version card leaves the number out; nothing for the user to act on.
       () => {},
     );
     const last = rememberedWorkspace();
@@ -212,21 +267,36 @@ export class ShellCore {
     const remembered = view.selectedId === null ? undefined : findNode(manifest.pages, view.selectedId);
     if (remembered && !isFolder(remembered)) await this.openPage(remembered.id);
     // After the page: its read goes before the first index work.
-    void this.refreshIndex(path, true);
+    void this.checkIndex(path, true);
   }
 
   /** Writes the manifest of the open workspace; see ManifestStore.write. */
-  protected storeManifest(path: string, manifest: Manifest, reapply: (fresh: Manifest) => Manifest | null): Promise<void> {
+  private storeManifest(path: string, manifest: Manifest, reapply: (fresh: Manifest) => Manifest | null): Promise<void> {
     return this.m_manifests.write(path, manifest, reapply, {
       isOpen: (candidate) => this.m_state.path === candidate,
       show: (fresh) => this.set({ manifest: fresh }),
     });
   }
 
+  /** A failed write is shown, so nobody quits believing it stored. */
+  writeManifest = async (
+    path: string,
+    manifest: Manifest,
+    reapply: (fresh: Manifest) => Manifest | null,
+  ): Promise<boolean> => {
+    try {
+      await this.storeManifest(path, manifest, reapply);
+      return true;
+    } catch (reason) {
+      this.fail(reason);
+      return false;
+    }
+  };
+
   // ---- the search index ----
 
-  /** Checks the index and fills in what it misses; one run at a time per workspace. */
-  protected async refreshIndex(path: string, thorough: boolean): Promise<void> {
+  /** One run at a time per workspace. */
+  checkIndex = async (path: string, thorough: boolean): Promise<void> => {
     if (this.m_indexRefreshing === path) return;
     this.m_indexRefreshing = path;
     try {
@@ -239,14 +309,14 @@ export class ShellCore {
     } finally {
       if (this.m_indexRefreshing === path) this.m_indexRefreshing = null;
     }
-  }
+  };
 
   /** A save whose index update failed still succeeds; a quiet moment after saving, the index is checked. */
   private scheduleIndexCheck(path: string): void {
     if (this.m_indexTimer !== null) clearTimeout(this.m_indexTimer);
     this.m_indexTimer = setTimeout(() => {
       this.m_indexTimer = null;
-      if (this.m_state.path === path) void this.refreshIndex(path, false);
+      if (this.m_state.path === path) void this.checkIndex(path, false);
     }, INDEX_RECHECK_MS);
   }
 
@@ -313,12 +383,20 @@ export class ShellCore {
     this.set({ collapsed });
   };
 
-  protected expand(id: string | null): void {
+  expand = (id: string | null): void => {
     if (id === null || !this.m_state.collapsed.has(id)) return;
     const collapsed = new Set(this.m_state.collapsed);
     collapsed.delete(id);
     this.set({ collapsed });
-  }
+  };
+
+  closePageAmong = (pageIds: readonly string[]): void => {
+    const open = this.m_state.selectedId;
+    if (open === null || !pageIds.includes(open)) return;
+    this.m_loadCounter++;
+    // The editor's teardown queues its last save behind the task running now, into the same page.
+    this.commitNow(() => this.set({ selectedId: null, loaded: false, initialContent: null, unsupported: null }));
+  };
 
   autoFocused = (): void => {
     if (this.m_state.autoFocus) this.set({ autoFocus: false });

@@ -1,56 +1,60 @@
-// The sidebar draws what the shell gives it and reports the user's actions
-// through callbacks; it stores nothing of its own.
+// The sidebar draws the shell's state and reports the user's actions to the
+// shell's controller; it stores nothing of its own. Confirmations and the
+// settings go through the shell's dialogs.
 
 import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
-import { ConfirmDialog } from "../foundations/ConfirmDialog";
+import { openContextMenu } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
+import type { Settings } from "../foundations/settings";
 import { zoomFactor } from "../foundations/theme";
 import { BinSection } from "./BinSection";
 import { ChevronDownIcon, CogIcon, FolderPlusIcon, ImportIcon, PanelCloseIcon, PanelOpenIcon, PlusIcon } from "./icons";
 import { binnedPageIds } from "./manifestEdits";
-import { lastSegment, type RecentWorkspace } from "./recentWorkspaces";
-import { isBlankQuery, type SearchHit } from "./search";
+import type { MarkdownActions } from "./markdownActions";
+import { lastSegment } from "./recentWorkspaces";
+import { isBlankQuery } from "./search";
+import type { ShellController, ShellState } from "./ShellController";
+import { useDialogs } from "./ShellDialogs";
+import { rowMenu, workspaceMenu, type MenuActions } from "./shellMenus";
 import { SearchBox, SearchResults, TagView } from "./SidebarSearch";
-import { TreeView, type TreeViewProps } from "./TreeView";
-import type { Manifest, TagCount, TrashEntry } from "./tree";
+import { TreeView } from "./TreeView";
+import type { TagCount } from "./tree";
 import { WorkspaceMenu } from "./WorkspaceMenu";
 
 export const SIDEBAR_MIN_WIDTH = 232;
 export const SIDEBAR_MAX_WIDTH = 480;
 
-export interface PendingConfirm {
-  title: string;
-  message: string;
-  confirmLabel: string;
-  action: () => void;
-}
+/** What the sidebar asks of the shell: the controller's own methods. */
+export type SidebarActions = Pick<
+  ShellController,
+  | "setQuery"
+  | "openPage"
+  | "switchWorkspace"
+  | "forgetWorkspace"
+  | "chooseWorkspace"
+  | "select"
+  | "toggleExpand"
+  | "newPage"
+  | "newFolder"
+  | "rename"
+  | "moveToBin"
+  | "move"
+  | "restore"
+  | "deleteForever"
+  | "emptyTrash"
+  | "selectTag"
+>;
 
-export interface SidebarProps extends Omit<TreeViewProps, "pages"> {
-  workspacePath: string | null;
-  manifest: Manifest | null;
-  boxCollapsed: boolean;
-  width: number;
-  workspaces: RecentWorkspace[];
+export interface SidebarProps {
+  state: ShellState;
+  actions: SidebarActions;
+  settings: Pick<Settings, "sidebarCollapsed" | "sidebarWidth">;
+  onSettingsChange: (patch: Partial<Settings>) => void;
   tags: TagCount[];
-  activeTag: string | null;
-  query: string;
-  searchHits: SearchHit[];
-  trash: TrashEntry[];
-  onToggleBox: () => void;
-  onWidthChange: (width: number) => void;
-  onSwitchWorkspace: (path: string) => void;
-  onForgetWorkspace: (path: string) => void;
-  onOpenWorkspace: () => void;
-  onRestore: (id: string) => void;
-  onDeleteForever: (id: string) => void;
-  onEmptyTrash: () => void;
-  onSelectTag: (tag: string | null) => void;
-  onQueryChange: (query: string) => void;
-  onOpenPage: (id: string) => void;
-  onOpenSettings: () => void;
-  onWorkspaceContextMenu: (x: number, y: number) => void;
-  onImportFile: () => void;
-  onImportFolder: () => void;
+  /** The actions behind the row and workspace context menus. */
+  menus: MenuActions;
+  /** Files dropped on the tree. */
+  imports: Pick<MarkdownActions, "importMarkdown" | "importDocx" | "importPdf">;
 }
 
 /** The new width for a drag of the handle; pointer moves arrive unzoomed, widths are zoomed pixels. */
@@ -58,36 +62,38 @@ export function resizedWidth(startWidth: number, startX: number, x: number, zoom
   return Math.min(SIDEBAR_MAX_WIDTH, Math.max(SIDEBAR_MIN_WIDTH, Math.round(startWidth + (x - startX) / zoom)));
 }
 
-export function Sidebar(props: SidebarProps) {
+export function Sidebar({ state, actions, settings, onSettingsChange, tags, menus, imports }: SidebarProps) {
   const { t } = useTranslation();
-  const [confirm, setConfirm] = useState<PendingConfirm | null>(null);
+  const dialogs = useDialogs();
   const [menuOpen, setMenuOpen] = useState(false);
   const [importOpen, setImportOpen] = useState(false);
   const [tagsOpen, setTagsOpen] = useState(true);
   const drag = useRef<{ x: number; width: number; zoom: number } | null>(null);
-  const open = props.workspacePath !== null && props.manifest !== null;
-  const binned = useMemo(() => binnedPageIds(props.manifest), [props.manifest]);
+  const { path: workspacePath, manifest, selectedId, activeTag, query } = state;
+  const open = workspacePath !== null && manifest !== null;
+  const binned = useMemo(() => binnedPageIds(manifest), [manifest]);
+  const trash = manifest?.trash ?? [];
 
   // Right-clicks outside the rows open the sidebar's own menu; Shift leaves the web view's.
-  const workspaceMenu = (event: ReactMouseEvent) => {
+  const onWorkspaceMenu = (event: ReactMouseEvent) => {
     event.stopPropagation();
     if (event.shiftKey) return;
     event.preventDefault();
-    props.onWorkspaceContextMenu(event.clientX, event.clientY);
+    openContextMenu({ x: event.clientX, y: event.clientY }, workspaceMenu(menus));
   };
 
-  if (props.boxCollapsed) {
+  if (settings.sidebarCollapsed) {
     return (
-      <aside className="fv-sidebar fv-sidebar-strip" data-testid="sidebar" onContextMenu={workspaceMenu}>
-        <button type="button" className="fv-icon-button" title={t("sidebar.expandSidebar")} data-testid="sidebar-expand" onClick={props.onToggleBox}>
+      <aside className="fv-sidebar fv-sidebar-strip" data-testid="sidebar" onContextMenu={onWorkspaceMenu}>
+        <button type="button" className="fv-icon-button" title={t("sidebar.expandSidebar")} data-testid="sidebar-expand" onClick={menus.toggleSidebar}>
           <PanelOpenIcon />
         </button>
         <div className="fv-strip-separator" />
-        <button type="button" className="fv-icon-button" title={t("sidebar.newPage")} disabled={!open} onClick={() => props.onNewPage(null)}>
+        <button type="button" className="fv-icon-button" title={t("sidebar.newPage")} disabled={!open} onClick={() => actions.newPage(null)}>
           <PlusIcon />
         </button>
         <span className="fv-gap" />
-        <button type="button" className="fv-icon-button" title={t("sidebar.settings")} onClick={props.onOpenSettings}>
+        <button type="button" className="fv-icon-button" title={t("sidebar.settings")} onClick={dialogs.openSettings}>
           <CogIcon />
         </button>
       </aside>
@@ -97,52 +103,52 @@ export function Sidebar(props: SidebarProps) {
   const startResize = (event: ReactPointerEvent<HTMLDivElement>) => {
     event.preventDefault();
     event.currentTarget.setPointerCapture?.(event.pointerId);
-    drag.current = { x: event.clientX, width: props.width, zoom: zoomFactor() };
+    drag.current = { x: event.clientX, width: settings.sidebarWidth, zoom: zoomFactor() };
   };
 
   return (
     <aside
       className="fv-sidebar"
       data-testid="sidebar"
-      style={{ width: props.width }}
-      onContextMenu={workspaceMenu}
+      style={{ width: settings.sidebarWidth }}
+      onContextMenu={onWorkspaceMenu}
     >
       <div className="fv-sidebar-header">
         <button
           type="button"
           className="fv-workspace-button"
           data-testid="workspace-button"
-          title={props.workspacePath ?? t("sidebar.openOrSwitchWorkspace")}
+          title={workspacePath ?? t("sidebar.openOrSwitchWorkspace")}
           onClick={() => setMenuOpen((value) => !value)}
         >
-          <span className="fv-workspace-name">{props.workspacePath ? lastSegment(props.workspacePath) : t("sidebar.noWorkspace")}</span>
+          <span className="fv-workspace-name">{workspacePath ? lastSegment(workspacePath) : t("sidebar.noWorkspace")}</span>
           <ChevronDownIcon />
         </button>
-        <button type="button" className="fv-icon-button" title={t("sidebar.settings")} onClick={props.onOpenSettings}>
+        <button type="button" className="fv-icon-button" title={t("sidebar.settings")} onClick={dialogs.openSettings}>
           <CogIcon />
         </button>
-        <button type="button" className="fv-icon-button" title={t("sidebar.collapseSidebar")} data-testid="sidebar-collapse" onClick={props.onToggleBox}>
+        <button type="button" className="fv-icon-button" title={t("sidebar.collapseSidebar")} data-testid="sidebar-collapse" onClick={menus.toggleSidebar}>
           <PanelCloseIcon />
         </button>
       </div>
       {menuOpen && (
         <WorkspaceMenu
-          workspaces={props.workspaces}
-          current={props.workspacePath}
+          workspaces={state.recent}
+          current={workspacePath}
           onClose={() => setMenuOpen(false)}
-          onSwitch={props.onSwitchWorkspace}
-          onForget={props.onForgetWorkspace}
-          onOpenFolder={props.onOpenWorkspace}
+          onSwitch={actions.switchWorkspace}
+          onForget={actions.forgetWorkspace}
+          onOpenFolder={actions.chooseWorkspace}
         />
       )}
-      {open && <SearchBox query={props.query} onChange={props.onQueryChange} />}
+      {open && <SearchBox query={query} onChange={actions.setQuery} />}
       {open && (
         <div className="fv-sidebar-body">
           <div className="fv-sidebar-buttons">
-            <button type="button" className="fv-button fv-outline fv-small" data-testid="new-page" onClick={() => props.onNewPage(null)}>
+            <button type="button" className="fv-button fv-outline fv-small" data-testid="new-page" onClick={() => actions.newPage(null)}>
               <PlusIcon /> {t("sidebar.page")}
             </button>
-            <button type="button" className="fv-button fv-outline fv-small" data-testid="new-folder" onClick={() => props.onNewFolder(null)}>
+            <button type="button" className="fv-button fv-outline fv-small" data-testid="new-folder" onClick={() => actions.newFolder(null)}>
               <FolderPlusIcon /> {t("sidebar.folder")}
             </button>
             <div className="fv-import-wrap" onMouseLeave={() => setImportOpen(false)}>
@@ -151,42 +157,58 @@ export function Sidebar(props: SidebarProps) {
               </button>
               {importOpen && (
                 <div className="fv-popup-menu fv-import-menu" role="menu">
-                  <button type="button" role="menuitem" onClick={() => (setImportOpen(false), props.onImportFile())}>
+                  <button type="button" role="menuitem" onClick={() => (setImportOpen(false), menus.importFile())}>
                     {t("sidebar.importFile")}
                   </button>
-                  <button type="button" role="menuitem" onClick={() => (setImportOpen(false), props.onImportFolder())}>
+                  <button type="button" role="menuitem" onClick={() => (setImportOpen(false), menus.importFolder())}>
                     {t("sidebar.importFolder")}
                   </button>
                 </div>
               )}
             </div>
           </div>
-          {!isBlankQuery(props.query) ? (
-            <SearchResults hits={props.searchHits} binned={binned} onOpen={props.onOpenPage} />
-          ) : props.activeTag !== null ? (
+          {!isBlankQuery(query) ? (
+            <SearchResults hits={state.searchHits} binned={binned} onOpen={(id) => void actions.openPage(id)} />
+          ) : activeTag !== null ? (
             <TagView
-              tag={props.activeTag}
-              pages={props.manifest!.pages}
-              selectedId={props.selectedId}
-              onSelect={props.onSelect}
-              onClear={() => props.onSelectTag(null)}
+              tag={activeTag}
+              pages={manifest!.pages}
+              selectedId={selectedId}
+              onSelect={actions.select}
+              onClear={() => actions.selectTag(null)}
             />
           ) : (
-            <TreeView {...props} pages={props.manifest!.pages} />
+            <TreeView
+              pages={manifest!.pages}
+              selectedId={selectedId}
+              collapsed={state.collapsed}
+              autoRenameId={state.autoRenameId}
+              onSelect={actions.select}
+              onToggleExpand={actions.toggleExpand}
+              onNewPage={actions.newPage}
+              onNewFolder={actions.newFolder}
+              onRename={actions.rename}
+              onDelete={actions.moveToBin}
+              onMove={actions.move}
+              onContextMenu={(node, x, y) => openContextMenu({ x, y }, rowMenu(node, menus))}
+              onImportMarkdown={imports.importMarkdown}
+              onImportDocx={imports.importDocx}
+              onImportPdf={imports.importPdf}
+            />
           )}
-          {props.tags.length > 0 && (
+          {tags.length > 0 && (
             <section className="fv-sidebar-section" data-testid="tags-section">
               <button type="button" className="fv-section-head" onClick={() => setTagsOpen((value) => !value)}>
                 <span className={`fv-chevron${tagsOpen ? " fv-open" : ""}`}>›</span> {t("sidebar.tags")}
               </button>
               {tagsOpen && (
                 <div className="fv-tag-pills">
-                  {props.tags.map(({ tag, count }) => (
+                  {tags.map(({ tag, count }) => (
                     <button
                       type="button"
                       key={tag}
-                      className={`fv-tag-pill${props.activeTag === tag ? " fv-active" : ""}`}
-                      onClick={() => props.onSelectTag(tag)}
+                      className={`fv-tag-pill${activeTag === tag ? " fv-active" : ""}`}
+                      onClick={() => actions.selectTag(tag)}
                     >
                       #{tag} <span className="fv-muted">{count}</span>
                     </button>
@@ -195,14 +217,8 @@ export function Sidebar(props: SidebarProps) {
               )}
             </section>
           )}
-          {props.trash.length > 0 && (
-            <BinSection
-              trash={props.trash}
-              onRestore={props.onRestore}
-              onAsk={setConfirm}
-              onDeleteForever={props.onDeleteForever}
-              onEmptyTrash={props.onEmptyTrash}
-            />
+          {trash.length > 0 && (
+            <BinSection trash={trash} onRestore={actions.restore} onDeleteForever={actions.deleteForever} onEmptyTrash={actions.emptyTrash} />
           )}
         </div>
       )}
@@ -213,24 +229,11 @@ export function Sidebar(props: SidebarProps) {
         onPointerDown={startResize}
         onPointerMove={(event) => {
           const start = drag.current;
-          if (start) props.onWidthChange(resizedWidth(start.width, start.x, event.clientX, start.zoom));
+          if (start) onSettingsChange({ sidebarWidth: resizedWidth(start.width, start.x, event.clientX, start.zoom) });
         }}
         onPointerUp={() => (drag.current = null)}
         onPointerCancel={() => (drag.current = null)}
       />
-      {confirm && (
-        <ConfirmDialog
-          title={confirm.title}
-          message={confirm.message}
-          confirmLabel={confirm.confirmLabel}
-          danger
-          onConfirm={() => {
-            setConfirm(null);
-            confirm.action();
-          }}
-          onCancel={() => setConfirm(null)}
-        />
-      )}
     </aside>
   );
 }

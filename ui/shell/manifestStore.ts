@@ -25,6 +25,7 @@ export class ManifestStore {
    * Opens the workspace and stamps the manifest it read. The stamp is taken
    * before and after: when they differ another writer was at work in between,
    * and the older stamp makes the first write re-read instead of overwriting.
+   * No stamp before (a manifest that appears only now) leaves the one after.
    */
   async read(path: string): Promise<{ manifest: Manifest; stamp: string }> {
     const before = await commands.manifestStamp({ path }).catch(() => "");

@@ -23,6 +23,7 @@ function storage(): Storage | undefined {
   try {
     return typeof localStorage === "undefined" ? undefined : localStorage;
   } catch {
+    // Storage switched off: nothing is remembered, everything else works.
     return undefined;
   }
 }
@@ -31,6 +32,7 @@ function read(key: string): string | null {
   try {
     return storage()?.getItem(key) ?? null;
   } catch {
+    // Refused reads count as nothing remembered.
     return null;
   }
 }
@@ -54,6 +56,7 @@ export function readRecentWorkspaces(): RecentWorkspace[] {
   try {
     parsed = JSON.parse(read(RECENT_KEY) ?? "[]");
   } catch {
+    // A damaged list starts over; the next workspace opened writes a whole one.
     return [];
   }
   if (!Array.isArray(parsed)) return [];
@@ -98,6 +101,7 @@ export function readViewState(path: string): WorkspaceViewState {
   try {
     parsed = JSON.parse(read(VIEW_STATE_PREFIX + path) ?? "null");
   } catch {
+    // A damaged view state opens the workspace as if it were new.
     parsed = null;
   }
   const value = typeof parsed === "object" && parsed !== null ? (parsed as Record<string, unknown>) : {};

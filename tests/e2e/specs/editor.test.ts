@@ -1,9 +1,10 @@
-// The page editor as a user feels it, mounted on the interface's editor test page.
+// The page editor as a user feels it, on pages of a workspace opened in the shell.
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App } from "../harness/app";
 import { until } from "../harness/processes";
+import { treeRow } from "../harness/workspacePages";
 import { CONTROL, ENTER, editorPage, text, type Doc } from "./editorPage";
 
 const TAB = "\uE004";
@@ -12,7 +13,7 @@ const DELETE = "\uE017";
 const ARROW_DOWN = "\uE015";
 
 let app: App;
-const { openEditor, keys, chord, caretAtEnd, savedDoc, releaseInput } = editorPage(() => app);
+const { openEditor, openPage, keys, chord, caretAtEnd, savedDoc, pageText, releaseInput } = editorPage(() => app);
 
 beforeAll(async () => {
   app = await App.launch();
@@ -27,7 +28,7 @@ describe("the page editor", () => {
     await openEditor({ "page-one": [{ id: "p1", type: "paragraph", content: "Hello" }] });
     await caretAtEnd("p1");
     await keys("X");
-    await app.click('[data-testid="open-page-two"]');
+    await app.click(treeRow("page-two"));
     const doc = await savedDoc("page-one");
     expect(text(doc[0])).toBe("HelloX");
     // Written back complete: every member of the block is there.
@@ -37,9 +38,10 @@ describe("the page editor", () => {
 
   it("opens a page without saving it, and undo does not empty it", async () => {
     await openEditor({ "page-one": [{ id: "p1", type: "paragraph", content: "Hello" }, { id: "p2", type: "paragraph", content: "World" }] });
+    const written = pageText("page-one");
     await caretAtEnd("p2");
     await new Promise((resolve) => setTimeout(resolve, 900));
-    expect(await app.session.execute<number>(`return (window.__fvEditorSaves ?? []).length`)).toBe(0);
+    expect(pageText("page-one")).toBe(written);
     await chord(CONTROL, "z");
     await keys("!");
     const doc = await savedDoc("page-one");
@@ -130,8 +132,9 @@ describe("the page editor", () => {
   });
 
   it("shows a link to a page in the bin as missing, and a live title otherwise", async () => {
-    await openEditor({
-      "page-one": [
+    await openEditor(
+      {
+        "page-one": [
         {
           id: "p",
           type: "paragraph",
@@ -142,20 +145,32 @@ describe("the page editor", () => {
           ],
         },
       ],
-    });
+      },
+      "page-one",
+      { trash: [{ id: "page-binned", title: "Old page" }] },
+    );
     const missing = await app.element(".page-link-chip.missing");
     const title = await app.session.execute<string>(`return document.querySelector(".page-link-chip.missing").title`);
     expect(title).toBe("Linked page was deleted");
     expect(await app.session.text(missing)).toContain("Old page");
     expect(await app.text('.page-link-chip[data-page-id="page-two"] .page-link-label')).toBe("Meeting notes");
     // Renamed in the tree: the chip follows, the stored label does not change.
-    await app.session.execute(
-      `window.__fvSetTestPages((pages) => pages.map((p) => (p.id === "page-two" ? { ...p, title: "Minutes" } : p)))`,
-    );
+    await app.session.actions([
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [{ type: "pointerMove", origin: await app.element(treeRow("page-two")), x: 0, y: 0, duration: 0 }],
+      },
+    ]);
+    await app.click(`${treeRow("page-two")} [data-testid="row-rename"]`);
+    await app.element('[data-testid="rename-field"]');
+    await keys("Minutes", ENTER);
     await app.waitForText('.page-link-chip[data-page-id="page-two"] .page-link-label', "Minutes");
+    expect(pageText("page-one")).toContain("Stale label");
     // Clicking the live chip opens its page.
     await app.click('.page-link-chip[data-page-id="page-two"]');
-    await app.waitForText('[data-testid="open-page-id"]', "page-two");
+    await app.element(`${treeRow("page-two")}[aria-selected="true"]`);
   });
 
   it("keeps superscript and subscript set on one run across a reload", async () => {
@@ -165,13 +180,10 @@ describe("the page editor", () => {
     await app.click('[data-test="superscript"]');
     await app.click('[data-test="subscript"]');
     await savedDoc("page-one", (d) => JSON.stringify(d).includes("subscript"));
-    await app.session.execute(
-      `const saves = window.__fvEditorSaves.filter((s) => s.pageId === "page-one");
-       localStorage.setItem("fv2:editor-test:page-one", JSON.stringify(saves[saves.length - 1].blocks));`,
-    );
+    // The window reopens the workspace it had open; the page is opened again from the tree.
     await app.reload();
-    await app.element(".bn-editor");
-    const stored = await app.session.execute<Doc>(`return JSON.parse(localStorage.getItem("fv2:editor-test:page-one"))`);
+    await openPage("page-one");
+    const stored = await savedDoc("page-one");
     expect(stored[0].content).toEqual([{ type: "text", text: "abc", styles: { superscript: true, subscript: true } }]);
     const nested = await app.session.execute<boolean>(
       `return !!document.querySelector('[data-id="p"] sup sub, [data-id="p"] sub sup')`,
@@ -255,9 +267,8 @@ describe("the page editor", () => {
     // The empty middle line sits one line step below the first (within rounding of line boxes).
     expect(Math.abs(rows[1].top - rows[0].top - (rows[2].top - rows[1].top))).toBeLessThan(2);
     expect(rows[1].top - rows[0].top).toBeGreaterThan(10);
-    await app.click('[data-testid="open-page-two"]');
-    await app.waitForText('[data-testid="open-page-id"]', "page-two");
-    await app.click('[data-testid="open-page-one"]');
+    await openPage("page-two");
+    await openPage("page-one");
     await app.element('[data-id="c1"] .fv-linenums');
     expect(await app.session.findAll('[data-id="c2"] .fv-linenums')).toHaveLength(0);
     expect(await app.session.execute<string>(`return localStorage.getItem("fv2:lnums:page-one")`)).toBe('["c1"]');
@@ -282,11 +293,10 @@ describe("the page editor's surroundings", () => {
     await caretAtEnd("p");
     await keys("z");
     await app.waitForText('[data-id="p"] .bn-inline-content', "draftz");
-    const saved = await app.session.executeAsync<unknown>(
-      `const done = arguments[0];
-       window.flushPendingSaves().then(() => done((window.__fvEditorSaves ?? []).map((s) => s.blocks)));`,
-    );
-    expect(JSON.stringify(saved), JSON.stringify(saved)).toContain("draftz");
+    await app.session.executeAsync(`const done = arguments[0]; window.flushPendingSaves().then(() => done(null));`);
+    // Stored once the flush has answered, with no waiting beyond it.
+    const saved = pageText("page-one");
+    expect(saved, saved).toContain("draftz");
   });
 
   it("loads the highlighter only when a code block needs it", async () => {
@@ -359,12 +369,11 @@ describe("the page editor's surroundings", () => {
   });
 
   it("speaks German in the editor's menus when the interface is German", async () => {
+    await openEditor({ "page-one": [{ id: "p", type: "paragraph" }] });
     await app.session.execute(`localStorage.setItem("fv2:settings", JSON.stringify({ language: "de" }))`);
     try {
-      await app.session.execute(
-        `localStorage.setItem("fv2:editor-test:page-one", JSON.stringify([{ id: "p", type: "paragraph" }])); location.hash = "#/editor-test"`,
-      );
       await app.reload();
+      await openPage("page-one");
       await app.click('[data-id="p"] .bn-inline-content');
       await keys("/");
       const titles = await until("the slash menu", async () => {

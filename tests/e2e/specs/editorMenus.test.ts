@@ -8,7 +8,7 @@ import { until } from "../harness/processes";
 import { CONTROL, editorPage, text, type Doc } from "./editorPage";
 
 let app: App;
-const { openEditor, keys, chord, caretAtEnd, savedDoc, releaseInput } = editorPage(() => app);
+const { openEditor, keys, chord, caretAtEnd, savedDoc, pageText, releaseInput } = editorPage(() => app);
 
 beforeAll(async () => {
   app = await App.launch();
@@ -48,7 +48,7 @@ describe("the page editor's selection and menus", () => {
     await chord(CONTROL, "a");
     await app.element(".bn-formatting-toolbar");
     // The chart keeps its spec untouched.
-    const stored = await app.session.execute<Doc>(`return JSON.parse(localStorage.getItem("fv2:editor-test:page-one"))`);
+    const stored = JSON.parse(pageText("page-one")) as Doc;
     expect(stored[1].props).toBeUndefined();
   });
 

@@ -1,8 +1,11 @@
-// Helpers for driving the page editor on the interface's editor test page
-// (pages in memory, documents in local storage) until the shell shows pages.
+// Helpers for driving the page editor where users meet it: a page of a workspace opened in
+// the shell, saved through the host into the workspace folder.
+
+import { readFileSync } from "node:fs";
 
 import type { App } from "../harness/app";
 import { until } from "../harness/processes";
+import { EDITOR_PAGES, openPage, openWorkspace, pageFile, storedPage, writeWorkspace, type WorkspacePage } from "../harness/workspacePages";
 
 export const ENTER = "\uE007";
 export const CONTROL = "\uE009";
@@ -13,20 +16,24 @@ export type Doc = { id?: string; type: string; props?: Record<string, unknown>; 
 export const text = (block: Doc[number] | undefined) =>
   Array.isArray(block?.content) ? (block.content as { text?: string }[]).map((item) => item.text ?? "").join("") : "";
 
-/** The editor test page of the spec file's app, which may be started after this is called. */
+/** The page editor of the spec file's app (which may be started after this is called), in the real shell. */
 export function editorPage(appOf: () => App) {
-  /** Opens the editor test page with the given stored documents, fresh. */
-  async function openEditor(docs: Record<string, Doc>, page = "page-one") {
+  let workspace = "";
+  // The page files as the test wrote them: a save is any text other than this.
+  let written = new Map<string, string>();
+
+  /**
+   * Opens a fresh workspace holding the editor test pages with the given documents, from a
+   * freshly loaded window with nothing remembered, and shows one of its pages.
+   */
+  async function openEditor(docs: Record<string, Doc>, page = "page-one", options: { trash?: WorkspacePage[] } = {}) {
     const app = appOf();
-    await app.session.execute(
-      `localStorage.clear();
-       for (const [id, doc] of Object.entries(arguments[0])) localStorage.setItem("fv2:editor-test:" + id, JSON.stringify(doc));
-       location.hash = "#/editor-test?page=" + arguments[1];`,
-      docs,
-      page,
-    );
+    workspace = writeWorkspace(app, docs, options);
+    written = new Map(EDITOR_PAGES.map((entry) => [entry.id, pageText(entry.id)]));
+    await app.session.execute(`localStorage.clear()`);
     await app.reload();
-    await app.element(".bn-editor");
+    await openWorkspace(app, workspace);
+    await openPage(app, page);
   }
 
   // Lets go of every key and button between steps: WebKit's driver otherwise
@@ -67,18 +74,29 @@ export function editorPage(appOf: () => App) {
     await keys(END);
   }
 
-  /** The last document the page saved, once it satisfies `ready`. */
+  /** The page's document as the editor last saved it to the workspace, once it satisfies `ready`. */
   async function savedDoc(page: string, ready: (doc: Doc) => boolean = () => true): Promise<Doc> {
-    const app = appOf();
     return until(`a save of ${page}`, async () => {
-      const doc = await app.session.execute<Doc | null>(
-        `const saves = (window.__fvEditorSaves ?? []).filter((s) => s.pageId === arguments[0]);
-         return saves.length ? saves[saves.length - 1].blocks : null;`,
-        page,
-      );
+      if (pageText(page) === written.get(page)) return undefined;
+      const doc = storedPage<Doc>(workspace, page);
       return doc && ready(doc) ? doc : undefined;
     });
   }
 
-  return { openEditor, keys, chord, caretAtEnd, savedDoc, releaseInput };
+  /** The page file's text as it is now, saved or not. */
+  function pageText(page: string): string {
+    return readFileSync(pageFile(workspace, page), "utf8");
+  }
+
+  return {
+    openEditor,
+    openPage: (page: string) => openPage(appOf(), page),
+    keys,
+    chord,
+    caretAtEnd,
+    savedDoc,
+    pageText,
+    releaseInput,
+    workspace: () => workspace,
+  };
 }

@@ -1,5 +1,5 @@
-// Markdown paste and dropped documents in the page editor, on the editor test page
-// (its paste setting is "ask").
+// Markdown paste and dropped documents in the page editor, on a page of a workspace
+// (with the paste setting at its default, "ask").
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 

@@ -16,6 +16,7 @@ let converter: Promise<Mammoth> | null = null;
 
 function loadConverter(): Promise<Mammoth> {
   converter ??= import("mammoth").then((module) => ((module as { default?: Mammoth }).default ?? module) as Mammoth);
+  // A failed load is tried again at the next use; the caller sees this one fail.
   converter.catch(() => {
     converter = null;
   });

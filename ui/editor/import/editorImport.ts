@@ -48,6 +48,7 @@ export async function importFileHere(editor: PageEditorInstance): Promise<void> 
   try {
     cursorId = editor.getTextCursorPosition().block.id;
   } catch {
+    // No cursor: the import goes to the end of the page.
     cursorId = undefined;
   }
   try {

@@ -7,6 +7,7 @@ let library: Promise<PdfLibrary> | null = null;
 
 export function loadPdfLibrary(): Promise<PdfLibrary> {
   library ??= import("./pdfLibrary").then((module) => module.pdfLibrary);
+  // A failed load is tried again at the next use; the caller sees this one fail.
   library.catch(() => {
     library = null;
   });

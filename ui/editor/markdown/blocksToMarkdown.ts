@@ -24,6 +24,7 @@ function chartFenceText(spec: unknown): string {
   try {
     return JSON.stringify(JSON.parse(spec), null, 2);
   } catch {
+    // A spec that is not JSON goes out as written, so nothing of it is lost.
     return spec;
   }
 }

@@ -5,6 +5,7 @@ function cursorBlockId(editor: PageEditorInstance): string | undefined {
   try {
     return editor.getTextCursorPosition().block.id;
   } catch {
+    // No cursor in the document: the text goes after its last block.
     return editor.document.at(-1)?.id;
   }
 }

@@ -42,6 +42,7 @@ export function markdownPasteHandler(ask: (pending: PendingPaste) => void) {
     try {
       cursor = editor.getTextCursorPosition().block;
     } catch {
+      // No cursor block: the paste is judged as one into ordinary text.
       cursor = undefined;
     }
     if (cursor?.type === "codeBlock") return defaultPasteHandler();

@@ -46,6 +46,7 @@ function chartSpec(text: string): string | undefined {
   try {
     parsed = JSON.parse(text);
   } catch {
+    // Not a chart spec: the fence stays a code block.
     return undefined;
   }
   if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return undefined;

@@ -1,0 +1,199 @@
+// The structural edits of the tree and the bin. Each edit is queued behind the
+// saves and the edits before it and computes its manifest from the one current
+// when its turn comes.
+
+import { NEW_PAGE_DOCUMENT, indexFields, readStoredDocument } from "../editor/document";
+import { commands } from "../foundations/commands.generated";
+import { translate } from "../foundations/translate";
+import {
+  newNodeId,
+  trashEntry,
+  withEntryRemoved,
+  withMove,
+  withNode,
+  withRename,
+  withRestored,
+  withTrashed,
+} from "./manifestEdits";
+import type { ShellCoreAccess } from "./ShellCore";
+import { collectPageIds, findNode, isFolder, type DropPosition, type Manifest, type PageNode, type TrashEntry } from "./tree";
+
+export class TreeEdits {
+  constructor(private readonly core: ShellCoreAccess) {}
+
+  /**
+   * Queues an edit for the workspace open now. It runs on the manifest current
+   * at its turn and does nothing when that workspace is no longer open.
+   */
+  private edit<T>(run: (path: string, manifest: Manifest) => Promise<T>): Promise<T | undefined> {
+    const path = this.core.state.path;
+    if (path === null || this.core.state.manifest === null) return Promise.resolve(undefined);
+    return this.core.enqueue(async () => {
+      const manifest = this.core.state.manifest;
+      if (this.core.state.path !== path || manifest === null) return undefined;
+      return run(path, manifest);
+    });
+  }
+
+  newPage = async (parentId: string | null): Promise<void> => {
+    const id = newNodeId();
+    const title = translate("app.untitled");
+    const written = await this.edit(async (path, manifest) => {
+      const add = (base: Manifest) => withNode(base, { id, title, kind: "page", children: [] }, parentId);
+      const next = add(manifest);
+      this.core.update({ manifest: next });
+      this.core.expand(parentId);
+      if (!(await this.core.writeManifest(path, next, add))) return false;
+      try {
+        await commands.savePage({ path, id, content: JSON.stringify(NEW_PAGE_DOCUMENT), title, text: "", links: [] });
+      } catch (reason) {
+        // The node is in the tree but its page never opens: say why instead of doing nothing.
+        this.core.fail(reason);
+        return false;
+      }
+      return true;
+    });
+    if (written) await this.core.openPage(id, true);
+  };
+
+  /** Imported roots join the tree under the parent (or at the top level); true once the manifest is written. */
+  addImportedRoots = async (roots: PageNode[], parentId: string | null): Promise<boolean> => {
+    const written = await this.edit(async (path, manifest) => {
+      const add = (base: Manifest) => roots.reduce((tree, root) => withNode(tree, root, parentId), base);
+      const next = add(manifest);
+      this.core.update({ manifest: next });
+      this.core.expand(parentId);
+      return this.core.writeManifest(path, next, add);
+    });
+    return written === true;
+  };
+
+  newFolder = async (parentId: string | null): Promise<void> => {
+    const id = newNodeId();
+    const written = await this.edit(async (path, manifest) => {
+      const add = (base: Manifest) =>
+        withNode(base, { id, title: translate("app.newFolderTitle"), kind: "folder", children: [] }, parentId);
+      const next = add(manifest);
+      this.core.update({ manifest: next });
+      this.core.expand(parentId);
+      return this.core.writeManifest(path, next, add);
+    });
+    if (written) this.startRename(id);
+  };
+
+  /** The sidebar starts its inline rename when it sees the id; cleared again so the same node can be renamed twice. */
+  startRename = (id: string): void => {
+    this.core.update({ autoRenameId: id });
+    setTimeout(() => {
+      if (this.core.state.autoRenameId === id) this.core.update({ autoRenameId: null });
+    }, 50);
+  };
+
+  rename = async (id: string, title: string): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const node = findNode(manifest.pages, id);
+      if (!node) return;
+      const next = withRename(manifest, id, title);
+      this.core.update({ manifest: next });
+      const redo = (fresh: Manifest) => (findNode(fresh.pages, id) ? withRename(fresh, id, title) : null);
+      if (!(await this.core.writeManifest(path, next, redo)) || isFolder(node)) return;
+      // The page file carries the title for the index: rewrite it, content untouched.
+      try {
+        const raw = await commands.readPage({ path, id });
+        const content = typeof raw === "string" ? raw : "";
+        const stored = readStoredDocument(content);
+        const blocks = stored.ok ? (stored.blocks ?? []) : [];
+        await commands.savePage({ path, id, content, title, ...indexFields(blocks) });
+      } catch {
+        // The stored title follows at the page's next save.
+      }
+    });
+  };
+
+  move = async (movedId: string, targetId: string, position: DropPosition): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const next = withMove(manifest, movedId, targetId, position);
+      if (next === manifest) return;
+      this.core.update({ manifest: next });
+      if (position === "inside") this.core.expand(targetId);
+      await this.core.writeManifest(path, next, (fresh) => {
+        const moved = withMove(fresh, movedId, targetId, position);
+        return moved === fresh ? null : moved;
+      });
+    });
+  };
+
+  private closeIfInside(node: PageNode | undefined): void {
+    if (node) this.core.closePageAmong(collectPageIds(node));
+  }
+
+  moveToBin = async (id: string): Promise<void> => {
+    const shown = this.core.state.manifest;
+    if (shown) this.closeIfInside(findNode(shown.pages, id));
+    await this.edit(async (path, manifest) => {
+      const trashed = withTrashed(manifest, id, Date.now());
+      if (!trashed) return;
+      this.closeIfInside(trashed.entry.node);
+      this.core.update({ manifest: trashed.manifest });
+      await this.core.writeManifest(
+        path,
+        trashed.manifest,
+        (fresh) => withTrashed(fresh, id, trashed.entry.deletedAt)?.manifest ?? null,
+      );
+    });
+  };
+
+  restore = async (id: string): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const restored = withRestored(manifest, id);
+      if (!restored) return;
+      this.core.update({ manifest: restored.manifest });
+      this.core.expand(restored.parentId);
+      await this.core.writeManifest(path, restored.manifest, (fresh) => withRestored(fresh, id)?.manifest ?? null);
+    });
+  };
+
+  private async deleteFiles(path: string, entry: TrashEntry): Promise<void> {
+    for (const pageId of collectPageIds(entry.node)) {
+      try {
+        await commands.deletePage({ path, id: pageId });
+      } catch {
+        // One page that can't be deleted doesn't keep the others.
+      }
+    }
+  }
+
+  deleteForever = async (id: string): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const entry = trashEntry(manifest, id);
+      if (!entry) return;
+      await this.deleteFiles(path, entry);
+      const next = withEntryRemoved(this.core.state.manifest ?? manifest, id);
+      this.core.update({ manifest: next });
+      // The files are gone: a bin entry that came back with the fresh tree goes again.
+      await this.core.writeManifest(path, next, (fresh) => withEntryRemoved(fresh, id));
+    });
+  };
+
+  emptyTrash = async (): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const entries = manifest.trash ?? [];
+      if (entries.length === 0) return;
+      for (const entry of entries) await this.deleteFiles(path, entry);
+      const withoutBin = (base: Manifest): Manifest => {
+        const emptied: Manifest = { ...base };
+        delete emptied.trash;
+        return emptied;
+      };
+      const next = withoutBin(this.core.state.manifest ?? manifest);
+      this.core.update({ manifest: next });
+      // Entries another writer added meanwhile still have their files: only the ones emptied here go.
+      const emptiedIds = new Set(entries.map((entry) => entry.node.id));
+      await this.core.writeManifest(path, next, (fresh) => {
+        const trash = (fresh.trash ?? []).filter((entry) => !emptiedIds.has(entry.node.id));
+        const kept = withoutBin(fresh);
+        return trash.length ? { ...kept, trash } : kept;
+      });
+    });
+  };
+}
