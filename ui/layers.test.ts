@@ -1,11 +1,15 @@
 // @vitest-environment node
 import { ESLint } from "eslint";
 import { fileURLToPath } from "node:url";
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 
 // The lint rule is what keeps the layers apart, so it is checked against the
 // imports it must refuse and the ones it must let through.
 const eslint = new ESLint({ cwd: fileURLToPath(new URL(".", import.meta.url)) });
+
+// The first lint loads the parser and every plugin, seconds on a busy machine: done once
+// here, with room to spare, so that no case carries it.
+beforeAll(() => eslint.lintText("export {};\n", { filePath: "shell/x.ts" }).then(() => undefined), 60_000);
 
 async function refused(file: string, source: string): Promise<boolean> {
   const [result] = await eslint.lintText(`${source}\nexport {};\n`, { filePath: file });

@@ -49,6 +49,15 @@ const createHighlighter = createBundledHighlighter<string, string>({
   engine: () => createOnigurumaEngine(import("shiki/wasm")),
 });
 
-export function createCodeHighlighter() {
-  return createHighlighter({ themes: ["github-dark"], langs: [] });
+// The tokenizer gives up on a line after a time limit and leaves the rest of it
+// plain, and the editor keeps that result until the block is edited. The first
+// line of a language also compiles its grammar, which on a busy machine takes
+// longer than the default half second; the limit stays for runaway patterns only.
+export const LINE_TIME_LIMIT_MS = 5000;
+
+export async function createCodeHighlighter() {
+  const highlighter = await createHighlighter({ themes: ["github-dark"], langs: [] });
+  const codeToTokens = highlighter.codeToTokens.bind(highlighter);
+  highlighter.codeToTokens = (code, options) => codeToTokens(code, { tokenizeTimeLimit: LINE_TIME_LIMIT_MS, ...options });
+  return highlighter;
 }
