@@ -1,4 +1,4 @@
-#include "cloud/archive.h"
+#include "cloud/archive/archive.h"
 #include "commands/handlers.h"
 
 namespace fv::commands::handlers {

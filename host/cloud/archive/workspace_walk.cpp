@@ -1,4 +1,4 @@
-#include "cloud/workspace_walk.h"
+#include "cloud/archive/workspace_walk.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "cloud/archive_names.h"
+#include "cloud/archive/archive_names.h"
 #include "common/files.h"
 
 namespace fv::cloud {

@@ -1,4 +1,4 @@
-#include "cloud/zip_writer.h"
+#include "cloud/archive/zip_writer.h"
 
 #include <unistd.h>
 

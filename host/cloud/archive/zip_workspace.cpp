@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <deque>
 
-#include "cloud/archive.h"
-#include "cloud/parallel_deflate.h"
-#include "cloud/workspace_walk.h"
-#include "cloud/zip_writer.h"
+#include "cloud/archive/archive.h"
+#include "cloud/archive/parallel_deflate.h"
+#include "cloud/archive/workspace_walk.h"
+#include "cloud/archive/zip_writer.h"
 #include "common/files.h"
 
 namespace fv::cloud {

@@ -11,9 +11,9 @@
 #include <system_error>
 #include <utility>
 
-#include "cloud/archive.h"
-#include "cloud/archive_names.h"
-#include "cloud/zip_directory.h"
+#include "cloud/archive/archive.h"
+#include "cloud/archive/archive_names.h"
+#include "cloud/archive/zip_directory.h"
 #include "common/files.h"
 
 namespace fv::cloud {

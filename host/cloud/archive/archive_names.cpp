@@ -1,4 +1,4 @@
-#include "cloud/archive_names.h"
+#include "cloud/archive/archive_names.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "cloud/parallel_deflate.h"
+#include "cloud/archive/parallel_deflate.h"
 
 #include <libdeflate.h>
 
