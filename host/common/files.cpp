@@ -12,6 +12,8 @@
 #include <random>
 #include <system_error>
 
+#include "common/unicode.h"
+
 namespace fv::files {
 
 std::string os_error(int error_number) { return std::system_category().message(error_number); }
@@ -120,6 +122,12 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     });
     if (!ok) return std::unexpected(ok.error());
     return out;
+}
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+    auto text = TRY(read_file(path));
+    if (!unicode::is_valid_utf8(text)) return fail(std::string(unicode::kInvalidUtf8Error));
+    return text;
 }
 
 Status write_file(const std::filesystem::path& path, std::string_view data) {

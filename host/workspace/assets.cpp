@@ -6,23 +6,10 @@
 
 #include "common/base64.h"
 #include "common/files.h"
-#include "common/json.h"
-#include "common/unicode.h"
+#include "common/mime.h"
 #include "workspace/paths.h"
 
 namespace fv::workspace {
-
-std::string_view mime_type_for(std::string_view file_name) {
-    Extension ext = extension_of(file_name);
-    if (!ext.present) return "image/png";
-    std::string lower = unicode::to_lower(ext.text);
-    if (lower == "png") return "image/png";
-    if (lower == "jpg" || lower == "jpeg") return "image/jpeg";
-    if (lower == "gif") return "image/gif";
-    if (lower == "webp") return "image/webp";
-    if (lower == "svg") return "image/svg+xml";
-    return "application/octet-stream";
-}
 
 Result<std::string> read_asset(const std::filesystem::path& workspace, std::string_view rel) {
     auto file = join_relative(workspace, rel);
@@ -35,7 +22,7 @@ Result<std::string> read_asset(const std::filesystem::path& workspace, std::stri
     if (!files::is_within(*real_workspace, *real_file)) return fail("path leads outside the workspace");
     auto bytes = files::read_file(*real_file);
     if (!bytes) return bytes;
-    return "data:" + std::string(mime_type_for(rel)) + ";base64," + base64::encode(*bytes);
+    return "data:" + std::string(mime::image_type(rel)) + ";base64," + base64::encode(*bytes);
 }
 
 Status create_parent_folder(const std::filesystem::path& file) {
@@ -92,10 +79,7 @@ Result<std::string> import_cover(const std::filesystem::path& workspace, std::st
 }
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-    auto text = files::read_file(path);
-    if (!text) return text;
-    if (!json::is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
-    return text;
+    return files::read_text_file(path);
 }
 
 Result<std::string> read_binary_file(const std::filesystem::path& path) {

@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "common/files.h"
-#include "common/json.h"
 #include "workspace/paths.h"
 #include "workspace/search_index.h"
 
@@ -18,10 +17,7 @@ Result<std::string> read_page(const std::filesystem::path& workspace, std::strin
     std::filesystem::path file = page_file(workspace, id);
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return std::string();
-    auto text = files::read_file(file);
-    if (!text) return text;
-    if (!json::is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
-    return text;
+    return files::read_text_file(file);
 }
 
 Status save_page(const std::filesystem::path& workspace, const PageSave& page) {

@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "common/files.h"
-#include "common/json.h"
 #include "workspace/index_db.h"
 
 namespace fv::workspace {
@@ -42,10 +41,8 @@ Result<Manifest> open_workspace(const std::filesystem::path& path) {
         if (auto ok = save_manifest(path, fresh); !ok) return std::unexpected(ok.error());
         return fresh;
     }
-    auto text = files::read_file(manifest_file);
-    if (!text) return std::unexpected(text.error());
-    if (!json::is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
-    return parse_manifest(*text);
+    auto text = TRY(files::read_text_file(manifest_file));
+    return parse_manifest(text);
 }
 
 Status save_manifest(const std::filesystem::path& path, const Manifest& manifest) {

@@ -15,6 +15,7 @@
 #include "cloud/archive/archive_names.h"
 #include "cloud/archive/zip_directory.h"
 #include "common/files.h"
+#include "common/unicode.h"
 
 namespace fv::cloud {
 
@@ -141,19 +142,6 @@ Status make_dirs(const std::string& path) {
     return {};
 }
 
-Status write_all(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(files::os_error(errno));
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return {};
-}
-
 // Copies at most `limit` bytes, the size the directory declared and the space check counted.
 Status copy_entry(zip_file_t* entry, const std::string& out_path, uint64_t limit, std::vector<char>& buffer) {
     int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -172,7 +160,7 @@ Status copy_entry(zip_file_t* entry, const std::string& out_path, uint64_t limit
             result = fail("invalid Zip archive: an entry is larger than its declared size");
             break;
         }
-        if (auto ok = write_all(fd, buffer.data(), static_cast<size_t>(n)); !ok) {
+        if (auto ok = files::write_all(fd, std::string_view(buffer.data(), static_cast<size_t>(n))); !ok) {
             result = ok;
             break;
         }
@@ -296,7 +284,7 @@ Result<std::string> import_workspace(const std::filesystem::path& zip_path, cons
         std::filesystem::remove_all(*target, ec);
         return std::unexpected(ok.error());
     }
-    return utf8_lossy(root);
+    return unicode::lossy_utf8(root);
 }
 
 }  // namespace fv::cloud

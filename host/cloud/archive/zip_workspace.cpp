@@ -2,14 +2,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <thread>
 
 #include "cloud/archive/archive.h"
 #include "cloud/archive/parallel_deflate.h"
 #include "cloud/archive/workspace_walk.h"
 #include "cloud/archive/zip_writer.h"
 #include "common/files.h"
+#include "common/work_queue.h"
 
 namespace fv::cloud {
 
@@ -67,7 +70,7 @@ Status write_entry(ZipWriter& writer, InFlight& item) {
 // Files are read in order on this thread, compressed on the pool, and written in order as soon
 // as the oldest one is ready.
 Status write_entries(ZipWriter& writer, const std::vector<ArchiveFile>& files) {
-    DeflatePool pool;
+    WorkQueue pool(std::max(1u, std::thread::hardware_concurrency()));
     std::deque<InFlight> pending;
     uint64_t pending_bytes = 0;
     auto write_front = [&]() -> Status {
@@ -86,7 +89,7 @@ Status write_entries(ZipWriter& writer, const std::vector<ArchiveFile>& files) {
         if (!data) return std::unexpected(data.error());
         auto job = std::make_shared<DeflateJob>(std::move(*data));
         pending_bytes += job->size();
-        pool.submit(job);
+        pool.post([job] { job->run(); });
         pending.push_back({file.name, std::move(job)});
     }
     while (!pending.empty()) {
