@@ -87,9 +87,7 @@ class Archive {
 
 Result<Archive> Archive::open(const std::filesystem::path& path) {
     // A pipe or a device given as the archive would block the import or never end.
-    auto opened = files::open_regular(path);
-    if (!opened) return std::unexpected(opened.error());
-    int fd = *opened;
+    int fd = TRY(files::open_regular(path));
     auto raw = read_raw_entries(fd);
     int code = 0;
     zip_t* zip = zip_fdopen(fd, 0, &code);
@@ -243,7 +241,7 @@ Status unpack(const Archive& archive, const std::vector<Planned>& plan, const st
     for (const auto& planned : plan) {
         std::string out_path = root + "/" + planned.name;
         if (is_directory_entry(planned.name)) {
-            if (auto ok = make_dirs(out_path); !ok) return ok;
+            TRY(make_dirs(out_path));
             continue;
         }
         zip_file_t* entry = zip_fopen_index(archive.get(), planned.index, 0);
@@ -254,10 +252,10 @@ Status unpack(const Archive& archive, const std::vector<Planned>& plan, const st
         } closer{entry};
         std::string folder = parent_of(out_path);
         if (folder != last_parent) {
-            if (auto ok = make_dirs(folder); !ok) return ok;
+            TRY(make_dirs(folder));
             last_parent = folder;
         }
-        if (auto ok = copy_entry(entry, out_path, planned.size, buffer); !ok) return ok;
+        TRY(copy_entry(entry, out_path, planned.size, buffer));
     }
     return {};
 }
@@ -265,23 +263,20 @@ Status unpack(const Archive& archive, const std::vector<Planned>& plan, const st
 }  // namespace
 
 Result<std::string> import_workspace(const std::filesystem::path& zip_path, const std::filesystem::path& parent) {
-    auto archive = Archive::open(zip_path);
-    if (!archive) return std::unexpected(archive.error());
-    auto plan = plan_entries(*archive);
-    if (!plan) return std::unexpected(plan.error());
+    auto archive = TRY(Archive::open(zip_path));
+    auto plan = TRY(plan_entries(archive));
 
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return fail(files::os_error(ec));
-    if (auto ok = check_free_space(parent, *plan); !ok) return std::unexpected(ok.error());
-    auto target = make_target(parent, archive_base_name(zip_path));
-    if (!target) return std::unexpected(target.error());
+    TRY(check_free_space(parent, plan));
+    auto target = TRY(make_target(parent, archive_base_name(zip_path)));
 
-    const std::string root = target->string();
-    if (auto ok = unpack(*archive, *plan, root); !ok) {
+    const std::string root = target.string();
+    if (auto ok = unpack(archive, plan, root); !ok) {
         // A half-unpacked workspace beside the user's real ones would only mislead; the folder is
         // this import's own, so it goes.
-        std::filesystem::remove_all(*target, ec);
+        std::filesystem::remove_all(target, ec);
         return std::unexpected(ok.error());
     }
     return unicode::lossy_utf8(root);
