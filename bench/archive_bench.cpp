@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cloud/archive.h"
+#include "cloud/archive/archive.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

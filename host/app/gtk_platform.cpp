@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "common/files.h"
 
 namespace fv::app {
 
@@ -59,20 +58,16 @@ void run_on_main(std::function<void()> fn) {
     g_main_context_invoke(nullptr, run_once, new std::function<void()>(std::move(fn)));
 }
 
-std::optional<std::string> GtkPlatform::answer_from_file() {
-    auto text = files::read_file(*m_answer_file);
-    if (!text || text->empty()) return std::nullopt;
-    auto newline = text->find('\n');
-    std::string answer = text->substr(0, newline);
-    std::string rest = newline == std::string::npos ? "" : text->substr(newline + 1);
-    (void)files::write_file(*m_answer_file, rest);
-    if (answer.empty()) return std::nullopt;
-    return answer;
+void GtkPlatform::set_answer_file(std::optional<std::string> path) {
+    m_scripted = path ? std::make_unique<channel::ScriptedDialogs>(*path) : nullptr;
 }
 
 void GtkPlatform::show(commands::DialogOptions options, bool save, commands::PathCallback done) {
+    if (m_scripted) {
+        return save ? m_scripted->save_dialog(std::move(options), std::move(done))
+                    : m_scripted->open_dialog(std::move(options), std::move(done));
+    }
     run_on_main([this, options = std::move(options), save, done = std::move(done)] {
-        if (m_answer_file) return done(answer_from_file());
         GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                           : GTK_FILE_CHOOSER_ACTION_OPEN;

@@ -2,9 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "channel/scripted_dialogs.h"
 #include "commands/platform.h"
 
 namespace fv::app {
@@ -15,9 +17,9 @@ class GtkPlatform : public commands::Platform {
 public:
     void set_window(GtkWindow* window) { m_window = window; }
     void set_fullscreen(bool fullscreen) { m_fullscreen = fullscreen; }
-    // Under automation, dialogs are answered from this file (one answer a line; an empty line
-    // means cancel) because a WebDriver session can't drive a native dialog.
-    void set_answer_file(std::optional<std::string> path) { m_answer_file = std::move(path); }
+    // Under automation, dialogs take their answers from this file, the same way as in the host
+    // server, because a WebDriver session can't drive a native dialog.
+    void set_answer_file(std::optional<std::string> path);
 
     void open_dialog(commands::DialogOptions options, commands::PathCallback done) override;
     void save_dialog(commands::DialogOptions options, commands::PathCallback done) override;
@@ -25,11 +27,10 @@ public:
 
 private:
     void show(commands::DialogOptions options, bool save, commands::PathCallback done);
-    std::optional<std::string> answer_from_file();
 
     GtkWindow* m_window = nullptr;
     bool m_fullscreen = false;
-    std::optional<std::string> m_answer_file;
+    std::unique_ptr<channel::ScriptedDialogs> m_scripted;
 };
 
 // Runs `fn` on the GTK main thread.

@@ -3,32 +3,35 @@
 #include <string>
 
 #include "app/gtk_platform.h"
-#include "assets/embedded_assets.h"
-#include "assets/policy.h"
+#include "channel/answer.h"
 
 namespace fv::app {
 
 namespace {
 
+// Every answer of the command scheme carries these: without them WebKit refuses to hand the answer
+// to the page. Command answers are never cached either.
+channel::Answer with_cors(channel::Answer answer) {
+    answer.headers.insert(answer.headers.end(), {{"Cache-Control", "no-store"},
+                                                 {"Access-Control-Allow-Origin", "*"},
+                                                 {"Access-Control-Allow-Methods", "POST, OPTIONS"},
+                                                 {"Access-Control-Allow-Headers", "Content-Type"}});
+    return answer;
+}
+
 // WebKit replaces the content type with whatever the headers say, so it goes into both.
-void respond(WebKitURISchemeRequest* request, int status, const std::string& content_type, const std::string& body,
-             bool cors) {
+void respond(WebKitURISchemeRequest* request, const channel::Answer& answer) {
+    const std::string& body = answer.body;
     GBytes* bytes = g_bytes_new(body.data(), body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    if (cors) {
-        // Without it WebKit refuses to hand the answer to the page.
-        soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
-        soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type");
-    } else {
-        soup_message_headers_append(headers, "Content-Security-Policy", assets::kContentSecurityPolicy);
+    soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+    for (auto [name, value] : answer.headers) {
+        soup_message_headers_append(headers, std::string(name).c_str(), std::string(value).c_str());
     }
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
@@ -38,9 +41,7 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& con
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
     const char* path = webkit_uri_scheme_request_get_path(request);
-    auto asset = assets::embedded(path != nullptr ? path : "/");
-    if (!asset) return respond(request, 404, "text/plain; charset=utf-8", "not found", false);
-    respond(request, 200, asset->mime, asset->data, false);
+    respond(request, channel::asset_answer(path != nullptr ? path : "/"));
 }
 
 std::string read_body(WebKitURISchemeRequest* request) {
@@ -60,21 +61,15 @@ std::string read_body(WebKitURISchemeRequest* request) {
 void on_command_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* dispatcher = static_cast<commands::Dispatcher*>(data);
     std::string method = webkit_uri_scheme_request_get_http_method(request);
-    if (method == "OPTIONS") return respond(request, 204, "text/plain; charset=utf-8", "", true);
+    if (method == "OPTIONS") return respond(request, with_cors({204, std::string(channel::kPlainText), "", {}}));
     const char* path = webkit_uri_scheme_request_get_path(request);
     std::string name = path != nullptr ? path : "";
     while (!name.empty() && name.front() == '/') name.erase(0, 1);
     g_object_ref(request);
     dispatcher->dispatch(name, read_body(request), [request](commands::Outcome outcome) {
         // Requests must be finished on the main thread.
-        run_on_main([request, outcome = std::move(outcome)] {
-            if (!outcome) {
-                respond(request, 400, "text/plain; charset=utf-8", outcome.error(), true);
-            } else if (outcome->kind == commands::Reply::Kind::Bytes) {
-                respond(request, 200, "application/octet-stream", outcome->body, true);
-            } else {
-                respond(request, 200, "application/json", outcome->body, true);
-            }
+        run_on_main([request, answer = with_cors(channel::command_answer(std::move(outcome)))] {
+            respond(request, answer);
             g_object_unref(request);
         });
     });

@@ -2,12 +2,14 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
+
+#include "common/mime.h"
+#include "common/paths.h"
 
 extern "C" const unsigned char fv_ui_blob[];
 extern "C" const unsigned char fv_ui_blob_end[];
@@ -59,52 +61,11 @@ std::optional<std::string> normalise(std::string_view url_path) {
     if (cut != std::string_view::npos) url_path = url_path.substr(0, cut);
     while (!url_path.empty() && url_path.front() == '/') url_path.remove_prefix(1);
     if (url_path.empty()) return std::string("index.html");
-    std::string path(url_path);
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        std::string_view part(path.data() + start, (slash == std::string::npos ? path.size() : slash) - start);
-        if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string_view::npos ||
-            part.find('\0') != std::string_view::npos) {
-            return std::nullopt;
-        }
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return path;
+    if (!paths::relative_parts(url_path, paths::RelativeForm::Url)) return std::nullopt;
+    return std::string(url_path);
 }
 
 }  // namespace
-
-std::string mime_type(std::string_view file_name) {
-    static const std::unordered_map<std::string_view, std::string_view> types = {
-        {"html", "text/html; charset=utf-8"},
-        {"js", "text/javascript; charset=utf-8"},
-        {"mjs", "text/javascript; charset=utf-8"},
-        {"css", "text/css; charset=utf-8"},
-        {"json", "application/json"},
-        {"wasm", "application/wasm"},
-        {"svg", "image/svg+xml"},
-        {"png", "image/png"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},
-        {"webp", "image/webp"},
-        {"ico", "image/x-icon"},
-        {"woff", "font/woff"},
-        {"woff2", "font/woff2"},
-        {"ttf", "font/ttf"},
-        {"otf", "font/otf"},
-        {"txt", "text/plain; charset=utf-8"},
-        {"map", "application/json"},
-    };
-    auto dot = file_name.rfind('.');
-    if (dot == std::string_view::npos) return "application/octet-stream";
-    std::string ext(file_name.substr(dot + 1));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    auto it = types.find(ext);
-    return it == types.end() ? "application/octet-stream" : std::string(it->second);
-}
 
 std::optional<Asset> embedded(std::string_view url_path) {
     auto path = normalise(url_path);
@@ -113,7 +74,7 @@ std::optional<Asset> embedded(std::string_view url_path) {
     auto it = entries.find(*path);
     if (it == entries.end()) return std::nullopt;
     Asset asset;
-    asset.mime = mime_type(*path);
+    asset.mime = std::string(mime::served_type(*path));
     if (it->second.size == 0) return asset;
     asset.data.resize(it->second.size);
     uLongf size = it->second.size;
@@ -131,7 +92,7 @@ std::optional<Asset> from_folder(const std::filesystem::path& root, std::string_
     if (!in) return std::nullopt;
     std::stringstream buffer;
     buffer << in.rdbuf();
-    return Asset{buffer.str(), mime_type(*path)};
+    return Asset{buffer.str(), std::string(mime::served_type(*path))};
 }
 
 size_t embedded_count() { return table().size(); }

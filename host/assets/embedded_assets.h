@@ -19,8 +19,6 @@ std::optional<Asset> embedded(std::string_view url_path);
 // The same lookup in a folder on disk (the host server's --ui option).
 std::optional<Asset> from_folder(const std::filesystem::path& root, std::string_view url_path);
 
-std::string mime_type(std::string_view file_name);
-
 // How many files the executable carries.
 size_t embedded_count();
 

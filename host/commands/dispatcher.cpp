@@ -4,6 +4,8 @@
 #include <exception>
 #include <future>
 
+#include "common/unicode.h"
+
 namespace fv::commands {
 
 Reply Reply::string(std::string_view s) {
@@ -19,41 +21,6 @@ std::optional<json::Value> find_argument(const json::Value& args, std::string_vi
         if (name == key) found = value;
     }
     return found;
-}
-
-WorkQueue::WorkQueue(unsigned threads) {
-    for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { loop(); });
-}
-
-WorkQueue::~WorkQueue() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    for (auto& thread : m_threads) thread.join();
-}
-
-void WorkQueue::post(std::function<void()> job) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-    }
-    m_wake.notify_one();
-}
-
-void WorkQueue::loop() {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_stopping) return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-        }
-        job();
-    }
 }
 
 Dispatcher::Dispatcher(std::vector<Command> table, unsigned async_threads)
@@ -76,7 +43,7 @@ void Dispatcher::run(const Command& command, const std::string& body, Done answe
     try {
         // An empty body reads as an object without members.
         bool empty = body.find_first_not_of(" \t\r\n") == std::string::npos;
-        if (!empty && !json::is_valid_utf8(body)) return done(fail("stream did not contain valid UTF-8"));
+        if (!empty && !unicode::is_valid_utf8(body)) return done(fail(std::string(unicode::kInvalidUtf8Error)));
         auto parsed = json::parse(empty ? std::string_view("{}") : std::string_view(body));
         if (!parsed) return done(fail(parsed.error()));
         command.run(parsed->root(), done);

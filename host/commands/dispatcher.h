@@ -1,38 +1,15 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "commands/command.h"
+#include "common/work_queue.h"
 
 namespace fv::commands {
-
-// A fixed set of threads draining one queue. With one thread the jobs run strictly in order.
-class WorkQueue {
-public:
-    explicit WorkQueue(unsigned threads);
-    ~WorkQueue();
-    WorkQueue(const WorkQueue&) = delete;
-    WorkQueue& operator=(const WorkQueue&) = delete;
-
-    void post(std::function<void()> job);
-
-private:
-    void loop();
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_stopping = false;
-    std::vector<std::thread> m_threads;
-};
 
 // Looks commands up by name and runs them off the caller's thread: sync commands one at a time in
 // arrival order, async ones on a small pool. `done` is called on whichever thread finished the

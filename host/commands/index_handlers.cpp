@@ -5,29 +5,25 @@
 namespace fv::commands::handlers {
 
 Outcome search_pages(std::string path, std::string query) {
-    auto hits = workspace::search_pages(path, query);
-    if (!hits) return std::unexpected(hits.error());
-    return Reply::json(workspace::hits_to_json(*hits));
+    auto hits = TRY(workspace::search_pages(path, query));
+    return Reply::json(workspace::hits_to_json(hits));
 }
 
 Outcome backlinks(std::string path, std::string id) {
-    auto hits = workspace::backlinks(path, id);
-    if (!hits) return std::unexpected(hits.error());
-    return Reply::json(workspace::hits_to_json(*hits));
+    auto hits = TRY(workspace::backlinks(path, id));
+    return Reply::json(workspace::hits_to_json(hits));
 }
 
 Outcome check_index(std::string path, bool thorough) {
-    auto check = workspace::check_index(path, thorough ? workspace::IndexCheckDepth::Thorough
-                                                       : workspace::IndexCheckDepth::Stamps);
-    if (!check) return std::unexpected(check.error());
-    return Reply::json(workspace::index_check_to_json(*check));
+    auto check = TRY(workspace::check_index(path, thorough ? workspace::IndexCheckDepth::Thorough
+                                                       : workspace::IndexCheckDepth::Stamps));
+    return Reply::json(workspace::index_check_to_json(check));
 }
 
 Outcome index_page(std::string path, std::string id, std::string content, std::string title, std::string text,
                    std::vector<std::string> links) {
-    auto indexed = workspace::reindex_page(path, {id, content, title, text, links});
-    if (!indexed) return std::unexpected(indexed.error());
-    return Reply::json(*indexed ? "true" : "false");
+    auto indexed = TRY(workspace::reindex_page(path, {id, content, title, text, links}));
+    return Reply::json(indexed ? "true" : "false");
 }
 
 }  // namespace fv::commands::handlers

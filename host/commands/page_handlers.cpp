@@ -48,9 +48,8 @@ Outcome write_text_file(std::string dest, std::string content) {
 }
 
 Outcome read_binary_file(std::string path) {
-    auto bytes = workspace::read_binary_file(path);
-    if (!bytes) return std::unexpected(bytes.error());
-    return Reply::bytes(std::move(*bytes));
+    auto bytes = TRY(workspace::read_binary_file(path));
+    return Reply::bytes(std::move(bytes));
 }
 
 }  // namespace fv::commands::handlers

@@ -5,31 +5,28 @@
 namespace fv::commands::handlers {
 
 Outcome open_workspace(std::string path) {
-    auto manifest = workspace::open_workspace(path);
-    if (!manifest) return std::unexpected(manifest.error());
-    return Reply::json(workspace::manifest_to_compact_json(*manifest));
+    auto manifest = TRY(workspace::open_workspace(path));
+    return Reply::json(workspace::manifest_to_compact_json(manifest));
 }
 
 Outcome save_manifest(std::string path, workspace::Manifest manifest) {
-    if (auto ok = workspace::save_manifest(path, manifest); !ok) return std::unexpected(ok.error());
+    TRY(workspace::save_manifest(path, manifest));
     return Reply::null();
 }
 
 Outcome manifest_stamp(std::string path) {
-    auto stamp = workspace::manifest_stamp(path);
-    if (!stamp) return std::unexpected(stamp.error());
-    return Reply::string(*stamp);
+    auto stamp = TRY(workspace::manifest_stamp(path));
+    return Reply::string(stamp);
 }
 
 Outcome save_manifest_if_unchanged(std::string path, workspace::Manifest manifest, std::string stamp) {
-    auto answer = workspace::save_manifest_if_unchanged(path, manifest, stamp);
-    if (!answer) return std::unexpected(answer.error());
+    auto answer = TRY(workspace::save_manifest_if_unchanged(path, manifest, stamp));
     json::Writer out(json::Writer::Style::Compact);
     out.begin_object();
     out.key("saved");
-    out.boolean(answer->saved);
+    out.boolean(answer.saved);
     out.key("stamp");
-    out.string(answer->stamp);
+    out.string(answer.stamp);
     out.end_object();
     return Reply::json(out.take());
 }

@@ -12,6 +12,8 @@
 #include <random>
 #include <system_error>
 
+#include "common/unicode.h"
+
 namespace fv::files {
 
 std::string os_error(int error_number) { return std::system_category().message(error_number); }
@@ -64,7 +66,7 @@ Status read_chunks(int fd, Take take) {
             return fail(os_error(errno));
         }
         if (n == 0) return {};
-        if (auto ok = take(std::string_view(buffer, static_cast<size_t>(n))); !ok) return ok;
+        TRY(take(std::string_view(buffer, static_cast<size_t>(n))));
     }
 }
 
@@ -104,9 +106,8 @@ Result<int> open_regular(const std::filesystem::path& path) {
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-    auto opened = open_regular(path);
-    if (!opened) return std::unexpected(opened.error());
-    Fd fd(*opened);
+    auto opened = TRY(open_regular(path));
+    Fd fd(opened);
     struct stat st{};
     if (::fstat(fd.get(), &st) != 0) return fail(os_error(errno));
     if (static_cast<uint64_t>(st.st_size) > kMaxReadBytes) return fail(std::string(kTooLargeError));
@@ -122,10 +123,16 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     return out;
 }
 
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+    auto text = TRY(read_file(path));
+    if (!unicode::is_valid_utf8(text)) return fail(std::string(unicode::kInvalidUtf8Error));
+    return text;
+}
+
 Status write_file(const std::filesystem::path& path, std::string_view data) {
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0) return fail(os_error(errno));
-    if (auto ok = write_all(fd.get(), data); !ok) return ok;
+    TRY(write_all(fd.get(), data));
     if (::close(fd.release()) != 0) return fail(os_error(errno));
     return {};
 }
@@ -192,21 +199,17 @@ Status AtomicFile::commit() {
 }
 
 Status write_file_atomic(const std::filesystem::path& path, std::string_view data) {
-    auto file = AtomicFile::create(path);
-    if (!file) return std::unexpected(file.error());
-    if (auto ok = write_all(file->fd(), data); !ok) return ok;
-    return file->commit();
+    auto file = TRY(AtomicFile::create(path));
+    TRY(write_all(file.fd(), data));
+    return file.commit();
 }
 
 Status copy_file_atomic(const std::filesystem::path& src, const std::filesystem::path& dest) {
-    auto opened = open_regular(src);
-    if (!opened) return std::unexpected(opened.error());
-    Fd in(*opened);
-    auto file = AtomicFile::create(dest);
-    if (!file) return std::unexpected(file.error());
-    auto ok = read_chunks(in.get(), [&file](std::string_view chunk) { return write_all(file->fd(), chunk); });
-    if (!ok) return ok;
-    return file->commit();
+    auto opened = TRY(open_regular(src));
+    Fd in(opened);
+    auto file = TRY(AtomicFile::create(dest));
+    TRY(read_chunks(in.get(), [&file](std::string_view chunk) { return write_all(file.fd(), chunk); }));
+    return file.commit();
 }
 
 Result<std::filesystem::path> real_path(const std::filesystem::path& path) {

@@ -25,6 +25,9 @@ Result<int> open_regular(const std::filesystem::path& path);
 // Reads a whole regular file, refusing anything larger than kMaxReadBytes.
 Result<std::string> read_file(const std::filesystem::path& path);
 
+// Reads a whole regular file as read_file does and refuses it when it is not UTF-8 text.
+Result<std::string> read_text_file(const std::filesystem::path& path);
+
 // Writes all of `data` to an open descriptor, going on after short writes and interruptions.
 Status write_all(int fd, std::string_view data);
 

@@ -153,7 +153,7 @@ public:
         m_tape->strings.reserve(m_text.size());
         m_tape->line_starts.push_back(0);
         skip_ws();
-        if (auto ok = parse_document(); !ok) return std::unexpected(ok.error());
+        TRY(parse_document());
         skip_ws();
         if (m_i < m_text.size()) return error_here("trailing characters");
         return Document(std::move(m_tape));
@@ -216,7 +216,7 @@ private:
         for (;;) {
             if (want_key) {
                 if (peek() != '"') return error_here("key must be a string");
-                if (auto ok = parse_string_value(); !ok) return ok;
+                TRY(parse_string_value());
                 skip_ws();
                 if (at_end()) return error_eof("EOF while parsing an object");
                 if (peek() != ':') return error_here("expected `:`");
@@ -341,7 +341,7 @@ private:
     Status parse_string_value() {
         uint32_t node = m_tape->add(Value::Type::String, offset());
         auto first = static_cast<uint32_t>(m_tape->strings.size());
-        if (auto ok = parse_string(m_tape->strings); !ok) return ok;
+        TRY(parse_string(m_tape->strings));
         detail::Node& n = m_tape->node(node);
         n.first = first;
         Tape::set_payload(n, static_cast<uint32_t>(m_tape->strings.size() - first));
@@ -419,9 +419,7 @@ private:
                 case 't': out.push_back('\t'); break;
                 case 'u': {
                     advance();
-                    auto first = parse_hex4();
-                    if (!first) return std::unexpected(first.error());
-                    uint32_t cp = *first;
+                    uint32_t cp = TRY(parse_hex4());
                     if (cp >= 0xDC00 && cp <= 0xDFFF) return error_eof("lone leading surrogate in hex escape");
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
                         if (at_end()) return error_eof("EOF while parsing a string");
@@ -430,10 +428,9 @@ private:
                         if (at_end()) return error_eof("EOF while parsing a string");
                         if (peek() != 'u') return error_here("unexpected end of hex escape");
                         advance();
-                        auto second = parse_hex4();
-                        if (!second) return std::unexpected(second.error());
-                        if (*second < 0xDC00 || *second > 0xDFFF) return error_eof("lone leading surrogate in hex escape");
-                        cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
+                        auto second = TRY(parse_hex4());
+                        if (second < 0xDC00 || second > 0xDFFF) return error_eof("lone leading surrogate in hex escape");
+                        cp = 0x10000 + ((cp - 0xD800) << 10) + (second - 0xDC00);
                     }
                     append_utf8(out, cp);
                     continue;
@@ -476,42 +473,6 @@ Result<T> as_unsigned(const Value& value, std::string_view name) {
 
 Result<Document> parse(std::string_view text) { return Parser(text).run(); }
 
-bool is_valid_utf8(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
-
 std::string invalid_type(const Value& value, std::string_view expected) {
     return "invalid type: " + value.describe() + ", expected " + std::string(expected) + at(value.end());
 }
@@ -529,9 +490,8 @@ Result<std::vector<std::string>> as_string_array(const Value& value) {
     std::vector<std::string> out;
     out.reserve(value.size());
     for (const auto& item : value.items()) {
-        auto s = as_string(item);
-        if (!s) return std::unexpected(s.error());
-        out.push_back(std::move(*s));
+        auto s = TRY(as_string(item));
+        out.push_back(std::move(s));
     }
     return out;
 }

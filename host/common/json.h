@@ -158,8 +158,6 @@ private:
 // Parses a whole document; after the value only white space may follow.
 Result<Document> parse(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
-
 // serde-style type errors, e.g. "invalid type: integer `5`, expected a string at line 1 column 3".
 std::string invalid_type(const Value& value, std::string_view expected);
 

@@ -1,7 +1,6 @@
 #include "common/unicode.h"
 
 #include <unicode/ucasemap.h>
-#include <unicode/utf8.h>
 
 #include <memory>
 
@@ -27,20 +26,72 @@ std::string to_lower(std::string_view utf8) {
     return std::string(utf8);
 }
 
+namespace {
+
+// The length of the well-formed sequence at the front of `s`, or 0 when there is none; then `bad`
+// is the length of the maximal ill-formed subpart there, the unit that one U+FFFD replaces.
+size_t well_formed_length(std::string_view s, size_t& bad) {
+    auto lead = static_cast<unsigned char>(s[0]);
+    if (lead < 0x80) return 1;
+    size_t need = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        if (lead == 0xE0) low = 0xA0;   // shorter forms exist
+        if (lead == 0xED) high = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        if (lead == 0xF0) low = 0x90;   // shorter forms exist
+        if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+    } else {
+        bad = 1;
+        return 0;
+    }
+    size_t i = 1;
+    for (; i <= need && i < s.size(); ++i) {
+        auto next = static_cast<unsigned char>(s[i]);
+        bool fits = i == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80;
+        if (!fits) break;
+    }
+    if (i == need + 1) return i;
+    bad = i;
+    return 0;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        // Page documents are mostly ASCII: skip it without the sequence logic.
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t bad = 0;
+        size_t n = well_formed_length(bytes.substr(i), bad);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::string lossy_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-    int32_t length = static_cast<int32_t>(bytes.size());
-    int32_t i = 0;
-    while (i < length) {
-        int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, length, c);
-        if (c < 0) {
-            out += "\xEF\xBF\xBD";
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t bad = 0;
+        size_t n = well_formed_length(bytes.substr(i), bad);
+        if (n > 0) {
+            out.append(bytes.substr(i, n));
+            i += n;
         } else {
-            out.append(bytes.data() + start, static_cast<size_t>(i - start));
+            out += "\xEF\xBF\xBD";
+            i += bad;
         }
     }
     return out;

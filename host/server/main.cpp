@@ -14,12 +14,11 @@
 #include <random>
 #include <string>
 
-#include "assets/embedded_assets.h"
-#include "assets/policy.h"
+#include "channel/answer.h"
+#include "channel/scripted_dialogs.h"
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
 #include "common/json.h"
-#include "server/dialog_queue.h"
 #include "server/guarded_server.h"
 
 namespace {
@@ -119,6 +118,12 @@ std::string random_token() {
     return token;
 }
 
+void send(httplib::Response& res, fv::channel::Answer answer) {
+    res.status = answer.status;
+    for (auto [name, value] : answer.headers) res.set_header(std::string(name), std::string(value));
+    res.set_content(std::move(answer.body), answer.content_type);
+}
+
 // Comparing in constant time keeps the token from leaking through response timing.
 bool same_secret(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -133,7 +138,13 @@ int main(int argc, char** argv) {
     Options options = parse_options(argc, argv);
     if (options.token.empty()) options.token = random_token();
 
-    fv::server::DialogQueue dialogs;
+    // Dialogs never open here: they take the answers a test gives through FV_DIALOG_ANSWERS, as in
+    // the desktop app under automation, or through the test endpoint below.
+    std::optional<std::filesystem::path> answer_file;
+    if (const char* answers = std::getenv("FV_DIALOG_ANSWERS"); answers != nullptr && *answers != '\0') {
+        answer_file = answers;
+    }
+    fv::channel::ScriptedDialogs dialogs(answer_file);
     fv::commands::Dispatcher dispatcher(fv::commands::command_table(dialogs));
     fv::server::GuardedServer server;
     server.set_payload_max_length(kMaxBody);
@@ -189,15 +200,7 @@ int main(int argc, char** argv) {
             return true;
         });
         if (!whole) return;  // the server has set the status (400, or 413 past the cap)
-        auto outcome = dispatcher.call(req.matches[1].str(), std::move(body));
-        if (!outcome) {
-            res.status = 400;
-            res.set_content(outcome.error(), "text/plain; charset=utf-8");
-        } else if (outcome->kind == fv::commands::Reply::Kind::Bytes) {
-            res.set_content(outcome->body, "application/octet-stream");
-        } else {
-            res.set_content(outcome->body, "application/json");
-        }
+        send(res, fv::channel::command_answer(dispatcher.call(req.matches[1].str(), std::move(body))));
     });
 
     // Test hook: queue the answer of the next dialog ({"answer": "/some/path"} or {"answer": null}).
@@ -217,15 +220,7 @@ int main(int argc, char** argv) {
     });
 
     server.Get(R"(/.*)", [&](const httplib::Request& req, httplib::Response& res) {
-        auto asset = options.ui_dir ? fv::assets::from_folder(*options.ui_dir, req.path) : fv::assets::embedded(req.path);
-        if (!asset) {
-            res.status = 404;
-            res.set_content("not found", "text/plain; charset=utf-8");
-            return;
-        }
-        res.set_header("Content-Security-Policy", fv::assets::kContentSecurityPolicy);
-        res.set_header("Cache-Control", "no-store");
-        res.set_content(std::move(asset->data), asset->mime);
+        send(res, fv::channel::asset_answer(req.path, options.ui_dir));
     });
 
     if (options.port == 0) {

@@ -6,36 +6,19 @@
 
 #include "common/base64.h"
 #include "common/files.h"
-#include "common/json.h"
-#include "common/unicode.h"
+#include "common/mime.h"
 #include "workspace/paths.h"
 
 namespace fv::workspace {
 
-std::string_view mime_type_for(std::string_view file_name) {
-    Extension ext = extension_of(file_name);
-    if (!ext.present) return "image/png";
-    std::string lower = unicode::to_lower(ext.text);
-    if (lower == "png") return "image/png";
-    if (lower == "jpg" || lower == "jpeg") return "image/jpeg";
-    if (lower == "gif") return "image/gif";
-    if (lower == "webp") return "image/webp";
-    if (lower == "svg") return "image/svg+xml";
-    return "application/octet-stream";
-}
-
 Result<std::string> read_asset(const std::filesystem::path& workspace, std::string_view rel) {
-    auto file = join_relative(workspace, rel);
-    if (!file) return std::unexpected(file.error());
+    auto file = TRY(join_relative(workspace, rel));
     // The name is checked as text; a link inside the workspace must not lead the read elsewhere.
-    auto real_workspace = files::real_path(workspace);
-    if (!real_workspace) return std::unexpected(real_workspace.error());
-    auto real_file = files::real_path(*file);
-    if (!real_file) return std::unexpected(real_file.error());
-    if (!files::is_within(*real_workspace, *real_file)) return fail("path leads outside the workspace");
-    auto bytes = files::read_file(*real_file);
-    if (!bytes) return bytes;
-    return "data:" + std::string(mime_type_for(rel)) + ";base64," + base64::encode(*bytes);
+    auto real_workspace = TRY(files::real_path(workspace));
+    auto real_file = TRY(files::real_path(file));
+    if (!files::is_within(real_workspace, real_file)) return fail("path leads outside the workspace");
+    auto bytes = TRY(files::read_file(real_file));
+    return "data:" + std::string(mime::image_type(rel)) + ";base64," + base64::encode(bytes);
 }
 
 Status create_parent_folder(const std::filesystem::path& file) {
@@ -57,16 +40,14 @@ Status make_cover_folder(const std::filesystem::path& workspace, const std::file
     std::error_code ec;
     std::filesystem::create_directories(workspace, ec);
     if (ec) return fail(files::os_error(ec));
-    auto real_workspace = files::real_path(workspace);
-    if (!real_workspace) return std::unexpected(real_workspace.error());
-    std::filesystem::path assets = *real_workspace / "assets";
+    auto real_workspace = TRY(files::real_path(workspace));
+    std::filesystem::path assets = real_workspace / "assets";
     std::filesystem::path folder = workspace;
     for (const auto& part : rel.parent_path()) {
         folder /= part;
         if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return fail(files::os_error(errno));
-        auto real = files::real_path(folder);
-        if (!real) return std::unexpected(real.error());
-        if (!files::is_within(assets, *real)) return fail(std::string(kCoverPlace));
+        auto real = TRY(files::real_path(folder));
+        if (!files::is_within(assets, real)) return fail(std::string(kCoverPlace));
     }
     struct stat st {};
     std::filesystem::path target = workspace / rel;
@@ -81,21 +62,17 @@ Status make_cover_folder(const std::filesystem::path& workspace, const std::file
 
 Result<std::string> import_cover(const std::filesystem::path& workspace, std::string_view dest,
                                  const std::filesystem::path& src) {
-    auto target = join_relative(workspace, dest);
-    if (!target) return std::unexpected(target.error());
+    auto target = TRY(join_relative(workspace, dest));
     // Covers live in "assets/"; anywhere else the copy could replace the manifest, a page or the index.
-    std::filesystem::path rel = target->lexically_relative(workspace);
+    std::filesystem::path rel = target.lexically_relative(workspace);
     if (rel.empty() || *rel.begin() != "assets" || !rel.has_parent_path()) return fail(std::string(kCoverPlace));
-    if (auto ok = make_cover_folder(workspace, rel); !ok) return std::unexpected(ok.error());
-    if (auto ok = files::copy_file_atomic(src, *target); !ok) return std::unexpected(ok.error());
+    TRY(make_cover_folder(workspace, rel));
+    TRY(files::copy_file_atomic(src, target));
     return std::string(dest);
 }
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-    auto text = files::read_file(path);
-    if (!text) return text;
-    if (!json::is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
-    return text;
+    return files::read_text_file(path);
 }
 
 Result<std::string> read_binary_file(const std::filesystem::path& path) {
@@ -103,7 +80,7 @@ Result<std::string> read_binary_file(const std::filesystem::path& path) {
 }
 
 Status write_text_file(const std::filesystem::path& dest, std::string_view content) {
-    if (auto ok = create_parent_folder(dest); !ok) return ok;
+    TRY(create_parent_folder(dest));
     return files::write_file_atomic(dest, content);
 }
 

@@ -8,9 +8,6 @@
 
 namespace fv::workspace {
 
-// The MIME type a data URL claims for a file, from its name's extension in any case.
-std::string_view mime_type_for(std::string_view file_name);
-
 // "data:<mime>;base64,<bytes>" of a file below the workspace folder.
 Result<std::string> read_asset(const std::filesystem::path& workspace, std::string_view rel);
 

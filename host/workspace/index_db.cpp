@@ -104,29 +104,25 @@ Result<IndexDb> IndexDb::rebuild(const std::filesystem::path& workspace, const s
         auto to = damaged.string() + side;
         // A side file of an older damaged index must not pair with this one.
         if (std::remove(to.c_str()) != 0 && errno != ENOENT) return fail(files::os_error(errno));
-        if (auto ok = move_aside(from, to); !ok) return std::unexpected(ok.error());
+        TRY(move_aside(from, to));
     }
     auto db = connect(workspace);
     if (!db) return fail(db.error().text);
-    auto note = Statement::create(db->handle(), "INSERT OR REPLACE INTO index_notes (name, value) VALUES (?1, ?2)");
-    if (!note) return std::unexpected(note.error());
-    if (auto ok = note->bind(1, std::string_view(kRepairNote)).bind(2, reason).run(); !ok) {
-        return std::unexpected(ok.error());
-    }
+    auto note =
+        TRY(Statement::create(db->handle(), "INSERT OR REPLACE INTO index_notes (name, value) VALUES (?1, ?2)"));
+    TRY(note.bind(1, std::string_view(kRepairNote)).bind(2, reason).run());
     std::cerr << "index: " << reason << ": moved the index aside to " << damaged_name
               << " and started a fresh one\n";
     return std::move(*db);
 }
 
 Result<std::optional<std::string>> IndexDb::take_repair_note() {
-    auto select = Statement::create(m_db.get(), "DELETE FROM index_notes WHERE name = ?1 RETURNING value");
-    if (!select) return std::unexpected(select.error());
-    select->bind(1, std::string_view(kRepairNote));
-    auto row = select->step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return std::optional<std::string>();
-    std::string value = select->text(0);
-    select->reset();
+    auto select = TRY(Statement::create(m_db.get(), "DELETE FROM index_notes WHERE name = ?1 RETURNING value"));
+    select.bind(1, std::string_view(kRepairNote));
+    auto row = TRY(select.step());
+    if (!row) return std::optional<std::string>();
+    std::string value = select.text(0);
+    select.reset();
     return std::optional<std::string>(std::move(value));
 }
 

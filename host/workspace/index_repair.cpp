@@ -49,18 +49,16 @@ Result<std::unordered_map<std::string, PageStamp>> page_files(const std::filesys
 // Every id the index holds anything for, with its stamp when it has one.
 Result<std::unordered_map<std::string, std::optional<PageStamp>>> indexed_pages(IndexDb& db) {
     std::unordered_map<std::string, std::optional<PageStamp>> indexed;
-    auto select = Statement::create(db.handle(),
+    auto select = TRY(Statement::create(db.handle(),
                                     "SELECT id, NULL, NULL FROM page_rows UNION ALL "
                                     "SELECT DISTINCT src_id, NULL, NULL FROM links UNION ALL "
-                                    "SELECT id, size, mtime_ns FROM page_stamps");
-    if (!select) return std::unexpected(select.error());
+                                    "SELECT id, size, mtime_ns FROM page_stamps"));
     for (;;) {
-        auto row = select->step();
-        if (!row) return std::unexpected(row.error());
-        if (!*row) break;
-        auto& slot = indexed[select->text(0)];
-        if (!select->is_null(1)) {
-            slot = PageStamp{select->integer(1), select->integer(2)};
+        auto row = TRY(select.step());
+        if (!row) break;
+        auto& slot = indexed[select.text(0)];
+        if (!select.is_null(1)) {
+            slot = PageStamp{select.integer(1), select.integer(2)};
         }
     }
     return indexed;
@@ -68,7 +66,7 @@ Result<std::unordered_map<std::string, std::optional<PageStamp>>> indexed_pages(
 
 Status remove_pages(IndexDb& db, const std::vector<std::string>& ids) {
     if (ids.empty()) return {};
-    if (auto ok = db.exec("SAVEPOINT fv_check"); !ok) return ok;
+    TRY(db.exec("SAVEPOINT fv_check"));
     for (const auto& id : ids) {
         if (auto ok = remove_page(db, id); !ok) {
             db.exec("ROLLBACK TO fv_check; RELEASE fv_check");
@@ -81,26 +79,22 @@ Status remove_pages(IndexDb& db, const std::vector<std::string>& ids) {
 // The check proper; a failure that says the file is damaged is told apart so the caller can rebuild.
 Result<IndexCheck> compare(IndexDb& db, const std::filesystem::path& workspace) {
     IndexCheck check;
-    auto note = db.take_repair_note();
-    if (!note) return std::unexpected(note.error());
-    check.repaired = std::move(*note);
+    check.repaired = TRY(db.take_repair_note());
 
-    auto files = page_files(workspace);
-    if (!files) return std::unexpected(files.error());
-    auto indexed = indexed_pages(db);
-    if (!indexed) return std::unexpected(indexed.error());
+    auto files = TRY(page_files(workspace));
+    auto indexed = TRY(indexed_pages(db));
 
     std::vector<std::string> gone;
-    for (const auto& [id, stamp] : *indexed) {
-        if (!files->contains(id)) gone.push_back(id);
+    for (const auto& [id, stamp] : indexed) {
+        if (!files.contains(id)) gone.push_back(id);
     }
-    for (const auto& [id, stamp] : *files) {
-        auto known = indexed->find(id);
-        if (known == indexed->end() || known->second != stamp) check.stale.push_back(id);
+    for (const auto& [id, stamp] : files) {
+        auto known = indexed.find(id);
+        if (known == indexed.end() || known->second != stamp) check.stale.push_back(id);
     }
     std::sort(check.stale.begin(), check.stale.end());
     std::sort(gone.begin(), gone.end());
-    if (auto ok = remove_pages(db, gone); !ok) return std::unexpected(ok.error());
+    TRY(remove_pages(db, gone));
     return check;
 }
 
@@ -109,25 +103,23 @@ Result<IndexCheck> compare(IndexDb& db, const std::filesystem::path& workspace) 
 Result<IndexCheck> check_index(const std::filesystem::path& workspace, IndexCheckDepth depth) {
     std::string damage;
     {
-        auto db = IndexDb::open_repairing(workspace);
-        if (!db) return std::unexpected(db.error());
+        auto db = TRY(IndexDb::open_repairing(workspace));
         std::optional<std::string> verdict;
         if (depth == IndexCheckDepth::Thorough) {
-            auto checked = db->quick_check();
-            if (!checked && !db->last_failure_is_damage()) return std::unexpected(checked.error());
+            auto checked = db.quick_check();
+            if (!checked && !db.last_failure_is_damage()) return std::unexpected(checked.error());
             verdict = checked ? std::move(*checked) : std::optional<std::string>(checked.error());
         }
         if (verdict) {
             damage = std::move(*verdict);
         } else {
-            auto check = compare(*db, workspace);
-            if (check || !db->last_failure_is_damage()) return check;
+            auto check = compare(db, workspace);
+            if (check || !db.last_failure_is_damage()) return check;
             damage = check.error();
         }
     }
-    auto fresh = IndexDb::rebuild(workspace, damage);
-    if (!fresh) return std::unexpected(fresh.error());
-    return compare(*fresh, workspace);
+    auto fresh = TRY(IndexDb::rebuild(workspace, damage));
+    return compare(fresh, workspace);
 }
 
 std::string index_check_to_json(const IndexCheck& check) {
@@ -148,7 +140,7 @@ std::string index_check_to_json(const IndexCheck& check) {
 }
 
 Result<bool> reindex_page(const std::filesystem::path& workspace, const PageIndexing& page) {
-    if (auto ok = check_page_id(page.id); !ok) return std::unexpected(ok.error());
+    TRY(check_page_id(page.id));
     std::filesystem::path file = page_file(workspace, page.id);
     // The stamp is taken before the file is read: if the file changes in between, the stamp is
     // older than the rows and the next check lists the page again, which costs one more pass.
@@ -156,11 +148,8 @@ Result<bool> reindex_page(const std::filesystem::path& workspace, const PageInde
     if (!stamp) return false;
     auto stored = files::read_file(file);
     if (!stored || *stored != page.content) return false;
-    auto db = IndexDb::open(workspace);
-    if (!db) return std::unexpected(db.error());
-    if (auto ok = index_page(*db, page.id, page.title, page.text, page.links, stamp); !ok) {
-        return std::unexpected(ok.error());
-    }
+    auto db = TRY(IndexDb::open(workspace));
+    TRY(index_page(db, page.id, page.title, page.text, page.links, stamp));
     return true;
 }
 

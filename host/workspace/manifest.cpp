@@ -32,40 +32,25 @@ std::unexpected<std::string> missing(std::string_view name, const Value& object)
 
 Result<std::optional<std::string>> optional_string(const Found& value) {
     if (!value || value->is_null()) return std::optional<std::string>{};
-    auto s = json::as_string(*value);
-    if (!s) return std::unexpected(s.error());
-    return std::optional<std::string>(std::move(*s));
+    auto s = TRY(json::as_string(*value));
+    return std::optional<std::string>(std::move(s));
 }
 
 // Reads a node's own members into `node` and returns its `children` array, still unread.
 Result<Found> read_fields(const Value& object, PageNode& node) {
     static constexpr std::array<std::string_view, 7> names{"id", "title", "kind", "icon", "cover", "tags", "children"};
-    auto found = collect(object, names, "struct PageNode");
-    if (!found) return std::unexpected(found.error());
-    auto [id, title, kind, icon, cover, tags, children] = *found;
+    auto [id, title, kind, icon, cover, tags, children] = TRY(collect(object, names, "struct PageNode"));
     if (!id) return missing("id", object);
     if (!title) return missing("title", object);
-    auto id_text = json::as_string(*id);
-    if (!id_text) return std::unexpected(id_text.error());
-    node.id = std::move(*id_text);
-    auto title_text = json::as_string(*title);
-    if (!title_text) return std::unexpected(title_text.error());
-    node.title = std::move(*title_text);
+    node.id = TRY(json::as_string(*id));
+    node.title = TRY(json::as_string(*title));
     if (kind) {
-        auto k = json::as_string(*kind);
-        if (!k) return std::unexpected(k.error());
-        node.kind = std::move(*k);
+        node.kind = TRY(json::as_string(*kind));
     }
-    auto icon_text = optional_string(icon);
-    if (!icon_text) return std::unexpected(icon_text.error());
-    node.icon = std::move(*icon_text);
-    auto cover_text = optional_string(cover);
-    if (!cover_text) return std::unexpected(cover_text.error());
-    node.cover = std::move(*cover_text);
+    node.icon = TRY(optional_string(icon));
+    node.cover = TRY(optional_string(cover));
     if (tags) {
-        auto t = json::as_string_array(*tags);
-        if (!t) return std::unexpected(t.error());
-        node.tags = std::move(*t);
+        node.tags = TRY(json::as_string_array(*tags));
     }
     if (children && !children->is_array()) return fail(json::invalid_type(*children, "a sequence"));
     return children;
@@ -92,11 +77,10 @@ Result<std::vector<PageNode>> read_nodes(const Value& array, size_t levels_above
             return fail("page tree deeper than " + std::to_string(kMaxTreeDepth) + " levels" + json::at(item.begin()));
         }
         PageNode& node = open.back().out->emplace_back();
-        auto children = read_fields(item, node);
-        if (!children) return std::unexpected(children.error());
-        if (*children && (*children)->size() > 0) {
-            node.children.reserve((*children)->size());
-            open.push_back({(*children)->items().begin(), &node.children});
+        auto children = TRY(read_fields(item, node));
+        if (children && children->size() > 0) {
+            node.children.reserve(children->size());
+            open.push_back({children->items().begin(), &node.children});
         }
     }
     return top;
@@ -104,37 +88,24 @@ Result<std::vector<PageNode>> read_nodes(const Value& array, size_t levels_above
 
 Result<PageNode> read_tree(const Value& object) {
     PageNode node;
-    auto children = read_fields(object, node);
-    if (!children) return std::unexpected(children.error());
-    if (*children) {
-        auto c = read_nodes(**children, 1);
-        if (!c) return std::unexpected(c.error());
-        node.children = std::move(*c);
+    auto children = TRY(read_fields(object, node));
+    if (children) {
+        node.children = TRY(read_nodes(*children, 1));
     }
     return node;
 }
 
 Result<TrashEntry> read_trash_entry(const Value& object) {
     static constexpr std::array<std::string_view, 4> names{"node", "parentId", "index", "deletedAt"};
-    auto found = collect(object, names, "struct TrashEntry");
-    if (!found) return std::unexpected(found.error());
-    auto [node, parent_id, index, deleted_at] = *found;
+    auto [node, parent_id, index, deleted_at] = TRY(collect(object, names, "struct TrashEntry"));
     if (!node) return missing("node", object);
     if (!index) return missing("index", object);
     if (!deleted_at) return missing("deletedAt", object);
     TrashEntry entry;
-    auto n = read_tree(*node);
-    if (!n) return std::unexpected(n.error());
-    entry.node = std::move(*n);
-    auto parent = optional_string(parent_id);
-    if (!parent) return std::unexpected(parent.error());
-    entry.parent_id = std::move(*parent);
-    auto i = json::as_u64(*index);
-    if (!i) return std::unexpected(i.error());
-    entry.index = *i;
-    auto d = json::as_u64(*deleted_at);
-    if (!d) return std::unexpected(d.error());
-    entry.deleted_at = *d;
+    entry.node = TRY(read_tree(*node));
+    entry.parent_id = TRY(optional_string(parent_id));
+    entry.index = TRY(json::as_u64(*index));
+    entry.deleted_at = TRY(json::as_u64(*deleted_at));
     return entry;
 }
 
@@ -233,37 +204,27 @@ std::string write_manifest(const Manifest& manifest, json::Writer::Style style) 
 
 Result<Manifest> manifest_from_value(const Value& value) {
     static constexpr std::array<std::string_view, 4> names{"version", "pages", "trash", "minAppVersion"};
-    auto found = collect(value, names, "struct Manifest");
-    if (!found) return std::unexpected(found.error());
-    auto [version, pages, trash, min_app_version] = *found;
+    auto [version, pages, trash, min_app_version] = TRY(collect(value, names, "struct Manifest"));
     if (!version) return missing("version", value);
     if (!pages) return missing("pages", value);
     Manifest manifest;
-    auto v = json::as_u32(*version);
-    if (!v) return std::unexpected(v.error());
-    manifest.version = *v;
-    auto p = read_nodes(*pages, 0);
-    if (!p) return std::unexpected(p.error());
-    manifest.pages = std::move(*p);
+    manifest.version = TRY(json::as_u32(*version));
+    manifest.pages = TRY(read_nodes(*pages, 0));
     if (trash) {
         if (!trash->is_array()) return fail(json::invalid_type(*trash, "a sequence"));
         manifest.trash.reserve(trash->size());
         for (const auto& item : trash->items()) {
-            auto entry = read_trash_entry(item);
-            if (!entry) return std::unexpected(entry.error());
-            manifest.trash.push_back(std::move(*entry));
+            auto entry = TRY(read_trash_entry(item));
+            manifest.trash.push_back(std::move(entry));
         }
     }
-    auto min = optional_string(min_app_version);
-    if (!min) return std::unexpected(min.error());
-    manifest.min_app_version = std::move(*min);
+    manifest.min_app_version = TRY(optional_string(min_app_version));
     return manifest;
 }
 
 Result<Manifest> parse_manifest(std::string_view text) {
-    auto document = json::parse(text);
-    if (!document) return std::unexpected(document.error());
-    return manifest_from_value(document->root());
+    auto document = TRY(json::parse(text));
+    return manifest_from_value(document.root());
 }
 
 std::string manifest_to_pretty_json(const Manifest& manifest) {

@@ -18,11 +18,9 @@ Result<std::vector<ExportFile>> export_files_from_value(const json::Value& value
         auto content = item.find("content");
         if (!rel) return fail("missing field `rel_path`" + json::at(item.end()));
         if (!content) return fail("missing field `content`" + json::at(item.end()));
-        auto rel_text = json::as_string(*rel);
-        if (!rel_text) return std::unexpected(rel_text.error());
-        auto content_text = json::as_string(*content);
-        if (!content_text) return std::unexpected(content_text.error());
-        files.push_back({std::move(*rel_text), std::move(*content_text)});
+        auto rel_text = TRY(json::as_string(*rel));
+        auto content_text = TRY(json::as_string(*content));
+        files.push_back({std::move(rel_text), std::move(content_text)});
     }
     return files;
 }
@@ -31,10 +29,9 @@ Status export_tree(const std::filesystem::path& dir, const std::vector<ExportFil
     for (const auto& file : files) {
         std::string rel = file.rel_path;
         std::replace(rel.begin(), rel.end(), '\\', '/');
-        auto target = join_relative(dir, rel);
-        if (!target) return std::unexpected(target.error());
-        if (auto ok = create_parent_folder(*target); !ok) return ok;
-        if (auto ok = files::write_file_atomic(*target, file.content); !ok) return ok;
+        auto target = TRY(join_relative(dir, rel));
+        TRY(create_parent_folder(target));
+        TRY(files::write_file_atomic(target, file.content));
     }
     return {};
 }

@@ -7,32 +7,28 @@
 #include <iostream>
 
 #include "common/files.h"
-#include "common/json.h"
 #include "workspace/paths.h"
 #include "workspace/search_index.h"
 
 namespace fv::workspace {
 
 Result<std::string> read_page(const std::filesystem::path& workspace, std::string_view id) {
-    if (auto ok = check_page_id(id); !ok) return std::unexpected(ok.error());
+    TRY(check_page_id(id));
     std::filesystem::path file = page_file(workspace, id);
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return std::string();
-    auto text = files::read_file(file);
-    if (!text) return text;
-    if (!json::is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
-    return text;
+    return files::read_text_file(file);
 }
 
 Status save_page(const std::filesystem::path& workspace, const PageSave& page) {
-    if (auto ok = check_page_id(page.id); !ok) return ok;
+    TRY(check_page_id(page.id));
     std::error_code ec;
     std::filesystem::create_directories(workspace / "pages", ec);
     if (ec) return fail(files::os_error(ec));
     // Through a temporary file and a rename: a crash or a full disk mid-write must not leave a
     // truncated page behind.
     std::filesystem::path file = page_file(workspace, page.id);
-    if (auto ok = files::write_file_atomic(file, page.content); !ok) return ok;
+    TRY(files::write_file_atomic(file, page.content));
     // The page is safe once its file is written. The index is derived from it: an update that fails
     // (the index locked by another instance beyond the wait, a full disk, a damaged file) leaves the
     // page's stamp behind its file, so the next index check lists it and the interface indexes it
@@ -44,7 +40,7 @@ Status save_page(const std::filesystem::path& workspace, const PageSave& page) {
 }
 
 Status delete_page(const std::filesystem::path& workspace, std::string_view id) {
-    if (auto ok = check_page_id(id); !ok) return ok;
+    TRY(check_page_id(id));
     std::filesystem::path file = page_file(workspace, id);
     struct stat st {};
     if (::lstat(file.c_str(), &st) == 0 && ::unlink(file.c_str()) != 0) return fail(files::os_error(errno));

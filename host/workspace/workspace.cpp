@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "common/files.h"
-#include "common/json.h"
 #include "workspace/index_db.h"
 
 namespace fv::workspace {
@@ -33,19 +32,17 @@ Result<Manifest> open_workspace(const std::filesystem::path& path) {
     remove_stale_temp_files(path);
 
     // A damaged index is derived data: it is replaced rather than keeping every page out of reach.
-    if (auto db = IndexDb::open_repairing(path); !db) return std::unexpected(db.error());
+    TRY(IndexDb::open_repairing(path));
 
     std::filesystem::path manifest_file = path / kManifestFileName;
     struct stat st{};
     if (::stat(manifest_file.c_str(), &st) != 0) {
         Manifest fresh;
-        if (auto ok = save_manifest(path, fresh); !ok) return std::unexpected(ok.error());
+        TRY(save_manifest(path, fresh));
         return fresh;
     }
-    auto text = files::read_file(manifest_file);
-    if (!text) return std::unexpected(text.error());
-    if (!json::is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
-    return parse_manifest(*text);
+    auto text = TRY(files::read_text_file(manifest_file));
+    return parse_manifest(text);
 }
 
 Status save_manifest(const std::filesystem::path& path, const Manifest& manifest) {
@@ -67,13 +64,11 @@ Result<std::string> manifest_stamp(const std::filesystem::path& path) {
 
 Result<ManifestSave> save_manifest_if_unchanged(const std::filesystem::path& path, const Manifest& manifest,
                                                 std::string_view expected) {
-    auto current = manifest_stamp(path);
-    if (!current) return std::unexpected(current.error());
-    if (*current != expected) return ManifestSave{false, std::move(*current)};
-    if (auto ok = save_manifest(path, manifest); !ok) return std::unexpected(ok.error());
-    auto written = manifest_stamp(path);
-    if (!written) return std::unexpected(written.error());
-    return ManifestSave{true, std::move(*written)};
+    auto current = TRY(manifest_stamp(path));
+    if (current != expected) return ManifestSave{false, std::move(current)};
+    TRY(save_manifest(path, manifest));
+    auto written = TRY(manifest_stamp(path));
+    return ManifestSave{true, std::move(written)};
 }
 
 }  // namespace fv::workspace

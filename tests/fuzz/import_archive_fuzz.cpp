@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cloud/archive.h"
+#include "cloud/archive/archive.h"
 
 namespace fs = std::filesystem;
 

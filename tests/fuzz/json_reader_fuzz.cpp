@@ -12,6 +12,7 @@
 #include "commands/arg_readers.h"
 #include "commands/command.h"
 #include "common/json.h"
+#include "common/unicode.h"
 #include "workspace/manifest.h"
 
 namespace {
@@ -51,7 +52,7 @@ void walk(const json::Value& root) {
 
 // What the dispatcher does with a body before the command's own argument reading.
 void run_body(const std::string& body) {
-    if (!json::is_valid_utf8(body)) return;
+    if (!unicode::is_valid_utf8(body)) return;
     auto document = json::parse(body);
     if (!document) return;
     walk(document->root());

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "archive_test_support.h"
-#include "cloud/archive.h"
-#include "cloud/zip_writer.h"
+#include "cloud/archive/archive.h"
+#include "cloud/archive/zip_writer.h"
 #include "test_support.h"
 
 namespace fv::cloud {

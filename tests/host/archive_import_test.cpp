@@ -4,7 +4,7 @@
 #include <set>
 
 #include "archive_test_support.h"
-#include "cloud/archive.h"
+#include "cloud/archive/archive.h"
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
 #include "test_support.h"

@@ -1,37 +1,9 @@
-#include "cloud/archive_names.h"
+#include "cloud/archive/archive_names.h"
 
 #include <gtest/gtest.h>
 
 namespace fv::cloud {
 namespace {
-
-TEST(ArchiveNames, invalid_utf8_becomes_one_replacement_character_per_maximal_invalid_sequence) {
-    const std::string r = "\xEF\xBF\xBD";
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    const Case cases[] = {
-        {"plain.json", "plain.json"},
-        {"\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"},  // valid 2, 3 and 4 bytes
-        {"a\xFF"
-         "b",
-         "a" + r + "b"},
-        {"\xC0\xAF", r + r},                  // overlong "/" must not turn into a slash
-        {"\xE0\x80\xAF", r + r + r},          // overlong in three bytes
-        {"\xED\xA0\x80", r + r + r},          // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
-        {"\xE2\x82"
-         "x",
-         r + "x"},            // truncated sequence: one replacement
-        {"\xF0\x9F\x98", r},  // truncated at the end
-        {"\x80\x80", r + r},  // lone continuation bytes
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.in);
-        EXPECT_EQ(utf8_lossy(c.in), c.out);
-    }
-}
 
 TEST(ArchiveNames, a_name_is_enclosed_unless_it_has_nul_a_root_or_climbs_above_the_top) {
     struct Case {

@@ -57,28 +57,6 @@ TEST(RelativePath, ordinary_names_are_joined_and_everything_else_refused) {
     }
 }
 
-TEST(MimeType, comes_from_the_extension_in_any_case) {
-    struct Case {
-        const char* name;
-        const char* mime;
-    };
-    const Case cases[] = {
-        {"assets/a.png", "image/png"},
-        {"assets/Cover.JPG", "image/jpeg"},
-        {"x.jpeg", "image/jpeg"},
-        {"x.Gif", "image/gif"},
-        {"x.webp", "image/webp"},
-        {"x.SVG", "image/svg+xml"},
-        {"assets/noext", "image/png"},
-        {".png", "image/png"},
-        {"assets/x.bmp", "application/octet-stream"},
-        {"x.png.txt", "application/octet-stream"},
-        {"x.", "application/octet-stream"},
-        {"dir.jpg/noext", "image/png"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(workspace::mime_type_for(c.name), c.mime) << c.name;
-}
-
 using PageFiles = StoreTest;
 
 TEST_F(PageFiles, invalid_ids_are_refused_before_the_disk_is_touched) {

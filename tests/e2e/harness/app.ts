@@ -19,30 +19,28 @@ export class App {
     readonly home: Home,
     private readonly driver: Process,
     private readonly server: Process | undefined,
-    private readonly serverUrl: string | undefined,
     private readonly answerFile: string,
   ) {}
 
   static async launch(options: { home?: Home } = {}): Promise<App> {
     const home = options.home ?? new Home();
+    // Both engines' hosts answer native dialogs from this file, one answer a line.
     const answerFile = join(home.path, "dialog-answers");
     writeFileSync(answerFile, "");
+    const env = { ...home.env, FV_DIALOG_ANSWERS: answerFile };
     const port = await freePort();
     if (engine === "webkit") {
-      const driver = Process.start("WebKitWebDriver", [`--port=${port}`], {
-        ...home.env,
-        FV_DIALOG_ANSWERS: answerFile,
-      });
+      const driver = Process.start("WebKitWebDriver", [`--port=${port}`], env);
       const base = `http://127.0.0.1:${port}`;
       await until("WebKitWebDriver", async () => (await fetch(base + "/status")).ok);
       const session = await Session.create(base, {
         "webkitgtk:browserOptions": { binary: appBinary, args: ["--automation"] },
       });
-      const app = new App(session, home, driver, undefined, undefined, answerFile);
+      const app = new App(session, home, driver, undefined, answerFile);
       await app.waitForLoad();
       return app;
     }
-    const server = Process.start(serverBinary, ["--port", "0"], home.env);
+    const server = Process.start(serverBinary, ["--port", "0"], env);
     const url = await until("folvane-docs-server", async () => server.text().split("\n")[0].match(/^http\S+/)?.[0]);
     const driver = Process.start("chromedriver", [`--port=${port}`], home.env);
     const base = `http://127.0.0.1:${port}`;
@@ -66,7 +64,7 @@ export class App {
         ],
       },
     });
-    const app = new App(session, home, driver, server, url, answerFile);
+    const app = new App(session, home, driver, server, answerFile);
     await session.navigate(url);
     await app.waitForLoad();
     return app;
@@ -110,17 +108,7 @@ export class App {
 
   // Answers the next native dialog with a path, or cancels it with null.
   async answerDialog(answer: string | null) {
-    if (engine === "webkit") {
-      appendFileSync(this.answerFile, (answer ?? "") + "\n");
-      return;
-    }
-    const token = new URL(this.serverUrl!).searchParams.get("token")!;
-    const res = await fetch(new URL("/test/dialog", this.serverUrl).toString(), {
-      method: "POST",
-      headers: { "X-Fv-Token": token, "Content-Type": "application/json" },
-      body: JSON.stringify({ answer }),
-    });
-    if (!res.ok) throw new Error("could not queue a dialog answer: " + (await res.text()));
+    appendFileSync(this.answerFile, (answer ?? "") + "\n");
   }
 
   async element(css: string, ms = 15000): Promise<ElementRef> {

@@ -1,4 +1,4 @@
-#include "cloud/zip_writer.h"
+#include "cloud/archive/zip_writer.h"
 
 #include <unistd.h>
 
@@ -65,7 +65,7 @@ Status ZipWriter::flush() {
 Status ZipWriter::write(std::string_view data) {
     m_offset += data.size();
     if (m_buffer.size() + data.size() > kBufferSize) {
-        if (auto ok = flush(); !ok) return ok;
+        TRY(flush());
     }
     // Large entries go straight to the file rather than through a copy.
     if (data.size() >= kBufferSize) return files::write_all(m_fd, data);
@@ -94,8 +94,8 @@ Status ZipWriter::add(const DeflatedEntry& entry) {
     put16(header, static_cast<uint16_t>(entry.name.size()));
     put16(header, 0);
     header.append(entry.name);
-    if (auto ok = write(header); !ok) return ok;
-    if (auto ok = write(entry.compressed); !ok) return ok;
+    TRY(write(header));
+    TRY(write(entry.compressed));
     m_records.push_back(std::move(record));
     return {};
 }
@@ -130,7 +130,7 @@ Status ZipWriter::finish() {
             put16(header, 8);
             put64(header, r.offset);
         }
-        if (auto ok = write(header); !ok) return ok;
+        TRY(write(header));
     }
     uint64_t directory_size = m_offset - directory_offset;
     uint64_t count = m_records.size();
@@ -164,8 +164,8 @@ Status ZipWriter::finish() {
     put32(tail, clamp32(directory_size));
     put32(tail, clamp32(directory_offset));
     put16(tail, 0);
-    if (auto ok = write(tail); !ok) return ok;
-    if (auto ok = flush(); !ok) return ok;
+    TRY(write(tail));
+    TRY(flush());
     int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) return fail(files::os_error(errno));

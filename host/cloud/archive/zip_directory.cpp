@@ -1,4 +1,4 @@
-#include "cloud/zip_directory.h"
+#include "cloud/archive/zip_directory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

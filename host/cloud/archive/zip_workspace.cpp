@@ -2,14 +2,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <thread>
 
-#include "cloud/archive.h"
-#include "cloud/parallel_deflate.h"
-#include "cloud/workspace_walk.h"
-#include "cloud/zip_writer.h"
+#include "cloud/archive/archive.h"
+#include "cloud/archive/parallel_deflate.h"
+#include "cloud/archive/workspace_walk.h"
+#include "cloud/archive/zip_writer.h"
 #include "common/files.h"
+#include "common/work_queue.h"
 
 namespace fv::cloud {
 
@@ -67,7 +70,7 @@ Status write_entry(ZipWriter& writer, InFlight& item) {
 // Files are read in order on this thread, compressed on the pool, and written in order as soon
 // as the oldest one is ready.
 Status write_entries(ZipWriter& writer, const std::vector<ArchiveFile>& files) {
-    DeflatePool pool;
+    WorkQueue pool(std::max(1u, std::thread::hardware_concurrency()));
     std::deque<InFlight> pending;
     uint64_t pending_bytes = 0;
     auto write_front = [&]() -> Status {
@@ -80,17 +83,16 @@ Status write_entries(ZipWriter& writer, const std::vector<ArchiveFile>& files) {
     for (const auto& file : files) {
         while (!pending.empty() &&
                (pending.front().job->done() || pending_bytes >= kBytesAhead || pending.size() >= kFilesAhead)) {
-            if (auto ok = write_front(); !ok) return ok;
+            TRY(write_front());
         }
-        auto data = read_entry_file(file.path.string());
-        if (!data) return std::unexpected(data.error());
-        auto job = std::make_shared<DeflateJob>(std::move(*data));
+        auto data = TRY(read_entry_file(file.path.string()));
+        auto job = std::make_shared<DeflateJob>(std::move(data));
         pending_bytes += job->size();
-        pool.submit(job);
+        pool.post([job] { job->run(); });
         pending.push_back({file.name, std::move(job)});
     }
     while (!pending.empty()) {
-        if (auto ok = write_front(); !ok) return ok;
+        TRY(write_front());
     }
     return {};
 }
@@ -100,9 +102,8 @@ Status write_entries(ZipWriter& writer, const std::vector<ArchiveFile>& files) {
 Status zip_workspace(const std::filesystem::path& root, const std::filesystem::path& dest) {
     // Written beside `dest` and renamed over it at the end: a failed export (a full disk, a file
     // that cannot be read) leaves the previous archive as it was.
-    auto file = files::AtomicFile::create(dest);
-    if (!file) return std::unexpected(file.error());
-    int fd = ::dup(file->fd());
+    auto file = TRY(files::AtomicFile::create(dest));
+    int fd = ::dup(file.fd());
     if (fd < 0) return fail(files::os_error(errno));
     auto writer = ZipWriter::create(fd);
     // An archive written inside the workspace must not hold itself, nor the old archive it replaces.
@@ -111,11 +112,10 @@ Status zip_workspace(const std::filesystem::path& root, const std::filesystem::p
     if (::fstat(fd, &st) == 0) skip.push_back({st.st_dev, st.st_ino});
     if (::stat(dest.c_str(), &st) == 0) skip.push_back({st.st_dev, st.st_ino});
 
-    auto files = list_workspace_files(root, skip);
-    if (!files) return std::unexpected(files.error());
-    if (auto ok = write_entries(*writer, *files); !ok) return ok;
-    if (auto ok = writer->finish(); !ok) return ok;
-    return file->commit();
+    auto files = TRY(list_workspace_files(root, skip));
+    TRY(write_entries(*writer, files));
+    TRY(writer->finish());
+    return file.commit();
 }
 
 }  // namespace fv::cloud

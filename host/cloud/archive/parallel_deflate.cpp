@@ -1,8 +1,6 @@
-#include "cloud/parallel_deflate.h"
+#include "cloud/archive/parallel_deflate.h"
 
 #include <libdeflate.h>
-
-#include <algorithm>
 
 namespace fv::cloud {
 
@@ -60,43 +58,6 @@ void DeflateJob::wait() {
 bool DeflateJob::done() {
     std::lock_guard lock(m_mutex);
     return m_done;
-}
-
-DeflatePool::DeflatePool(unsigned threads) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < threads; ++i) m_threads.emplace_back([this] { loop(); });
-}
-
-DeflatePool::~DeflatePool() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        m_jobs.clear();
-    }
-    m_wake.notify_all();
-    for (auto& t : m_threads) t.join();
-}
-
-void DeflatePool::submit(std::shared_ptr<DeflateJob> job) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-    }
-    m_wake.notify_one();
-}
-
-void DeflatePool::loop() {
-    for (;;) {
-        std::shared_ptr<DeflateJob> job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return m_stopping || !m_jobs.empty(); });
-            if (m_stopping) return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-        }
-        job->run();
-    }
 }
 
 }  // namespace fv::cloud

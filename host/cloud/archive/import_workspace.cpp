@@ -11,10 +11,11 @@
 #include <system_error>
 #include <utility>
 
-#include "cloud/archive.h"
-#include "cloud/archive_names.h"
-#include "cloud/zip_directory.h"
+#include "cloud/archive/archive.h"
+#include "cloud/archive/archive_names.h"
+#include "cloud/archive/zip_directory.h"
 #include "common/files.h"
+#include "common/unicode.h"
 
 namespace fv::cloud {
 
@@ -86,9 +87,7 @@ class Archive {
 
 Result<Archive> Archive::open(const std::filesystem::path& path) {
     // A pipe or a device given as the archive would block the import or never end.
-    auto opened = files::open_regular(path);
-    if (!opened) return std::unexpected(opened.error());
-    int fd = *opened;
+    int fd = TRY(files::open_regular(path));
     auto raw = read_raw_entries(fd);
     int code = 0;
     zip_t* zip = zip_fdopen(fd, 0, &code);
@@ -141,19 +140,6 @@ Status make_dirs(const std::string& path) {
     return {};
 }
 
-Status write_all(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = ::write(fd, data, length);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(files::os_error(errno));
-        }
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return {};
-}
-
 // Copies at most `limit` bytes, the size the directory declared and the space check counted.
 Status copy_entry(zip_file_t* entry, const std::string& out_path, uint64_t limit, std::vector<char>& buffer) {
     int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -172,7 +158,7 @@ Status copy_entry(zip_file_t* entry, const std::string& out_path, uint64_t limit
             result = fail("invalid Zip archive: an entry is larger than its declared size");
             break;
         }
-        if (auto ok = write_all(fd, buffer.data(), static_cast<size_t>(n)); !ok) {
+        if (auto ok = files::write_all(fd, std::string_view(buffer.data(), static_cast<size_t>(n))); !ok) {
             result = ok;
             break;
         }
@@ -255,7 +241,7 @@ Status unpack(const Archive& archive, const std::vector<Planned>& plan, const st
     for (const auto& planned : plan) {
         std::string out_path = root + "/" + planned.name;
         if (is_directory_entry(planned.name)) {
-            if (auto ok = make_dirs(out_path); !ok) return ok;
+            TRY(make_dirs(out_path));
             continue;
         }
         zip_file_t* entry = zip_fopen_index(archive.get(), planned.index, 0);
@@ -266,10 +252,10 @@ Status unpack(const Archive& archive, const std::vector<Planned>& plan, const st
         } closer{entry};
         std::string folder = parent_of(out_path);
         if (folder != last_parent) {
-            if (auto ok = make_dirs(folder); !ok) return ok;
+            TRY(make_dirs(folder));
             last_parent = folder;
         }
-        if (auto ok = copy_entry(entry, out_path, planned.size, buffer); !ok) return ok;
+        TRY(copy_entry(entry, out_path, planned.size, buffer));
     }
     return {};
 }
@@ -277,26 +263,23 @@ Status unpack(const Archive& archive, const std::vector<Planned>& plan, const st
 }  // namespace
 
 Result<std::string> import_workspace(const std::filesystem::path& zip_path, const std::filesystem::path& parent) {
-    auto archive = Archive::open(zip_path);
-    if (!archive) return std::unexpected(archive.error());
-    auto plan = plan_entries(*archive);
-    if (!plan) return std::unexpected(plan.error());
+    auto archive = TRY(Archive::open(zip_path));
+    auto plan = TRY(plan_entries(archive));
 
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return fail(files::os_error(ec));
-    if (auto ok = check_free_space(parent, *plan); !ok) return std::unexpected(ok.error());
-    auto target = make_target(parent, archive_base_name(zip_path));
-    if (!target) return std::unexpected(target.error());
+    TRY(check_free_space(parent, plan));
+    auto target = TRY(make_target(parent, archive_base_name(zip_path)));
 
-    const std::string root = target->string();
-    if (auto ok = unpack(*archive, *plan, root); !ok) {
+    const std::string root = target.string();
+    if (auto ok = unpack(archive, plan, root); !ok) {
         // A half-unpacked workspace beside the user's real ones would only mislead; the folder is
         // this import's own, so it goes.
-        std::filesystem::remove_all(*target, ec);
+        std::filesystem::remove_all(target, ec);
         return std::unexpected(ok.error());
     }
-    return utf8_lossy(root);
+    return unicode::lossy_utf8(root);
 }
 
 }  // namespace fv::cloud

@@ -9,9 +9,6 @@
 
 namespace fv::cloud {
 
-// Text of a byte string: every maximal invalid UTF-8 sequence becomes one U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // The entry name of a file at `relative` (bytes of the path below the workspace folder, "/" between
 // components): lossy UTF-8 with every backslash turned into "/".
 std::string entry_name(std::string_view relative);

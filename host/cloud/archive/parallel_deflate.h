@@ -1,16 +1,12 @@
 #pragma once
 
-// Compresses whole files at Deflate level 6 on a few worker threads, one file per task, so an
-// export keeps every core busy while the files are still written in order.
+// Compresses whole files at Deflate level 6, one file per job, so that an export can run the jobs
+// on a few worker threads and keep every core busy while the files are still written in order.
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace fv::cloud {
 
@@ -22,6 +18,8 @@ class DeflateJob {
 
     uint64_t size() const { return m_size; }
 
+    // Compresses the data, on whichever thread runs the job.
+    void run();
     // Blocks until the data is compressed.
     void wait();
     bool done();
@@ -32,9 +30,6 @@ class DeflateJob {
     const std::string& error() const { return m_error; }
 
   private:
-    friend class DeflatePool;
-    void run();
-
     std::string m_data;
     uint64_t m_size;
     std::string m_compressed;
@@ -43,26 +38,6 @@ class DeflateJob {
     std::mutex m_mutex;
     std::condition_variable m_finished;
     bool m_done = false;
-};
-
-class DeflatePool {
-  public:
-    // Zero threads means one per processor.
-    explicit DeflatePool(unsigned threads = 0);
-    ~DeflatePool();
-    DeflatePool(const DeflatePool&) = delete;
-    DeflatePool& operator=(const DeflatePool&) = delete;
-
-    void submit(std::shared_ptr<DeflateJob> job);
-
-  private:
-    void loop();
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::shared_ptr<DeflateJob>> m_jobs;
-    bool m_stopping = false;
-    std::vector<std::thread> m_threads;
 };
 
 }  // namespace fv::cloud

@@ -1,0 +1,62 @@
+#include "cloud/archive/workspace_walk.h"
+
+#include <algorithm>
+
+#include "cloud/archive/archive_names.h"
+#include "common/files.h"
+#include "common/folder_walk.h"
+#include "workspace/index_db.h"
+
+namespace fv::cloud {
+
+namespace {
+
+struct Walk {
+    files::FolderWalk folders{files::FolderWalk::Order::Listing};
+    std::filesystem::path real_root;
+    std::vector<FileIdentity> skip;
+    std::vector<ArchiveFile> files;
+};
+
+// `relative` is the folder's path below the root in bytes, empty for the root itself.
+Status add_dir(Walk& walk, const std::filesystem::path& folder, const std::string& relative) {
+    auto listed = TRY(walk.folders.list(folder));
+    for (const auto& entry : listed) {
+        // Half-written files of an interrupted save are no part of the workspace.
+        if (files::is_temp_name(entry.name)) continue;
+        std::string rel = relative.empty() ? entry.name : relative + "/" + entry.name;
+        if (entry.is_link) {
+            // A link is archived as what it leads to, but only when that lies inside the workspace:
+            // a backup must not carry files from elsewhere on the disk. A dangling link fails below,
+            // like any file that cannot be read.
+            auto target = files::real_path(entry.path);
+            if (target && !files::is_within(walk.real_root, *target)) continue;
+        }
+        if (!entry.found()) return fail(files::os_error(entry.error));
+        if (entry.is_folder()) {
+            if (!walk.folders.enter(entry)) continue;
+            TRY(add_dir(walk, entry.path, rel));
+            continue;
+        }
+        if (!entry.is_regular()) continue;
+        if (relative.empty() && entry.name == workspace::kIndexFileName) continue;
+        FileIdentity identity{entry.target.st_dev, entry.target.st_ino};
+        if (std::find(walk.skip.begin(), walk.skip.end(), identity) != walk.skip.end()) continue;
+        walk.files.push_back({entry_name(rel), entry.path});
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<ArchiveFile>> list_workspace_files(const std::filesystem::path& root,
+                                                      const std::vector<FileIdentity>& skip) {
+    Walk walk;
+    walk.skip = skip;
+    std::filesystem::path folder = root.empty() ? std::filesystem::path(".") : root;
+    walk.real_root = TRY(files::real_path(folder));
+    TRY(add_dir(walk, folder, ""));
+    return std::move(walk.files);
+}
+
+}  // namespace fv::cloud
