@@ -165,7 +165,9 @@ TEST_F(IndexRepair, a_damaged_index_is_moved_aside_and_rebuilt_and_the_workspace
         ASSERT_TRUE(answer) << answer.error();
         auto repaired = answer->root().find("repaired");
         ASSERT_TRUE(repaired && repaired->is_string()) << "the check reports the rebuild";
-        if (*c.reason) EXPECT_EQ(repaired->text(), c.reason);
+        if (*c.reason) {
+            EXPECT_EQ(repaired->text(), c.reason);
+        }
         EXPECT_EQ(answer->root().find("stale")->size(), 60u) << "every page waits to be indexed";
         EXPECT_EQ(read_bytes(ws() / ".fvindex.db.damaged"), damaged) << "the damaged file is kept aside";
         EXPECT_FALSE(std::filesystem::exists(ws() / ".fvindex.db-journal"))
