@@ -1,0 +1,67 @@
+#pragma once
+
+// The loopback lab of tests/cloud/lab.mjs (an OpenID Connect provider, the blob storage emulator and
+// a backup service), started as a child process and stopped by its process id; and a browser that
+// the tests play: a real HTTP client with a cookie jar that follows the sign-in's redirects.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cloud/signin/browser.h"
+#include "cloud/signin/cloud_config.h"
+
+namespace fv::test {
+
+class CloudLab {
+  public:
+    // Starts the lab; when it can't (no node, modules not installed), `error()` says why.
+    CloudLab();
+    ~CloudLab();
+    CloudLab(const CloudLab&) = delete;
+    CloudLab& operator=(const CloudLab&) = delete;
+
+    bool running() const { return m_error.empty(); }
+    const std::string& error() const { return m_error; }
+    cloud::CloudConfig config() const { return m_config; }
+
+    // Shapes the next answer of the token endpoint (see lab.mjs), e.g. R"({"status":503})".
+    void next_token_answer(const std::string& control_json);
+    // Answers the next request of a backup service route so: route, status and JSON body.
+    void next_service_answer(const std::string& route, int status, const std::string& body_json);
+    // How many token requests the provider has seen.
+    int token_requests();
+
+  private:
+    std::string m_error;
+    cloud::CloudConfig m_config;
+    pid_t m_pid = -1;
+    int m_stdin = -1;
+    int m_stdout = -1;
+};
+
+// Plays the browser: fetches the URL it is given on a thread of its own, following redirects with
+// a cookie jar, which ends with the request to the loopback listener.
+class PlayedBrowser : public cloud::Browser {
+  public:
+    ~PlayedBrowser() override;
+    Status open(const std::string& url) override;
+
+    std::vector<std::string> opened();
+    // When set, the browser is handed to this instead of following the URL itself.
+    std::function<void(const std::string& url)> instead;
+
+  private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_opened;
+    std::vector<std::thread> m_threads;
+};
+
+// A GET that follows redirects with a cookie jar; the final status, or -1 when it fails.
+long follow(const std::string& url);
+
+}  // namespace fv::test
