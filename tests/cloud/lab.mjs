@@ -12,7 +12,9 @@
 // instead, "hang": true never answers, "padIdToken": true appends "=" fill to the ID token's
 // payload, "dropRefreshToken": true leaves the refresh token out. For the backup service,
 // {"route": "list"|"upload-url"|"download-url"|"delete", "status", "body"} answers the next
-// request of that route so. GET <base>/control/log lists the requests seen (path + authorization
+// request of that route so; for "upload-url", {"name"} picks the blob name and {"omit": [...]}
+// leaves members out of the real answer. GET <base>/control/uploads lists the workspace names
+// announced. GET <base>/control/log lists the requests seen (path + authorization
 // present or not), for tests that count token requests.
 
 import { spawn } from 'node:child_process';
@@ -243,6 +245,7 @@ async function startBackupService(op, blobs) {
     const jwks = createRemoteJWKSet(new URL(op.jwks));
     const overrides = new Map();
     const log = [];
+    const uploads = [];
     const server = http.createServer();
     const port = await listen(server);
     const origin = `http://127.0.0.1:${port}`;
@@ -282,15 +285,16 @@ async function startBackupService(op, blobs) {
                 return sendJson(res, 200, { ok: true });
             }
             if (req.url === '/control/log') return sendJson(res, 200, log);
+            if (req.url === '/control/uploads') return sendJson(res, 200, uploads);
             const route = routes[`${req.method} ${req.url}`];
             log.push({ route: route || req.url, authorization: req.headers.authorization ? 'bearer' : 'none' });
             if (!route) return sendJson(res, 404, { error: 'not_found' });
             const body = req.method === 'POST' ? await readBody(req) : '';
             const sub = await user(req);
             if (!sub) return sendJson(res, 401, { error: 'invalid_token', error_description: 'bearer token refused' });
-            if (overrides.has(route)) {
-                const control = overrides.get(route);
-                overrides.delete(route);
+            const control = overrides.get(route);
+            overrides.delete(route);
+            if (control && control.status) {
                 res.writeHead(control.status, control.body === undefined ? {} : { 'content-type': 'application/json' });
                 return res.end(control.body === undefined ? '' : JSON.stringify(control.body));
             }
@@ -306,8 +310,11 @@ async function startBackupService(op, blobs) {
             }
             if (route === 'upload-url') {
                 const stamp = new Date().toISOString().replace(/[:.]/g, '-');
-                const name = `${args.workspaceName}-${stamp}-${crypto.randomBytes(3).toString('hex')}.zip`;
-                return sendJson(res, 200, { uploadUrl: sas(prefix + name, 'cw', 15), blobName: name });
+                const name = control?.name ?? `${args.workspaceName}-${stamp}-${crypto.randomBytes(3).toString('hex')}.zip`;
+                const answer = { uploadUrl: sas(prefix + name, 'cw', 15), blobName: name };
+                for (const member of control?.omit ?? []) delete answer[member];
+                uploads.push(args.workspaceName);
+                return sendJson(res, 200, answer);
             }
             const blobName = prefix + String(args.blobName);
             if (route === 'download-url') {

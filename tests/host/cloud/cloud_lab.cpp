@@ -77,6 +77,7 @@ CloudLab::CloudLab() {
     m_config.client_id = member(document->root(), "clientId");
     m_config.scope = member(document->root(), "scope");
     m_config.api_base = member(document->root(), "apiBase");
+    m_blob_base = member(document->root(), "blobBase");
 }
 
 CloudLab::~CloudLab() {
@@ -102,6 +103,17 @@ void CloudLab::next_service_answer(const std::string& route, int status, const s
     std::string body = R"({"route":")" + route + R"(","status":)" + std::to_string(status);
     if (!body_json.empty()) body += R"(,"body":)" + body_json;
     post_json(origin + "/control", body + "}");
+}
+
+void CloudLab::service_control(const std::string& control_json) {
+    post_json(m_config.api_base.substr(0, m_config.api_base.size() - 4) + "/control", control_json);
+}
+
+std::string CloudLab::announced_uploads() {
+    cloud::HttpRequest request;
+    request.url = m_config.api_base.substr(0, m_config.api_base.size() - 4) + "/control/uploads";
+    auto response = cloud::http_send(request, {});
+    return response ? response->body : "";
 }
 
 int CloudLab::token_requests() {

@@ -33,12 +33,19 @@ class CloudLab {
     void next_token_answer(const std::string& control_json);
     // Answers the next request of a backup service route so: route, status and JSON body.
     void next_service_answer(const std::string& route, int status, const std::string& body_json);
+    // Any control object for the backup service (see lab.mjs).
+    void service_control(const std::string& control_json);
+    // The workspace names announced to the service so far, as a JSON array.
+    std::string announced_uploads();
+    // The blob store's account URL (path-style, no container).
+    const std::string& blob_base() const { return m_blob_base; }
     // How many token requests the provider has seen.
     int token_requests();
 
   private:
     std::string m_error;
     cloud::CloudConfig m_config;
+    std::string m_blob_base;
     pid_t m_pid = -1;
     int m_stdin = -1;
     int m_stdout = -1;
