@@ -76,6 +76,14 @@ std::vector<Command> command_table(Platform& platform) {
         make_command<Str, Str>("export_workspace", {"path", "dest"}, Sync, h::export_workspace),
         make_command<Str, Str>("import_workspace", {"zipPath", "parent"}, Sync, h::import_workspace),
 
+        make_command<>("cloud_login", {}, Async, h::cloud_login),
+        make_command<>("cloud_logout", {}, Sync, h::cloud_logout),
+        make_command<>("cloud_account", {}, Async, h::cloud_account),
+        make_command<>("cloud_list_backups", {}, Async, h::cloud_list_backups),
+        make_command<Str>("cloud_backup", {"path"}, Async, h::cloud_backup),
+        make_command<Str, Str>("cloud_restore", {"blobName", "parent"}, Async, h::cloud_restore),
+        make_command<Str>("cloud_delete_backup", {"blobName"}, Async, h::cloud_delete_backup),
+
         make_command<>("app_version", {}, Async, [] { return Outcome(Reply::string(FV_VERSION)); }),
         platform_path_command("dialog_open", platform, false),
         platform_path_command("dialog_save", platform, true),

@@ -45,4 +45,13 @@ Outcome read_md_tree(std::string dir);
 Outcome export_workspace(std::string path, std::string dest);
 Outcome import_workspace(std::string zip_path, std::string parent);
 
+// Cloud account and backups
+Outcome cloud_login();
+Outcome cloud_logout();
+Outcome cloud_account();
+Outcome cloud_list_backups();
+Outcome cloud_backup(std::string path);
+Outcome cloud_restore(std::string blob_name, std::string parent);
+Outcome cloud_delete_backup(std::string blob_name);
+
 }  // namespace fv::commands::handlers

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "assets/embedded_assets.h"
+#include "cloud/backup/cloud_services.h"
 #include "assets/policy.h"
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
@@ -34,6 +35,9 @@ constexpr const char* kUsage =
     "  --token-file PATH  read the token from the first line of PATH; - reads standard input\n"
     "  --token T          take T as the token; other local users can read it in the process list,\n"
     "                     so prefer --token-file or the environment\n"
+    "  --cloud-config PATH  sign in and keep backups with the identity provider and backup service\n"
+    "                     named in this JSON file (authority, clientId, scope, apiBase) instead of\n"
+    "                     the build's; also taken from FV_SERVER_CLOUD_CONFIG\n"
     "  --help             show this text\n"
     "\n"
     "Without a token option the token comes from the environment variable FV_SERVER_TOKEN, and\n"
@@ -46,6 +50,7 @@ struct Options {
     int port = 0;
     std::string token;
     std::optional<std::filesystem::path> ui_dir;
+    std::optional<std::string> cloud_config;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -92,8 +97,15 @@ Options parse_options(int argc, char** argv) {
             if (options.token.empty()) usage_error("the token must not be empty");
         } else if (arg == "--ui") {
             options.ui_dir = value();
+        } else if (arg == "--cloud-config") {
+            options.cloud_config = value();
         } else {
             usage_error("unknown option " + arg);
+        }
+    }
+    if (!options.cloud_config) {
+        if (const char* env = std::getenv("FV_SERVER_CLOUD_CONFIG"); env != nullptr && *env != '\0') {
+            options.cloud_config = env;
         }
     }
     if (!token_given) {
@@ -132,6 +144,14 @@ bool same_secret(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
     Options options = parse_options(argc, argv);
     if (options.token.empty()) options.token = random_token();
+    if (options.cloud_config) {
+        std::ifstream in(*options.cloud_config);
+        if (!in) usage_error("cannot read the cloud settings " + *options.cloud_config + ": " + std::strerror(errno));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto config = fv::cloud::cloud_config_from_json(text);
+        if (!config) usage_error("invalid cloud settings in " + *options.cloud_config + ": " + config.error());
+        fv::cloud::configure_cloud(std::move(*config));
+    }
 
     fv::server::DialogQueue dialogs;
     fv::commands::Dispatcher dispatcher(fv::commands::command_table(dialogs));

@@ -348,6 +348,8 @@ function stop() {
     api.server.close();
     process.exit(0);
 }
+// Whatever ends the lab (even a crash of its own) ends the emulator it started.
+process.on('exit', () => { if (blobs.child.exitCode === null) blobs.child.kill('SIGTERM'); });
 process.on('SIGTERM', stop);
 process.on('SIGINT', stop);
 process.stdin.on('end', stop);
