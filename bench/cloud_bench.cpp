@@ -33,20 +33,13 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Peak resident set of this process in KiB; writing 5 to clear_refs starts a new peak.
-long peak_kib() {
+// A memory figure of this process from /proc/self/status in KiB: VmHWM is the peak resident set
+// (writing 5 to clear_refs starts a new peak), VmRSS the current one.
+long status_kib(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-long current_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
     }
     return -1;
 }
@@ -85,12 +78,12 @@ int main(int argc, char** argv) {
         if (!account) die("sign-in: " + account.error());
 
         std::filesystem::path zip = scratch / "export.zip";
-        long export_before = current_kib();
+        long export_before = status_kib("VmRSS");
         reset_peak();
         start = Clock::now();
         if (auto ok = fv::cloud::zip_workspace(workspace, zip); !ok) die("export: " + ok.error());
         exports.push_back(ms_since(start));
-        export_peak = std::max(export_peak, peak_kib() - export_before);
+        export_peak = std::max(export_peak, status_kib("VmHWM") - export_before);
         archive_bytes = std::filesystem::file_size(zip);
         std::filesystem::create_directories(scratch / "imports");
         start = Clock::now();
@@ -99,13 +92,13 @@ int main(int argc, char** argv) {
         if (!imported) die("import: " + imported.error());
         std::filesystem::remove_all(*imported);
 
-        long before = current_kib();
+        long before = status_kib("VmRSS");
         reset_peak();
         start = Clock::now();
         auto blob = cloud.backups->backup(workspace);
         backups.push_back(ms_since(start));
         if (!blob) die("backup: " + blob.error());
-        upload_peak = std::max(upload_peak, peak_kib() - before);
+        upload_peak = std::max(upload_peak, status_kib("VmHWM") - before);
 
         std::filesystem::create_directories(scratch / "restores");
         start = Clock::now();

@@ -39,17 +39,10 @@ std::vector<std::string> leftovers(const std::filesystem::path& tmp) {
     return names;
 }
 
-class BackupClientTest : public ::testing::Test {
+class BackupClientTest : public test::LabSuite {
   protected:
-    static void SetUpTestSuite() { s_lab = new CloudLab(); }
-    static void TearDownTestSuite() {
-        delete s_lab;
-        s_lab = nullptr;
-    }
-
     void SetUp() override {
-        if (!test::secret_service_running()) GTEST_SKIP() << "needs a private Secret Service (with-keyring.sh)";
-        if (!s_lab->running()) GTEST_SKIP() << s_lab->error();
+        if (!lab_ready()) GTEST_SKIP() << m_skip;
         // Temporary archives land in a folder of the test's own.
         std::filesystem::create_directories(m_temp / "tmp");
         const char* old = std::getenv("TMPDIR");
@@ -94,7 +87,6 @@ class BackupClientTest : public ::testing::Test {
         for (const auto& backup : list()) ASSERT_TRUE(m_client->delete_backup(backup.name));
     }
 
-    static CloudLab* s_lab;
     test::TempDir m_temp;
     std::optional<std::string> m_old_tmpdir;
     PlayedBrowser m_browser;
@@ -104,8 +96,6 @@ class BackupClientTest : public ::testing::Test {
     std::unique_ptr<BackupClient> m_client;
     std::filesystem::path m_workspace;
 };
-
-CloudLab* BackupClientTest::s_lab = nullptr;
 
 TEST_F(BackupClientTest, a_backup_can_be_listed_restored_and_deleted) {
     sign_in();

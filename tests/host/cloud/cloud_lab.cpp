@@ -12,6 +12,7 @@
 
 #include "cloud/http/http_client.h"
 #include "common/json.h"
+#include "test_support.h"
 
 extern char** environ;
 
@@ -123,6 +124,24 @@ int CloudLab::token_requests() {
     if (!response) return -1;
     auto document = json::parse(response->body);
     return document && document->root().is_array() ? static_cast<int>(document->root().size()) : -1;
+}
+
+bool install_default_browser(const std::filesystem::path& folder) {
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    if (data_home == nullptr || config_home == nullptr) return false;
+    std::filesystem::create_directories(std::filesystem::path(data_home) / "applications");
+    std::filesystem::create_directories(config_home);
+    std::filesystem::path script = folder / "browser.sh";
+    write_text(script, "#!/bin/sh\nexec curl -s -L -b '' -o /dev/null \"$1\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    write_text(std::filesystem::path(data_home) / "applications/fv-test-browser.desktop",
+               "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
+                   " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    write_text(std::filesystem::path(config_home) / "mimeapps.list",
+               "[Default Applications]\nx-scheme-handler/http=fv-test-browser.desktop\n"
+               "x-scheme-handler/https=fv-test-browser.desktop\n");
+    return true;
 }
 
 long follow(const std::string& url) {

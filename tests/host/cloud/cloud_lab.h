@@ -4,8 +4,10 @@
 // a backup service), started as a child process and stopped by its process id; and a browser that
 // the tests play: a real HTTP client with a cookie jar that follows the sign-in's redirects.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "cloud/signin/browser.h"
 #include "cloud/signin/cloud_config.h"
+#include "cloud_test_support.h"
 
 namespace fv::test {
 
@@ -66,6 +69,33 @@ class PlayedBrowser : public cloud::Browser {
     std::mutex m_mutex;
     std::vector<std::string> m_opened;
     std::vector<std::thread> m_threads;
+};
+
+// Makes a script in `folder` this session's default browser for http and https (through the
+// XDG_DATA_HOME and XDG_CONFIG_HOME that with-keyring.sh sets): it follows the URL with curl, as the
+// played browser does. False when those folders are not set.
+bool install_default_browser(const std::filesystem::path& folder);
+
+// A lab shared by the tests of one suite (starting it takes seconds).
+class LabSuite : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { s_lab = new CloudLab(); }
+    static void TearDownTestSuite() {
+        delete s_lab;
+        s_lab = nullptr;
+    }
+    // Skips the test unless the keyring and the lab are there.
+    bool lab_ready() {
+        if (!secret_service_running()) {
+            m_skip = "needs a private Secret Service (with-keyring.sh)";
+        } else if (!s_lab->running()) {
+            m_skip = s_lab->error();
+        }
+        return m_skip.empty();
+    }
+
+    static inline CloudLab* s_lab = nullptr;
+    std::string m_skip;
 };
 
 // A GET that follows redirects with a cookie jar; the final status, or -1 when it fails.

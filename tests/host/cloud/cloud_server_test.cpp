@@ -16,20 +16,7 @@ class CloudServerTest : public ::testing::Test {
     void SetUp() override {
         if (!secret_service_running()) GTEST_SKIP() << "needs a private Secret Service (with-keyring.sh)";
         if (!m_lab.running()) GTEST_SKIP() << m_lab.error();
-        const char* data_home = std::getenv("XDG_DATA_HOME");
-        const char* config_home = std::getenv("XDG_CONFIG_HOME");
-        if (data_home == nullptr || config_home == nullptr) GTEST_SKIP() << "needs with-keyring.sh's scratch home";
-        // The default browser of this session: a script that follows the sign-in's redirects.
-        std::filesystem::create_directories(std::filesystem::path(data_home) / "applications");
-        std::filesystem::create_directories(config_home);
-        std::filesystem::path script = m_temp / "browser.sh";
-        write_text(script, "#!/bin/sh\nexec curl -s -L -b '' -o /dev/null \"$1\"\n");
-        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        write_text(std::filesystem::path(data_home) / "applications/fv-test-browser.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
-                       " %u\nMimeType=x-scheme-handler/http;\n");
-        write_text(std::filesystem::path(config_home) / "mimeapps.list",
-                   "[Default Applications]\nx-scheme-handler/http=fv-test-browser.desktop\n");
+        if (!install_default_browser(m_temp.path())) GTEST_SKIP() << "needs with-keyring.sh's scratch home";
         auto config = m_lab.config();
         write_text(m_temp / "cloud.json", R"({"authority":)" + fv::test::quoted(config.authority) + R"(,"clientId":)" +
                                               fv::test::quoted(config.client_id) + R"(,"scope":)" +

@@ -28,17 +28,10 @@ using test::CloudLab;
 using test::CountingStore;
 using test::PlayedBrowser;
 
-class SignInTest : public ::testing::Test {
+class SignInTest : public test::LabSuite {
   protected:
-    static void SetUpTestSuite() { s_lab = new CloudLab(); }
-    static void TearDownTestSuite() {
-        delete s_lab;
-        s_lab = nullptr;
-    }
-
     void SetUp() override {
-        if (!test::secret_service_running()) GTEST_SKIP() << "needs a private Secret Service (with-keyring.sh)";
-        if (!s_lab->running()) GTEST_SKIP() << s_lab->error();
+        if (!lab_ready()) GTEST_SKIP() << m_skip;
         m_real = make_platform_store("Folvane Docs test");
         ASSERT_TRUE(m_real->remove(kVaultAccount));
         m_store = std::make_unique<CountingStore>(*m_real);
@@ -68,7 +61,6 @@ class SignInTest : public ::testing::Test {
     // A lab that died must not keep a test waiting for the browser's full five minutes.
     RedirectTiming m_timing{std::chrono::seconds(60)};
 
-    static CloudLab* s_lab;
     test::TempDir m_temp;
     PlayedBrowser m_browser;
     std::unique_ptr<CredentialStore> m_real;
@@ -76,8 +68,6 @@ class SignInTest : public ::testing::Test {
     std::unique_ptr<Vault> m_vault;
     std::unique_ptr<SignIn> m_signin;
 };
-
-CloudLab* SignInTest::s_lab = nullptr;
 
 std::map<std::string, std::string> query_of(const std::string& url, std::vector<std::string>* order = nullptr) {
     std::map<std::string, std::string> query;
@@ -388,20 +378,7 @@ TEST_F(SignInTest, a_stored_account_that_is_not_a_record_reads_as_signed_out) {
 
 // The system launcher (GIO) with this session's default browser set to a script that plays it.
 TEST_F(SignInTest, the_system_browser_launcher_opens_the_desktop_default_browser) {
-    const char* data_home = std::getenv("XDG_DATA_HOME");
-    const char* config_home = std::getenv("XDG_CONFIG_HOME");
-    if (data_home == nullptr || config_home == nullptr) GTEST_SKIP() << "needs with-keyring.sh's scratch home";
-    std::filesystem::create_directories(std::filesystem::path(data_home) / "applications");
-    std::filesystem::create_directories(config_home);
-    std::filesystem::path script = m_temp / "browser.sh";
-    test::write_text(script, "#!/bin/sh\nexec curl -s -L -b '' -o /dev/null \"$1\"\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    test::write_text(std::filesystem::path(data_home) / "applications/fv-test-browser.desktop",
-                     "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" + script.string() +
-                         " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
-    test::write_text(std::filesystem::path(config_home) / "mimeapps.list",
-                     "[Default Applications]\nx-scheme-handler/http=fv-test-browser.desktop\n"
-                     "x-scheme-handler/https=fv-test-browser.desktop\n");
+    if (!test::install_default_browser(m_temp.path())) GTEST_SKIP() << "needs with-keyring.sh's scratch home";
     auto system = make_system_browser();
     SignIn signin(s_lab->config(), *m_vault, *system);
     signin.set_lock_path(m_temp / "lock");
