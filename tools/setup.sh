@@ -51,7 +51,7 @@ echo "$node_bin" > .tools-node-path 2>/dev/null || true
 export PATH="$node_bin:$PATH"
 
 # --- npm modules -----------------------------------------------------------------------------
-for dir in ui tests/e2e; do
+for dir in ui tests/e2e tests/cloud; do
     [ -f "$dir/package-lock.json" ] || continue
     stamp="$dir/node_modules/.fv-lock"
     want=$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)

@@ -20,14 +20,17 @@ suite() {
     fi
 }
 
-host_tests() { ctest --test-dir "$build" --output-on-failure -j "$jobs"; }
+host_tests() { ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^cloud_'; }
+
+# Sign-in, vault and backups, in a private keyring against the loopback servers of tests/cloud.
+cloud_tests() { ctest --test-dir "$build" --output-on-failure -R '^cloud_'; }
 
 sanitized_host_tests() {
     cmake -S . -B build-asan -DFV_SANITIZE=ON -DFV_BUILD_APP=OFF -DFV_BUILD_BENCH=OFF \
         -DCMAKE_BUILD_TYPE=Debug >/dev/null &&
         cmake --build build-asan -j "$jobs" -- --no-print-directory >/dev/null &&
         ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-            ctest --test-dir build-asan --output-on-failure -j "$jobs"
+            ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^cloud_(vault|signin$|backup|server)'
 }
 
 fuzz() { if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh build-fuzz "${FUZZ_SECONDS:-30}"; fi; }
@@ -41,6 +44,7 @@ ui_tests() {
 e2e() { tests/e2e/run.sh "$build"; }
 
 suite "host tests" host_tests
+suite "cloud tests" cloud_tests
 suite "interface unit tests" ui_tests
 suite "end-to-end tests" e2e
 suite "host tests under ASan and UBSan" sanitized_host_tests

@@ -42,6 +42,15 @@ Outcome read_md_tree(std::string dir);
 Outcome export_workspace(std::string path, std::string dest);
 Outcome import_workspace(std::string zip_path, std::string parent);
 
+// Cloud account and backups
+Outcome cloud_login();
+Outcome cloud_logout();
+Outcome cloud_account();
+Outcome cloud_list_backups();
+Outcome cloud_backup(std::string path);
+Outcome cloud_restore(std::string blob_name, std::string parent);
+Outcome cloud_delete_backup(std::string blob_name);
+
 // Window and application
 Outcome app_version();
 void dialog_open(Platform& platform, DialogOptions options, Done done);
@@ -85,6 +94,15 @@ inline std::vector<Command> declared_commands(Platform& platform) {
         // Workspace archive
         make_command<std::string, std::string>("export_workspace", {"path", "dest"}, Execution::Sync, h::export_workspace),
         make_command<std::string, std::string>("import_workspace", {"zipPath", "parent"}, Execution::Sync, h::import_workspace),
+
+        // Cloud account and backups
+        make_command<>("cloud_login", {}, Execution::Async, h::cloud_login),
+        make_command<>("cloud_logout", {}, Execution::Sync, h::cloud_logout),
+        make_command<>("cloud_account", {}, Execution::Async, h::cloud_account),
+        make_command<>("cloud_list_backups", {}, Execution::Async, h::cloud_list_backups),
+        make_command<std::string>("cloud_backup", {"path"}, Execution::Async, h::cloud_backup),
+        make_command<std::string, std::string>("cloud_restore", {"blobName", "parent"}, Execution::Async, h::cloud_restore),
+        make_command<std::string>("cloud_delete_backup", {"blobName"}, Execution::Async, h::cloud_delete_backup),
 
         // Window and application
         make_command<>("app_version", {}, Execution::Async, h::app_version),

@@ -16,6 +16,7 @@
 
 #include "channel/answer.h"
 #include "channel/scripted_dialogs.h"
+#include "cloud/backup/cloud_services.h"
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
 #include "common/json.h"
@@ -33,6 +34,9 @@ constexpr const char* kUsage =
     "  --token-file PATH  read the token from the first line of PATH; - reads standard input\n"
     "  --token T          take T as the token; other local users can read it in the process list,\n"
     "                     so prefer --token-file or the environment\n"
+    "  --cloud-config PATH  sign in and keep backups with the identity provider and backup service\n"
+    "                     named in this JSON file (authority, clientId, scope, apiBase) instead of\n"
+    "                     the build's; also taken from FV_SERVER_CLOUD_CONFIG\n"
     "  --help             show this text\n"
     "\n"
     "Without a token option the token comes from the environment variable FV_SERVER_TOKEN, and\n"
@@ -45,6 +49,7 @@ struct Options {
     int port = 0;
     std::string token;
     std::optional<std::filesystem::path> ui_dir;
+    std::optional<std::string> cloud_config;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -91,8 +96,15 @@ Options parse_options(int argc, char** argv) {
             if (options.token.empty()) usage_error("the token must not be empty");
         } else if (arg == "--ui") {
             options.ui_dir = value();
+        } else if (arg == "--cloud-config") {
+            options.cloud_config = value();
         } else {
             usage_error("unknown option " + arg);
+        }
+    }
+    if (!options.cloud_config) {
+        if (const char* env = std::getenv("FV_SERVER_CLOUD_CONFIG"); env != nullptr && *env != '\0') {
+            options.cloud_config = env;
         }
     }
     if (!token_given) {
@@ -137,6 +149,14 @@ bool same_secret(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
     Options options = parse_options(argc, argv);
     if (options.token.empty()) options.token = random_token();
+    if (options.cloud_config) {
+        std::ifstream in(*options.cloud_config);
+        if (!in) usage_error("cannot read the cloud settings " + *options.cloud_config + ": " + std::strerror(errno));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        auto config = fv::cloud::cloud_config_from_json(text);
+        if (!config) usage_error("invalid cloud settings in " + *options.cloud_config + ": " + config.error());
+        fv::cloud::configure_cloud(std::move(*config));
+    }
 
     // Dialogs never open here: they take the answers a test gives through FV_DIALOG_ANSWERS, as in
     // the desktop app under automation, or through the test endpoint below.

@@ -3,7 +3,7 @@
 // their wire keys and answering the command's result.
 
 import { invoke } from "./host";
-import type { DialogOptions, ExportFile, IndexCheck, Manifest, ManifestSaveAnswer, MdEntry, SearchHit } from "./wireTypes";
+import type { CloudAccount, CloudBackup, DialogOptions, ExportFile, IndexCheck, Manifest, ManifestSaveAnswer, MdEntry, SearchHit } from "./wireTypes";
 
 export interface CommandArgs {
   open_workspace: { path: string };
@@ -26,6 +26,13 @@ export interface CommandArgs {
   read_md_tree: { dir: string };
   export_workspace: { path: string; dest: string };
   import_workspace: { zipPath: string; parent: string };
+  cloud_login: Record<string, never>;
+  cloud_logout: Record<string, never>;
+  cloud_account: Record<string, never>;
+  cloud_list_backups: Record<string, never>;
+  cloud_backup: { path: string };
+  cloud_restore: { blobName: string; parent: string };
+  cloud_delete_backup: { blobName: string };
   app_version: Record<string, never>;
   dialog_open: { options: DialogOptions };
   dialog_save: { options: DialogOptions };
@@ -53,6 +60,13 @@ export interface CommandResults {
   read_md_tree: MdEntry[];
   export_workspace: null;
   import_workspace: string;
+  cloud_login: CloudAccount;
+  cloud_logout: null;
+  cloud_account: CloudAccount | null;
+  cloud_list_backups: CloudBackup[];
+  cloud_backup: string;
+  cloud_restore: string;
+  cloud_delete_backup: null;
   app_version: string;
   dialog_open: string | null;
   dialog_save: string | null;
@@ -90,6 +104,13 @@ export const commandShapes: Record<CommandName, CommandShape> = {
   read_md_tree: { args: [{ key: "dir", type: "string" }], result: "json", runsOn: "worker" },
   export_workspace: { args: [{ key: "path", type: "string" }, { key: "dest", type: "string" }], result: "null", runsOn: "worker" },
   import_workspace: { args: [{ key: "zipPath", type: "string" }, { key: "parent", type: "string" }], result: "json", runsOn: "worker" },
+  cloud_login: { args: [], result: "json", runsOn: "pool" },
+  cloud_logout: { args: [], result: "null", runsOn: "worker" },
+  cloud_account: { args: [], result: "json", runsOn: "pool" },
+  cloud_list_backups: { args: [], result: "json", runsOn: "pool" },
+  cloud_backup: { args: [{ key: "path", type: "string" }], result: "json", runsOn: "pool" },
+  cloud_restore: { args: [{ key: "blobName", type: "string" }, { key: "parent", type: "string" }], result: "json", runsOn: "pool" },
+  cloud_delete_backup: { args: [{ key: "blobName", type: "string" }], result: "null", runsOn: "pool" },
   app_version: { args: [], result: "json", runsOn: "pool" },
   dialog_open: { args: [{ key: "options", type: "DialogOptions" }], result: "json", runsOn: "window" },
   dialog_save: { args: [{ key: "options", type: "DialogOptions" }], result: "json", runsOn: "window" },
@@ -126,6 +147,15 @@ export const commands = {
   // Workspace archive
   exportWorkspace: (args: CommandArgs["export_workspace"]) => invoke<null>("export_workspace", args),
   importWorkspace: (args: CommandArgs["import_workspace"]) => invoke<string>("import_workspace", args),
+
+  // Cloud account and backups
+  cloudLogin: () => invoke<CloudAccount>("cloud_login"),
+  cloudLogout: () => invoke<null>("cloud_logout"),
+  cloudAccount: () => invoke<CloudAccount | null>("cloud_account"),
+  cloudListBackups: () => invoke<CloudBackup[]>("cloud_list_backups"),
+  cloudBackup: (args: CommandArgs["cloud_backup"]) => invoke<string>("cloud_backup", args),
+  cloudRestore: (args: CommandArgs["cloud_restore"]) => invoke<string>("cloud_restore", args),
+  cloudDeleteBackup: (args: CommandArgs["cloud_delete_backup"]) => invoke<null>("cloud_delete_backup", args),
 
   // Window and application
   appVersion: () => invoke<string>("app_version"),

@@ -72,3 +72,18 @@ export interface DialogOptions {
   defaultPath?: string;
   filters?: DialogFilter[];
 }
+
+/** The signed-in account, as the sign-in and the account query answer it. */
+export interface CloudAccount {
+  name: string;
+  email: string;
+}
+
+/** One backup in the service's list; `name` is its identity there. */
+export interface CloudBackup {
+  name: string;
+  /** Bytes. */
+  size: number;
+  /** A timestamp as the service gives it; the interface parses it as a date. */
+  lastModified: string;
+}
