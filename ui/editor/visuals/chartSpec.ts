@@ -45,6 +45,7 @@ export function parseSpecLoose(text: unknown): ChartSpec | undefined {
   try {
     parsed = JSON.parse(text);
   } catch {
+    // Text that isn't JSON is simply not a chart: the caller falls back to the default chart.
     return undefined;
   }
   if (!isObject(parsed) || typeof parsed.type !== "string" || parsed.type === "") return undefined;

@@ -60,6 +60,7 @@ export function normalizeColor(color: string): string {
     const [r, g, b] = canvasContext.getImageData(0, 0, 1, 1).data;
     return `rgb(${r}, ${g}, ${b})`;
   } catch {
+    // Without a canvas to read the colour back from, the renderer gets the text as written.
     return color;
   }
 }
