@@ -134,6 +134,22 @@ describe("a render given up for a newer text", () => {
     expect(await render("graph TD; B-->C")).toContain("<g");
   });
 
+  it("lets the next diagram through when a given-up render never finishes", async () => {
+    const { renderer, calls } = stubRenderer();
+    const render = createDiagramRenderer(async () => renderer);
+    const plainRender = renderer.render;
+    const superseded = new AbortController();
+    // The renderer's step waits for ever once its box has left the page.
+    renderer.render = (id, text) => {
+      calls.rendered.push([id, text]);
+      superseded.abort();
+      return new Promise(() => {});
+    };
+    await expect(render("graph TD; A-->B", superseded.signal)).rejects.toBeInstanceOf(RenderSuperseded);
+    renderer.render = plainRender;
+    expect(await render("graph TD; B-->C")).toContain("<g");
+  });
+
   it("draws in a box of its own that leaves the page when the render is given up, and after every render", async () => {
     const { renderer, calls } = stubRenderer();
     const render = createDiagramRenderer(async () => renderer);

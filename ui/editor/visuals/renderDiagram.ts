@@ -125,16 +125,25 @@ export function createDiagramRenderer(
     const box = renderSandbox().appendChild(document.createElement("div"));
     const detach = () => box.remove();
     signal?.addEventListener("abort", detach);
+    // A step of the renderer that never finishes once its box is gone must not hold up
+    // every later diagram behind it in the queue: a given-up render ends when it is given up.
+    let giveUp: (reason: RenderSuperseded) => void = () => {};
+    const givenUp = new Promise<never>((_, reject) => (giveUp = reject));
+    givenUp.catch(() => {});
+    const onAbort = () => giveUp(new RenderSuperseded());
+    signal?.addEventListener("abort", onAbort);
+    const draw = async () => (await Promise.race([renderer.render(`fv-mmd-${++counter}`, source, box), givenUp])).svg;
     try {
-      let { svg } = await renderer.render(`fv-mmd-${++counter}`, source, box);
+      let svg = await draw();
       // Some diagrams come back empty when the renderer's fonts were not measured yet; a second pass draws them.
       if (!svg.includes("<g")) {
         await goOn();
-        svg = (await renderer.render(`fv-mmd-${++counter}`, source, box)).svg;
+        svg = await draw();
       }
       if (signal?.aborted) throw new RenderSuperseded();
       return withoutEmbeddedContent(svg);
     } finally {
+      signal?.removeEventListener("abort", onAbort);
       signal?.removeEventListener("abort", detach);
       detach();
     }
@@ -142,6 +151,7 @@ export function createDiagramRenderer(
 
   return (source, signal) => {
     const result = queue.then(() => renderNow(source, signal));
+    // The caller gets this render's failure; the queue only needs to know it has ended.
     queue = result.catch(() => undefined);
     return result;
   };
