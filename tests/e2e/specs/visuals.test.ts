@@ -48,10 +48,18 @@ async function openPage(dir: string) {
   await app.answerDialog(dir);
   await app.click('[data-testid="topbar-file"]');
   await app.click('[data-testid="file-open-workspace"]');
-  await app.waitForText('[data-testid="workspace-name"]', dir.split("/").pop()!);
+  await until("the workspace open", async () => (await openWorkspacePath()) === dir);
   await app.click('[data-testid="tree-row"][data-id="v"]');
   await app.element(".bn-editor");
 }
+
+/**
+ * The workspace the shell has switched to: the newest of the recent workspaces, recorded as the
+ * new tree replaces the old. (The remembered last workspace is written before the folder is even
+ * read, and the workspace's name can't tell two folders of the same name apart.)
+ */
+const openWorkspacePath = () =>
+  app.session.execute<string | undefined>(`return JSON.parse(localStorage.getItem("fv2:workspaces") ?? "[]")[0]?.path`);
 
 /** Whether the block with this id shows a drawn picture (the diagram's SVG, or the chart's). */
 const drawn = (id: string) =>
@@ -82,7 +90,7 @@ describe(`visual blocks in a workspace (${engine})`, () => {
     await app.click('[data-testid="topbar-file"]');
     await app.click('[data-testid="file-import-workspace"]');
     const opened = await until("the imported folder to be the open one", async () => {
-      const path = await app.session.execute<string>(`return localStorage.getItem("fv2:workspace")`);
+      const path = await openWorkspacePath();
       return path?.startsWith(into) ? path : undefined;
     });
     // The visuals' page is opened from the new tree, once that has replaced the old one.
