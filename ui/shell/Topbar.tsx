@@ -63,7 +63,7 @@ export function Topbar(props: TopbarProps) {
   );
 
   const item = (label: string, action: () => void, testId: string, disabled = false) => (
-    <button type="button" role="menuitem" className="fv-menu-item" data-testid={testId} disabled={disabled} onClick={choose(action)}>
+    <button key={testId} type="button" role="menuitem" className="fv-menu-item" data-testid={testId} disabled={disabled} onClick={choose(action)}>
       {label}
     </button>
   );
