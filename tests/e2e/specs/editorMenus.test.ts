@@ -41,6 +41,8 @@ describe("the page editor's selection and menus", () => {
         { id: "chart", type: "chart" },
       ],
     });
+    // A chart starts as a plain box and draws once near the view: click the drawn chart.
+    await app.element('[data-id="chart"] .fv-chart-host svg');
     await app.click('[data-id="chart"] .fv-chart-host');
     await new Promise((resolve) => setTimeout(resolve, 300));
     expect(await app.session.findAll(".bn-formatting-toolbar")).toHaveLength(0);
