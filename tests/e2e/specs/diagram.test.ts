@@ -1,14 +1,12 @@
 // Diagram blocks in the real app: what they draw, how their editor stores the
 // source in the workspace folder, and what a hostile source can't do.
 
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { DIAGRAM_TEMPLATES } from "../../../ui/editor/visuals/diagramTemplates";
 import { App } from "../harness/app";
 import { until } from "../harness/processes";
+import { openPage as openDiagramPage, openWorkspace, storedPage, writeWorkspace } from "../harness/workspacePages";
 
 const BACKSPACE = "\uE003";
 const CONTROL = "\uE009";
@@ -23,20 +21,10 @@ type Block = { id: string; type: string; props?: Record<string, unknown>; conten
 const paragraph = (id: string, text: string): Block => ({ id, type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
 const diagram = (id: string, source: string): Block => ({ id, type: "diagram", props: { source }, children: [] });
 
-const folders: string[] = [];
-let made = 0;
-/** A workspace holding one page "d" with these blocks. */
-function workspace(blocks: Block[]): string {
-  const dir = join(mkdtempSync(join(tmpdir(), "fv-diagram-")), `diagrams${++made}`);
-  folders.push(dir);
-  mkdirSync(join(dir, "pages"), { recursive: true });
-  const pages = [{ id: "d", title: "Diagrams", kind: "page", children: [] }];
-  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
-  writeFileSync(join(dir, "pages", "d.json"), JSON.stringify(blocks));
-  return dir;
-}
+/** The one page of each diagram workspace. */
+const PAGES = [{ id: "d", title: "Diagrams" }];
 
-const storedBlocks = (dir: string): Block[] => JSON.parse(readFileSync(join(dir, "pages", "d.json"), "utf8"));
+const storedBlocks = (dir: string): Block[] => storedPage<Block[]>(dir, "d") ?? [];
 
 let app: App;
 
@@ -46,17 +34,13 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await app?.quit();
-  for (const dir of folders) rmSync(dir, { recursive: true, force: true });
 });
 
+/** A workspace holding one page "d" with these blocks, open on that page. */
 async function openPage(blocks: Block[]): Promise<string> {
-  const dir = workspace(blocks);
-  await app.answerDialog(dir);
-  await app.click('[data-testid="topbar-file"]');
-  await app.click('[data-testid="file-open-workspace"]');
-  await app.waitForText('[data-testid="workspace-name"]', dir.split("/").pop()!);
-  await app.click('[data-testid="tree-row"][data-id="d"]');
-  await app.element(".bn-editor");
+  const dir = writeWorkspace(app, { d: blocks }, { pages: PAGES });
+  await openWorkspace(app, dir);
+  await openDiagramPage(app, "d");
   return dir;
 }
 
