@@ -120,18 +120,18 @@ export function createDiagramRenderer(
     renderer.initialize(diagramConfig());
     await renderer.parse(source);
     await goOn();
-    // The renderer's own steps can't be stopped, but once its box is out of the page
-    // they measure nothing and finish at once, so an abandoned render gives way quickly.
+    // The renderer's own steps can't be stopped, but once its box is out of the page they
+    // measure nothing and finish at once; and a step that never finishes must not hold up
+    // every later diagram in the queue, so a given-up render ends the moment it is given up.
     const box = renderSandbox().appendChild(document.createElement("div"));
-    const detach = () => box.remove();
-    signal?.addEventListener("abort", detach);
-    // A step of the renderer that never finishes once its box is gone must not hold up
-    // every later diagram behind it in the queue: a given-up render ends when it is given up.
-    let giveUp: (reason: RenderSuperseded) => void = () => {};
-    const givenUp = new Promise<never>((_, reject) => (giveUp = reject));
+    let giveUp = () => {};
+    const givenUp = new Promise<never>((_, reject) => (giveUp = () => reject(new RenderSuperseded())));
     givenUp.catch(() => {});
-    const onAbort = () => giveUp(new RenderSuperseded());
-    signal?.addEventListener("abort", onAbort);
+    const abandon = () => {
+      box.remove();
+      giveUp();
+    };
+    signal?.addEventListener("abort", abandon);
     const draw = async () => (await Promise.race([renderer.render(`fv-mmd-${++counter}`, source, box), givenUp])).svg;
     try {
       let svg = await draw();
@@ -143,9 +143,8 @@ export function createDiagramRenderer(
       if (signal?.aborted) throw new RenderSuperseded();
       return withoutEmbeddedContent(svg);
     } finally {
-      signal?.removeEventListener("abort", onAbort);
-      signal?.removeEventListener("abort", detach);
-      detach();
+      signal?.removeEventListener("abort", abandon);
+      box.remove();
     }
   }
 
