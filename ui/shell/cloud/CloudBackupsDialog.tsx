@@ -183,7 +183,7 @@ export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: Cloud
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div className="fv-cloud-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} aria-busy={disabled}>
+      <div className="fv-confirm fv-cloud-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} aria-busy={disabled}>
         <button type="button" className="fv-icon-button fv-cloud-x" aria-label={t("common.close")} onClick={onClose}>
           <CloseIcon />
         </button>
