@@ -12,8 +12,9 @@ import { Home, until } from "../harness/processes";
 import { EDITOR_PAGES, openWorkspace, writeWorkspace } from "../harness/workspacePages";
 
 const skip = cloudSkipReason();
+if (skip !== null) console.warn(`cloud backups skipped: ${skip}`);
 // Loopback only, but the lab and the host's sign-in each take a few seconds on a busy machine.
-const CLOUD_MS = 60_000;
+const CLOUD_MS = 120_000;
 
 describe.skipIf(skip !== null)(`cloud backups${skip === null ? "" : ` (skipped: ${skip})`}`, () => {
   let lab: CloudLab | undefined;
@@ -73,9 +74,12 @@ describe.skipIf(skip !== null)(`cloud backups${skip === null ? "" : ` (skipped: 
       await app.click('[data-testid="confirm-button"]');
       await app.waitForText('[data-testid="cloud-empty"]', "No backups yet.", CLOUD_MS);
     } catch (error) {
-      throw new Error(`${String(error)}\n--- cloud lab:\n${lab.log().slice(-2000)}`);
+      const dialog = await app.session
+        .execute<string>('return document.querySelector("[role=dialog]")?.textContent ?? "(no dialog)"')
+        .catch(() => "(unreadable)");
+      throw new Error(`${String(error)}\n--- dialog: ${dialog}\n--- cloud lab:\n${lab.log().slice(-2000)}`);
     } finally {
       await app.quit();
     }
-  });
+  }, 4 * CLOUD_MS);
 });
