@@ -240,6 +240,18 @@ describe("the cloud backups dialog, signed in", () => {
     ]);
   });
 
+  it("leaves the window alone when the dialog was closed before a restore finished", async () => {
+    const { onRestored } = await openSignedIn([entry("x/1_Notes.zip")]);
+    host.dialogAnswers.push({ json: "/home/ana/Restored" });
+    const release = hold("cloud_restore");
+    fireEvent.click(button("cloud-restore"));
+    await waitFor(() => expect(sent("cloud_restore")).toHaveLength(1));
+    cleanup();
+    release();
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(onRestored).not.toHaveBeenCalled();
+  });
+
   it("shows a failed restore and stays open", async () => {
     const { onRestored } = await openSignedIn([entry("x/1_Notes.zip")]);
     host.dialogAnswers.push({ json: "/home/ana/Restored" });
