@@ -11,6 +11,12 @@ fi
 status=0
 for engine in webkit chromium; do
     echo "--- end-to-end in $engine"
-    FV_E2E_ENGINE=$engine npx vitest run || status=1
+    wrap=()
+    # Chromium meets the cloud lab through the host server, whose sign-in keeps its secrets in a
+    # private keyring; Chromium runs headless, so the display that keyring session drops is not missed.
+    if [ "$engine" = chromium ] && [ -z "${FV_TEST_SECRET_SERVICE:-}" ] && command -v gnome-keyring-daemon >/dev/null; then
+        wrap=("$here/../cloud/with-keyring.sh")
+    fi
+    FV_E2E_ENGINE=$engine "${wrap[@]}" npx vitest run || status=1
 done
 exit $status

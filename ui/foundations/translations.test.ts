@@ -39,7 +39,7 @@ const KEYS_BY_GROUP: Record<string, string> = {
   cloud:
     "title signInPitch waitingForBrowser signIn signedInAs refreshList backupTooltip openWorkspaceFirst uploading " +
     "backupNow noBackups restoreTooltip restore deleteTooltip deleteTitle deleteMessage deleteForever " +
-    "chooseRestoreFolder sizeMB sizeKB",
+    "chooseRestoreFolder sizeMB sizeKB restoring deleting",
   hint: "info success warning danger changeStyle",
   toolbar: "superscript subscript",
   code: "showLineNumbers hideLineNumbers",

@@ -8,6 +8,7 @@ import { LanguageContext } from "../foundations/LanguageContext";
 import { loadSettings, type Settings } from "../foundations/settings";
 import { resolveLanguage, setCurrentLanguage } from "../foundations/translate";
 import { useAppliedSettings, useSettings } from "../foundations/useSettings";
+import { CloudBackupsDialog } from "./cloud/CloudBackupsDialog";
 import { MainArea } from "./MainArea";
 import { markdownActions } from "./markdownActions";
 import { derivePages } from "./pageLinks";
@@ -28,9 +29,6 @@ export interface AppProps {
   /** The page editor; tests may give a plainer one. */
   pageEditor?: ComponentType<PageEditorProps>;
 }
-
-// Cloud backups arrive later; until then the entry point says so instead of doing nothing.
-const NOT_YET = "not available yet";
 
 /** The window's full-screen state, which only macOS reports; re-read after every resize. */
 function useFullscreen(): boolean {
@@ -90,7 +88,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
   const tags = useMemo(() => countTags(state.manifest?.pages ?? []), [state.manifest]);
   const pageCount = useMemo(() => flattenPages(state.manifest?.pages ?? []).length, [state.manifest]);
 
-  const notYet = () => controller.fail(NOT_YET);
+  const [cloudOpen, setCloudOpen] = useState(false);
   const actions: MenuActions = {
     hasWorkspace: state.path !== null,
     sidebarCollapsed: settings.sidebarCollapsed,
@@ -134,7 +132,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
           onOpenWorkspace={controller.chooseWorkspace}
           onImportWorkspace={controller.importWorkspace}
           onExportWorkspace={controller.exportWorkspace}
-          onCloudBackups={notYet}
+          onCloudBackups={() => setCloudOpen(true)}
           onImportFile={actions.importFile}
           onOpenSettings={dialogs.openSettings}
         />
@@ -159,6 +157,17 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
             pageEditor={pageEditor}
           />
         </div>
+        {cloudOpen && (
+          <CloudBackupsDialog
+            workspacePath={state.path}
+            onRestored={(path) => {
+              setCloudOpen(false);
+              // Remembered as the workspace to reopen, like any folder the user opens.
+              void controller.switchWorkspace(path);
+            }}
+            onClose={() => setCloudOpen(false)}
+          />
+        )}
         <DialogHost dialogs={dialogs} settings={settings} onSettingsChange={updateSettings} />
         <ContextMenuHost />
       </DialogsContext.Provider>

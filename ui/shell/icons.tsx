@@ -3,7 +3,7 @@
 
 import type { ReactNode } from "react";
 
-function Glyph({ children, size = 15 }: { children: ReactNode; size?: number }) {
+export function Glyph({ children, size = 15 }: { children: ReactNode; size?: number }) {
   return (
     <svg
       className="fv-glyph"

@@ -22,12 +22,13 @@ export class App {
     private readonly answerFile: string,
   ) {}
 
-  static async launch(options: { home?: Home } = {}): Promise<App> {
+  /** `env` adds to the host's environment, e.g. settings only a test gives. */
+  static async launch(options: { home?: Home; env?: NodeJS.ProcessEnv } = {}): Promise<App> {
     const home = options.home ?? new Home();
     // Both engines' hosts answer native dialogs from this file, one answer a line.
     const answerFile = join(home.path, "dialog-answers");
     writeFileSync(answerFile, "");
-    const env = { ...home.env, FV_DIALOG_ANSWERS: answerFile };
+    const env = { ...home.env, ...options.env, FV_DIALOG_ANSWERS: answerFile };
     const port = await freePort();
     if (engine === "webkit") {
       const driver = Process.start("WebKitWebDriver", [`--port=${port}`], env);

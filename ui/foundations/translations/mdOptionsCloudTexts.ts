@@ -30,6 +30,8 @@ const en = {
   "cloud.chooseRestoreFolder": "Choose where to put the restored workspace",
   "cloud.sizeMB": "{n} MB",
   "cloud.sizeKB": "{n} KB",
+  "cloud.restoring": "Restoring…",
+  "cloud.deleting": "Deleting…",
 };
 
 const de: Record<keyof typeof en, string> = {
@@ -64,6 +66,8 @@ const de: Record<keyof typeof en, string> = {
   "cloud.chooseRestoreFolder": "Wähle, wohin der wiederhergestellte Arbeitsbereich soll",
   "cloud.sizeMB": "{n} MB",
   "cloud.sizeKB": "{n} KB",
+  "cloud.restoring": "Wird wiederhergestellt…",
+  "cloud.deleting": "Wird gelöscht…",
 };
 
 export const mdOptionsCloudTexts = { en, de };
