@@ -136,7 +136,7 @@ describe("collecting notices", () => {
     });
     const run = () => collectNotices(names.map(root), { ...options, generatedAt: "2026-01-02" });
     if (fault === null) {
-      const bare = run().packages.find((p: { name: string }) => p.name === "bare");
+      const bare = run().packages.find((p) => p.name === "bare");
       expect(bare).toMatchObject({ textId: null, license: "BSD-2-Clause" });
     } else {
       expect(run).toThrow(fault);
@@ -153,7 +153,7 @@ describe("collecting notices", () => {
       "node_modules/c/LICENSE": "c",
     });
     const notices = collectNotices(["a", "b", "c"].map(root), { licenseOf: { c: "MIT" }, generatedAt: "" });
-    expect(notices.packages.map((p: { license: string }) => p.license)).toEqual(["MIT", "(MIT OR GPL-2.0)", "MIT"]);
+    expect(notices.packages.map((p) => p.license)).toEqual(["MIT", "(MIT OR GPL-2.0)", "MIT"]);
   });
 
   it("finds the package a bundled file belongs to", () => {
