@@ -4,6 +4,7 @@
 // read fails the step with its name, so the list never ships with a hole.
 //
 // usage: hostNotices.mjs --files LIST --out FILE [--npm FILE] [--license PACKAGE=EXPRESSION...]
+//        [--doc-root DIR] (where the copyright files are; /usr/share/doc)
 // --license gives the licence of a package whose copyright file is free-form and names none; it is
 // refused for a file that names its own, so a stale entry cannot hide a change.
 import { execFileSync } from "node:child_process";
@@ -150,7 +151,7 @@ function main(argv) {
   if (!listFile || !outFile) throw new Error("usage: hostNotices.mjs --files LIST --out FILE [--npm FILE] [--license P=E]");
   const files = readFileSync(listFile, "utf8").split("\n").map((line) => line.trim()).filter(Boolean);
   const owners = packagesOwning(files);
-  const host = debianNotices([...owners.values()], { licenseOf });
+  const host = debianNotices([...owners.values()], { licenseOf, docRoot: option("--doc-root") ?? "/usr/share/doc" });
   const npm = npmFile && existsSync(npmFile) ? JSON.parse(readFileSync(npmFile, "utf8")) : null;
   const merged = mergeNotices(npm, host, buildDate());
   mkdirSync(dirname(outFile), { recursive: true });

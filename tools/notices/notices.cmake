@@ -172,3 +172,7 @@ else()
   message(WARNING "node not found: the component notices list only the interface's packages")
   set(FV_NOTICES_FILE)
 endif()
+
+if(FV_NODE AND FV_BUILD_TESTS)
+  add_test(NAME component_notices_of_the_host COMMAND ${FV_NODE} --test ${CMAKE_SOURCE_DIR}/tools/notices/hostNotices.test.mjs)
+endif()
