@@ -47,15 +47,21 @@ async function buildNotices(options: Parameters<typeof componentNotices>[0] = {}
 }
 
 // A small app: one package imported directly, one only through a lazily loaded chunk, a style sheet
-// with a font, a package whose import is shaken out, and a nested second version of a package.
+// with a font, a font the app's own style sheet takes from a package, a package whose import is
+// shaken out, and a nested second version of a package.
 const APP = {
   "main.js": [
     'import { alpha } from "alpha";',
     'import { unused } from "shaken";',
     'import "@fonts/face/face.css";',
+    'import "./style.css";',
     "console.log(alpha());",
     'document.onclick = () => import("lazy").then((m) => console.log(m.lazy()));',
   ].join("\n"),
+  "style.css": '@font-face { font-family: Icons; src: url("./node_modules/icons/icons.woff2") format("woff2"); }',
+  "node_modules/icons/package.json": pkg("icons", { license: "OFL-1.1" }),
+  "node_modules/icons/icons.woff2": "y".repeat(8000),
+  "node_modules/icons/LICENSE.txt": "SIL Open Font License\n",
   "node_modules/alpha/package.json": pkg("alpha", { license: "MIT", repository: { url: "git+https://example.org/alpha.git" } }),
   "node_modules/alpha/index.js": 'import { inner } from "lazy"; export const alpha = () => "alpha" + inner();',
   "node_modules/alpha/LICENSE": MIT,
@@ -82,6 +88,7 @@ describe("component notices of a real build", () => {
     expect(notices.packages.map((p) => `${p.name}@${p.version}`)).toEqual([
       "@fonts/face@1.0.0",
       "alpha@1.0.0",
+      "icons@1.0.0",
       "lazy@0.9.0",
       "lazy@1.0.0",
     ]);
