@@ -1,6 +1,8 @@
 // Packs a folder into one blob of individually zlib-compressed files for the executables to carry.
 // Layout: "FVUI", u32 count, then per file: u32 name length, name, u32 size, u32 packed size, data.
 // A missing folder packs a single placeholder page, so the host builds before the interface has.
+// Each further NAME=FILE argument packs FILE under NAME, in place of a file of that name in the
+// folder: the build adds what only it knows (the host's part of the component notices).
 
 #include <zlib.h>
 
@@ -36,8 +38,8 @@ std::string compress_text(const std::string& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: fv-embed DIR OUT\n";
+    if (argc < 3) {
+        std::cerr << "usage: fv-embed DIR OUT [NAME=FILE...]\n";
         return 2;
     }
     fs::path root = argv[1];
@@ -55,6 +57,20 @@ int main(int argc, char** argv) {
         files.emplace_back("index.html",
                            "<!doctype html><html><head><meta charset=\"utf-8\"><title>Folvane Docs</title></head>"
                            "<body><p>The interface has not been built. Run <code>make run</code>.</p></body></html>");
+    }
+    for (int i = 3; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto eq = arg.find('=');
+        std::ifstream in(arg.substr(eq == std::string::npos ? 0 : eq + 1), std::ios::binary);
+        if (eq == std::string::npos || eq == 0 || !in) {
+            std::cerr << "fv-embed: cannot read " << arg << "\n";
+            return 1;
+        }
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        std::string name = arg.substr(0, eq);
+        std::erase_if(files, [&](const auto& file) { return file.first == name; });
+        files.emplace_back(name, buffer.str());
     }
     std::sort(files.begin(), files.end());
     std::string blob = "FVUI";

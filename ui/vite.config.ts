@@ -1,6 +1,7 @@
 import react from "@vitejs/plugin-react";
 import type { Plugin } from "vite";
 import { defineConfig } from "vitest/config";
+import { componentNotices } from "./tools/notices/noticesPlugin.mjs";
 
 // FV_SERVER names a running folvane-docs-server for `npm run dev`, either as its
 // bare address or as the whole first line it prints (address plus ?token=...).
@@ -38,7 +39,14 @@ export default defineConfig({
   // Relative asset URLs: the same build is served from the app's own scheme and
   // from the host server's loopback address.
   base: "./",
-  plugins: [react(), woff2Only()],
+  plugins: [
+    react(),
+    woff2Only(),
+    componentNotices({
+      // Checked by hand: its package.json states no licence, its licence file is the MIT licence.
+      licenseOf: { khroma: "MIT" },
+    }),
+  ],
   build: {
     outDir: "dist",
     emptyOutDir: true,
