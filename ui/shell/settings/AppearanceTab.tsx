@@ -15,7 +15,7 @@ import {
 } from "../../foundations/settings";
 import { accentForeground } from "../../foundations/theme";
 import { SlidersIcon } from "../icons";
-import { ChoiceButton, Choices, Hint, Row, Section } from "./settingsParts";
+import { ChoiceButton, ChoiceRow, Choices, Hint, Row, Section } from "./settingsParts";
 
 /** Where the picker starts when the accent is not a custom colour of its own. */
 export const PICKER_START = "#7c9cff";
@@ -46,19 +46,17 @@ export function AppearanceTab({ settings, pick }: { settings: Settings; pick: (p
         <Hint>{t("common.languageHint")}</Hint>
       </Section>
       <Section title={t("settings.theme")}>
-        <Row label={t("settings.mode")}>
-          <Choices
-            field="theme"
-            label={t("settings.mode")}
-            value={settings.theme}
-            options={[
-              { value: "auto", label: t("settings.optAuto") },
-              { value: "light", label: t("settings.optLight") },
-              { value: "dark", label: t("settings.optDark") },
-            ]}
-            onPick={(theme) => pick({ theme })}
-          />
-        </Row>
+        <ChoiceRow
+          field="theme"
+          label={t("settings.mode")}
+          value={settings.theme}
+          options={[
+            { value: "auto", label: t("settings.optAuto") },
+            { value: "light", label: t("settings.optLight") },
+            { value: "dark", label: t("settings.optDark") },
+          ]}
+          onPick={(theme) => pick({ theme })}
+        />
         <div className="fv-settings-label fv-settings-sublabel">{t("settings.baseColor")}</div>
         <Choices
           field="basePreset"
@@ -111,19 +109,17 @@ export function AppearanceTab({ settings, pick }: { settings: Settings; pick: (p
             </span>
           </div>
         </Row>
-        <Row label={t("settings.pageWidth")}>
-          <Choices
-            field="width"
-            label={t("settings.pageWidth")}
-            value={settings.width}
-            options={[
-              { value: "narrow", label: t("settings.optNarrow") },
-              { value: "wide", label: t("settings.optWide") },
-              { value: "full", label: t("settings.optFull") },
-            ]}
-            onPick={(width) => pick({ width })}
-          />
-        </Row>
+        <ChoiceRow
+          field="width"
+          label={t("settings.pageWidth")}
+          value={settings.width}
+          options={[
+            { value: "narrow", label: t("settings.optNarrow") },
+            { value: "wide", label: t("settings.optWide") },
+            { value: "full", label: t("settings.optFull") },
+          ]}
+          onPick={(width) => pick({ width })}
+        />
       </Section>
     </>
   );

@@ -3,7 +3,7 @@
 
 import { useTranslation } from "../../foundations/LanguageContext";
 import type { Settings } from "../../foundations/settings";
-import { Choices, Hint, Row, Section } from "./settingsParts";
+import { ChoiceRow, Hint, Section } from "./settingsParts";
 
 export function MarkdownTab({ settings, pick }: { settings: Settings; pick: (patch: Partial<Settings>) => void }) {
   const { t } = useTranslation();
@@ -11,54 +11,46 @@ export function MarkdownTab({ settings, pick }: { settings: Settings; pick: (pat
   return (
     <>
       <Section title={t("settings.export")}>
-        <Row label={t("settings.exportPageWithSubpages")}>
-          <Choices
-            field="mdExportLayout"
-            label={t("settings.exportPageWithSubpages")}
-            value={settings.mdExportLayout}
-            options={[ask, { value: "folder", label: t("settings.optFolder") }, { value: "combined", label: t("settings.optCombined") }]}
-            onPick={(mdExportLayout) => pick({ mdExportLayout })}
-          />
-        </Row>
+        <ChoiceRow
+          field="mdExportLayout"
+          label={t("settings.exportPageWithSubpages")}
+          value={settings.mdExportLayout}
+          options={[ask, { value: "folder", label: t("settings.optFolder") }, { value: "combined", label: t("settings.optCombined") }]}
+          onPick={(mdExportLayout) => pick({ mdExportLayout })}
+        />
         <Hint>{t("settings.exportHint")}</Hint>
       </Section>
       <Section title={t("settings.import")}>
-        <Row label={t("settings.importFileBecomes")}>
-          <Choices
-            field="mdImportMapping"
-            label={t("settings.importFileBecomes")}
-            value={settings.mdImportMapping}
-            options={[ask, { value: "single", label: t("settings.optSinglePage") }, { value: "split", label: t("settings.optSplit") }]}
-            onPick={(mdImportMapping) => pick({ mdImportMapping })}
-          />
-        </Row>
-        <Row label={t("settings.importSplitAt")}>
-          {/* A single page is never split, yet the level stays in view for when splitting returns. */}
-          <Choices
-            field="mdSplitLevel"
-            label={t("settings.importSplitAt")}
-            value={settings.mdSplitLevel}
-            disabled={settings.mdImportMapping === "single"}
-            options={[
-              { value: 1, label: t("settings.optH1") },
-              { value: 2, label: t("settings.optH2") },
-              { value: 3, label: t("settings.optH3") },
-            ]}
-            onPick={(mdSplitLevel) => pick({ mdSplitLevel })}
-          />
-        </Row>
+        <ChoiceRow
+          field="mdImportMapping"
+          label={t("settings.importFileBecomes")}
+          value={settings.mdImportMapping}
+          options={[ask, { value: "single", label: t("settings.optSinglePage") }, { value: "split", label: t("settings.optSplit") }]}
+          onPick={(mdImportMapping) => pick({ mdImportMapping })}
+        />
+        {/* A single page is never split, yet the level stays in view for when splitting returns. */}
+        <ChoiceRow
+          field="mdSplitLevel"
+          label={t("settings.importSplitAt")}
+          value={settings.mdSplitLevel}
+          disabled={settings.mdImportMapping === "single"}
+          options={[
+            { value: 1, label: t("settings.optH1") },
+            { value: 2, label: t("settings.optH2") },
+            { value: 3, label: t("settings.optH3") },
+          ]}
+          onPick={(mdSplitLevel) => pick({ mdSplitLevel })}
+        />
         <Hint>{t("settings.importHint")}</Hint>
       </Section>
       <Section title={t("settings.paste")}>
-        <Row label={t("settings.pasteMarkdownLooking")}>
-          <Choices
-            field="mdPasteBehavior"
-            label={t("settings.pasteMarkdownLooking")}
-            value={settings.mdPasteBehavior}
-            options={[ask, { value: "markdown", label: t("settings.optMarkdown") }, { value: "plain", label: t("settings.optPlain") }]}
-            onPick={(mdPasteBehavior) => pick({ mdPasteBehavior })}
-          />
-        </Row>
+        <ChoiceRow
+          field="mdPasteBehavior"
+          label={t("settings.pasteMarkdownLooking")}
+          value={settings.mdPasteBehavior}
+          options={[ask, { value: "markdown", label: t("settings.optMarkdown") }, { value: "plain", label: t("settings.optPlain") }]}
+          onPick={(mdPasteBehavior) => pick({ mdPasteBehavior })}
+        />
         <Hint>{t("settings.pasteHint")}</Hint>
       </Section>
     </>

@@ -69,21 +69,16 @@ export function ChoiceButton({
  * One button per value, the current one filled. `field` names the setting, and
  * the buttons' test ids follow it: "setting-theme-dark".
  */
-export function Choices<T extends string | number>({
-  field,
-  label,
-  value,
-  options,
-  disabled = false,
-  onPick,
-}: {
+interface ChoicesProps<T> {
   field: string;
   label: string;
   value: T;
   options: readonly Choice<T>[];
   disabled?: boolean;
   onPick: (value: T) => void;
-}) {
+}
+
+export function Choices<T extends string | number>({ field, label, value, options, disabled = false, onPick }: ChoicesProps<T>) {
   return (
     <div className="fv-choices" role="group" aria-label={label}>
       {options.map((option) => (
@@ -99,5 +94,14 @@ export function Choices<T extends string | number>({
         </ChoiceButton>
       ))}
     </div>
+  );
+}
+
+/** The choices on the right of a row that names them on the left. */
+export function ChoiceRow<T extends string | number>(props: ChoicesProps<T>) {
+  return (
+    <Row label={props.label}>
+      <Choices {...props} />
+    </Row>
   );
 }
