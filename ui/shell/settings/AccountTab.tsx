@@ -12,8 +12,16 @@ import { Hint, Row, Section } from "./settingsParts";
 /** Not yet answered, signed out, or the account signed in. */
 type AccountState = { kind: "loading" } | { kind: "out" } | { kind: "in"; account: CloudAccount };
 
-export function AccountTab() {
-  const { t } = useTranslation();
+export interface AccountControl {
+  state: AccountState;
+  waiting: boolean;
+  error: string | null;
+  signIn: () => Promise<void>;
+  signOut: () => Promise<void>;
+}
+
+/** Asked once when the dialog opens, so the tab shows the answer however often it is switched to. */
+export function useAccount(): AccountControl {
   const [state, setState] = useState<AccountState>({ kind: "loading" });
   const [waiting, setWaiting] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -52,6 +60,12 @@ export function AccountTab() {
     }
   };
 
+  return { state, waiting, error, signIn, signOut };
+}
+
+export function AccountTab({ account }: { account: AccountControl }) {
+  const { t } = useTranslation();
+  const { state, waiting, error, signIn, signOut } = account;
   return (
     <Section title={t("settings.cloudAccount")} testId="account-section">
       {state.kind === "loading" && <p className="fv-settings-text" data-testid="account-loading">{t("common.loading")}</p>}

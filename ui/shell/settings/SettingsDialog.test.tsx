@@ -224,15 +224,23 @@ function ACCENT_RINGS(): string[] {
 describe("the Account tab", () => {
   const account = (json: unknown): Answer => () => ({ json });
 
-  it("shows Loading… until the host answers, then the signed-out state", async () => {
+  it("asks for the account once, when the dialog opens, and shows Loading… until the host answers", async () => {
     const gate = deferred();
     answers.set("cloud_account", async () => (await gate.promise, { json: null }));
     open();
+    // Asked before the tab is ever shown.
+    await waitFor(() => expect(calls("cloud_account")).toBeGreaterThan(0));
     tab("account");
     expect(screen.getByTestId("account-loading").textContent).toBe("Loading…");
     gate.resolve();
     expect((await screen.findByTestId("sign-in")).textContent).toBe("Sign in / Register");
     expect(screen.getByTestId("account-section").textContent).toContain("Create a free account (or sign in)");
+    const asked = calls("cloud_account");
+    tab("about");
+    tab("account");
+    expect(screen.getByTestId("sign-in")).toBeTruthy();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(calls("cloud_account")).toBe(asked);
   });
 
   it.each([

@@ -6,7 +6,7 @@ import { useTranslation } from "../../foundations/LanguageContext";
 import type { Settings } from "../../foundations/settings";
 import { CloseIcon } from "../icons";
 import { AboutTab } from "./AboutTab";
-import { AccountTab } from "./AccountTab";
+import { AccountTab, useAccount } from "./AccountTab";
 import { AppearanceTab } from "./AppearanceTab";
 import { MarkdownTab } from "./MarkdownTab";
 import { useFocusTrap } from "./useFocusTrap";
@@ -45,6 +45,7 @@ export function SettingsDialog({ settings, onChange, onClose }: SettingsDialogPr
   const panel = useRef<HTMLDivElement>(null);
   const tabButtons = useRef(new Map<SettingsTab, HTMLButtonElement>());
   const close = useEffectEvent(() => onClose());
+  const account = useAccount();
   const trap = useFocusTrap(panel, () => tabButtons.current.get("appearance") ?? null);
 
   useEffect(() => {
@@ -113,7 +114,7 @@ export function SettingsDialog({ settings, onChange, onClose }: SettingsDialogPr
         <div className="fv-settings-body" role="tabpanel" id={`${ids}-panel`} aria-labelledby={`${ids}-tab-${tab}`} data-testid={`settings-panel-${tab}`}>
           {tab === "appearance" && <AppearanceTab settings={settings} pick={pick} />}
           {tab === "markdown" && <MarkdownTab settings={settings} pick={pick} />}
-          {tab === "account" && <AccountTab />}
+          {tab === "account" && <AccountTab account={account} />}
           {tab === "about" && <AboutTab />}
         </div>
         <div className="fv-dialog-footer">
