@@ -7,7 +7,8 @@ import { until } from "../harness/processes";
 
 /** Makes one choice in the settings dialog, as a user does, and closes the dialog again. */
 async function choose(app: App, field: string, value: string) {
-  await app.click('[title="Settings"], [title="Einstellungen"]');
+  await app.click('[data-testid="topbar-file"]');
+  await app.click('[data-testid="file-settings"]');
   if (field === "zoom") {
     // A slider is set the way its input arrives: a value change followed by the input event.
     await app.session.execute(

@@ -44,8 +44,16 @@ async function read(app: App, expression: string): Promise<unknown> {
   return app.session.execute(`return ${expression};`);
 }
 
+/** The tab's content scrolls on its own: the control is brought into view before the pointer goes to it. */
+async function reveal(app: App, testId: string) {
+  await app.element(`[data-testid="${testId}"]`);
+  await app.session.execute(`document.querySelector('[data-testid="' + arguments[0] + '"]').scrollIntoView({ block: "center" });`, testId);
+  return app.element(`[data-testid="${testId}"]`);
+}
+
 async function openSettings(app: App) {
-  await app.click('[title="Settings"], [title="Einstellungen"]');
+  await app.click('[data-testid="topbar-file"]');
+  await app.click('[data-testid="file-settings"]');
   await app.element('[data-testid="settings-dialog"]');
 }
 
@@ -74,7 +82,7 @@ describe(`settings (${engine})`, () => {
 
   it.each(CASES.map((row) => [row.click ?? `hex ${row.hex}`, row] as const))("%s changes the window at once", async (_, row) => {
     await app.click(`[data-testid="settings-tab-${row.tab}"]`);
-    if (row.click) await app.click(`[data-testid="${row.click}"]`);
+    if (row.click) await app.session.click(await reveal(app, row.click));
     if (row.hex) {
       if ((await app.session.findAll('[data-testid="color-hex"]')).length === 0) await app.click('[data-testid="setting-accent-custom"]');
       await typeInto(app, "color-hex", row.hex);
@@ -85,17 +93,18 @@ describe(`settings (${engine})`, () => {
   it("follows the zoom slider while the pointer is down, before it is let go", async () => {
     await app.click('[data-testid="settings-tab-appearance"]');
     expect(await read(app, stored("zoom"))).toBe(100);
-    const slider = await app.element('[data-testid="setting-zoom"]');
-    const [width] = await app.session.execute<[number]>(
-      "const s = document.querySelector('[data-testid=\"setting-zoom\"]'); return [s.getBoundingClientRect().width];",
+    await reveal(app, "setting-zoom");
+    const box = await app.session.execute<{ x: number; y: number; width: number }>(
+      `const r = document.querySelector('[data-testid="setting-zoom"]').getBoundingClientRect();
+       return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), width: r.width };`,
     );
-    const move = (x: number) => ({ type: "pointerMove", origin: slider, x, y: 0, duration: 0 });
+    const move = (x: number) => ({ type: "pointerMove", origin: "viewport", x, y: box.y, duration: 0 });
     await app.session.actions([
       {
         type: "pointer",
         id: "mouse",
         parameters: { pointerType: "mouse" },
-        actions: [move(0), { type: "pointerDown", button: 0 }, move(Math.round(width / 4))],
+        actions: [move(box.x), { type: "pointerDown", button: 0 }, move(box.x + Math.round(box.width / 4))],
       },
     ]);
     const during = await until("the zoom to follow the pointer", async () => {
@@ -115,8 +124,6 @@ describe(`settings (${engine})`, () => {
     app = await App.launch({ home, serverPort });
     await app.element('[data-testid="open-workspace"]');
     const last = new Map(CASES.map((row) => [row.field, row]));
-    // The Done button carries the accent: the dialog is opened again to read it.
-    await openSettings(app);
     for (const row of last.values()) {
       expect(await read(app, row.read), row.field).toBe(row.expected);
     }
