@@ -5,10 +5,21 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
 
-/** Makes one choice in the settings dialog, as a user does, and closes the dialog again. */
+/**
+ * Makes one choice in the settings dialog and closes it again. The clicks are sent in the page:
+ * WebKit's driver measures elements without the root's zoom and refuses them once it is not 100%.
+ */
 async function choose(app: App, field: string, value: string) {
-  await app.click('[data-testid="topbar-file"]');
-  await app.click('[data-testid="file-settings"]');
+  const click = (testId: string) =>
+    app.session.execute(
+      `const target = document.querySelector('[data-testid="' + arguments[0] + '"]');
+       if (!target) return false;
+       target.click();
+       return true;`,
+      testId,
+    );
+  await until("the File menu", () => click("topbar-file").then((done) => done || undefined));
+  await until("the settings", () => click("file-settings").then((done) => done || undefined));
   if (field === "zoom") {
     // A slider is set the way its input arrives: a value change followed by the input event.
     await app.session.execute(
@@ -18,9 +29,9 @@ async function choose(app: App, field: string, value: string) {
       value,
     );
   } else {
-    await app.click(`[data-testid="setting-${field}-${value}"]`);
+    await until(`the ${field} choice`, () => click(`setting-${field}-${value}`).then((done) => done || undefined));
   }
-  await app.click('[data-testid="settings-done"]');
+  await click("settings-done");
   await until("the settings to close", async () => (await app.session.findAll('[data-testid="settings-dialog"]')).length === 0);
 }
 
