@@ -35,7 +35,17 @@ function woff2Only(): Plugin {
   };
 }
 
+// The product's web address and ownership notice are settings of the build, shown in
+// the About tab; unset, the interface shows placeholders of its own.
+function buildSettings() {
+  return {
+    __FV_WEBSITE__: JSON.stringify(process.env.FV_WEBSITE ?? ""),
+    __FV_OWNERSHIP_NOTICE__: JSON.stringify(process.env.FV_OWNERSHIP_NOTICE ?? ""),
+  };
+}
+
 export default defineConfig({
+  define: buildSettings(),
   // Relative asset URLs: the same build is served from the app's own scheme and
   // from the host server's loopback address.
   base: "./",

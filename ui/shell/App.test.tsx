@@ -31,6 +31,11 @@ function start() {
   return root;
 }
 
+function openSettings() {
+  fireEvent.click(screen.getByTestId("topbar-file"));
+  fireEvent.click(screen.getByTestId("file-settings"));
+}
+
 const commands = (name: string) => host().requests.filter((request) => request.command === name);
 const rowTitles = () => screen.queryAllByTestId("tree-title").map((element) => element.textContent);
 
@@ -80,8 +85,10 @@ describe("the window without a workspace", () => {
   it("switches every text when the language changes, and keeps the choice", async () => {
     start();
     const button = screen.getByTestId("open-workspace");
-    fireEvent.change(screen.getByTestId("language-select"), { target: { value: "de" } });
+    openSettings();
+    fireEvent.click(screen.getByTestId("setting-language-de"));
     expect(button.textContent).toBe("Arbeitsbereich-Ordner öffnen");
+    expect(screen.getByTestId("settings-tab-appearance").textContent).toBe("Darstellung");
     expect(JSON.parse(localStorage.getItem(SETTINGS_KEY)!).language).toBe("de");
   });
 
@@ -89,7 +96,8 @@ describe("the window without a workspace", () => {
     localStorage.setItem(SETTINGS_KEY, JSON.stringify({ theme: "light", basePreset: "zinc" }));
     const root = start();
     expect(root.className).toBe("app preset-zinc light");
-    fireEvent.change(screen.getByTestId("zoom-select"), { target: { value: "160" } });
+    openSettings();
+    fireEvent.change(screen.getByTestId("setting-zoom"), { target: { value: "160" } });
     expect(root.style.getPropertyValue("--zoom")).toBe("1.6");
   });
 });
@@ -314,9 +322,8 @@ describe("the page pipeline on screen", () => {
     await startWithNotes(notes(), { a: "[]" });
     fireEvent.click(screen.getByText("A"));
     fireEvent.change(await screen.findByTestId("editor-line"), { target: { value: "Edits so far" } });
-    fireEvent.click(screen.getByTestId("topbar-file"));
-    fireEvent.click(screen.getByTestId("file-settings"));
-    fireEvent.change(screen.getByTestId("language-select"), { target: { value: "de" } });
+    openSettings();
+    fireEvent.click(screen.getByTestId("setting-language-de"));
     await waitFor(() => expect(commands("save_page")).toHaveLength(1));
     expect((screen.getByTestId("editor-line") as HTMLInputElement).value).toBe("Edits so far");
   });

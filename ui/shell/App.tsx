@@ -152,7 +152,6 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
             derived={derived}
             settings={settings}
             theme={theme}
-            onSettingsChange={updateSettings}
             onExportPage={() => void markdown.exportOpenPage()}
             pageEditor={pageEditor}
           />

@@ -7,7 +7,6 @@ import { EditorErrorBoundary } from "./EditorErrorBoundary";
 import { binnedPageIds } from "./manifestEdits";
 import { PageHeader } from "./PageHeader";
 import type { DerivedPages } from "./pageLinks";
-import { QuickSettings } from "./QuickSettings";
 import type { ShellController, ShellState } from "./ShellController";
 import type { PageEditorProps } from "../editor/PageEditor";
 import { PageLinkResolverContext } from "../editor/pageLinkResolver";
@@ -19,7 +18,6 @@ export interface MainAreaProps {
   derived: DerivedPages;
   settings: Settings;
   theme: EffectiveTheme;
-  onSettingsChange: (patch: Partial<Settings>) => void;
   onExportPage?: () => void;
   /** The editor drawn for the open page. */
   pageEditor: ComponentType<PageEditorProps>;
@@ -55,7 +53,7 @@ function Message({ children, testId }: { children: ReactNode; testId: string }) 
   );
 }
 
-function MainContent({ state, controller, derived, settings, theme, onSettingsChange, onExportPage, pageEditor: PageEditor }: MainAreaProps) {
+function MainContent({ state, controller, derived, settings, theme, onExportPage, pageEditor: PageEditor }: MainAreaProps) {
   const { t } = useTranslation();
   const { lookup } = derived;
   const resolver = useMemo(
@@ -73,7 +71,6 @@ function MainContent({ state, controller, derived, settings, theme, onSettingsCh
         <button type="button" className="fv-button" data-testid="open-workspace" onClick={controller.chooseWorkspace}>
           {t("app.openWorkspace")}
         </button>
-        <QuickSettings settings={settings} onChange={onSettingsChange} />
       </Message>
     );
   }

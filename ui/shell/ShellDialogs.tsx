@@ -8,7 +8,7 @@ import type { MarkdownOptionsRequest } from "../editor/markdown/MarkdownOptionsD
 import { MarkdownOptionsDialog } from "../editor/markdown/MarkdownOptionsDialog";
 import { ConfirmDialog } from "../foundations/ConfirmDialog";
 import type { Settings } from "../foundations/settings";
-import { SettingsStandIn } from "./SettingsStandIn";
+import { SettingsDialog } from "./settings/SettingsDialog";
 
 /** A question before a permanent step; the action runs only on confirming. */
 export interface ConfirmRequest {
@@ -77,7 +77,7 @@ export function DialogHost({
       {open.markdownOptions && (
         <MarkdownOptionsDialog request={open.markdownOptions} onDone={() => dialogs.close("markdownOptions")} />
       )}
-      {open.settings && <SettingsStandIn settings={settings} onChange={onSettingsChange} onClose={() => dialogs.close("settings")} />}
+      {open.settings && <SettingsDialog settings={settings} onChange={onSettingsChange} onClose={() => dialogs.close("settings")} />}
       {confirm && (
         <ConfirmDialog
           title={confirm.title}

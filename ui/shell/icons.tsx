@@ -49,3 +49,6 @@ export const SunIcon = () => (
 );
 export const SmileIcon = () => <Glyph size={14}><circle cx="12" cy="12" r="9" /><path d="M8 14a5 5 0 0 0 8 0M9 9h.01M15 9h.01" /></Glyph>;
 export const ImageIcon = () => <Glyph size={14}><rect x="3" y="4" width="18" height="16" rx="2" /><circle cx="9" cy="10" r="2" /><path d="M21 16l-5-5-9 9" /></Glyph>;
+export const SlidersIcon = () => <Glyph size={14}><path d="M4 6h10M18 6h2M4 12h4M12 12h8M4 18h12" /><circle cx="16" cy="6" r="2" /><circle cx="10" cy="12" r="2" /><circle cx="18" cy="18" r="2" /></Glyph>;
+export const LogInIcon = () => <Glyph size={14}><path d="M15 3h4a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2h-4M10 17l5-5-5-5M15 12H3" /></Glyph>;
+export const LogOutIcon = () => <Glyph size={14}><path d="M9 21H5a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2h4M16 17l5-5-5-5M21 12H9" /></Glyph>;

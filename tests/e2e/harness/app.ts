@@ -14,6 +14,9 @@ export type Engine = "webkit" | "chromium";
 export const engine: Engine = process.env.FV_E2E_ENGINE === "chromium" ? "chromium" : "webkit";
 
 export class App {
+  /** The host server's port (Chromium runs only). */
+  serverPort: number | undefined;
+
   private constructor(
     readonly session: Session,
     readonly home: Home,
@@ -22,8 +25,12 @@ export class App {
     private readonly answerFile: string,
   ) {}
 
-  /** `env` adds to the host's environment, e.g. settings only a test gives. */
-  static async launch(options: { home?: Home; env?: NodeJS.ProcessEnv } = {}): Promise<App> {
+  /**
+   * `env` adds to the host's environment, e.g. settings only a test gives. `serverPort`
+   * (Chromium) serves the interface from the same address as a run before, so that the
+   * browser's storage for that address, kept in the home, is found again.
+   */
+  static async launch(options: { home?: Home; env?: NodeJS.ProcessEnv; serverPort?: number } = {}): Promise<App> {
     const home = options.home ?? new Home();
     // Both engines' hosts answer native dialogs from this file, one answer a line.
     const answerFile = join(home.path, "dialog-answers");
@@ -41,7 +48,7 @@ export class App {
       await app.waitForLoad();
       return app;
     }
-    const server = Process.start(serverBinary, ["--port", "0"], env);
+    const server = Process.start(serverBinary, ["--port", String(options.serverPort ?? 0)], env);
     const url = await until("folvane-docs-server", async () => server.text().split("\n")[0].match(/^http\S+/)?.[0]);
     const driver = Process.start("chromedriver", [`--port=${port}`], home.env);
     const base = `http://127.0.0.1:${port}`;
@@ -66,6 +73,7 @@ export class App {
       },
     });
     const app = new App(session, home, driver, server, answerFile);
+    app.serverPort = Number(new URL(url).port);
     await session.navigate(url);
     await app.waitForLoad();
     return app;

@@ -5,17 +5,34 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
 
-async function choose(app: App, testId: string, value: string) {
-  // A native <select> popup can't be driven the same way in every engine; set it as a user's
-  // choice arrives: a value change followed by the change event React listens for.
-  await app.session.execute(
-    `const select = document.querySelector('[data-testid="' + arguments[0] + '"] select, select[data-testid="' + arguments[0] + '"]');
-     const setter = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set;
-     setter.call(select, arguments[1]);
-     select.dispatchEvent(new Event("change", { bubbles: true }));`,
-    testId,
-    value,
-  );
+/**
+ * Makes one choice in the settings dialog and closes it again. The clicks are sent in the page:
+ * WebKit's driver measures elements without the root's zoom and refuses them once it is not 100%.
+ */
+async function choose(app: App, field: string, value: string) {
+  const click = (testId: string) =>
+    app.session.execute(
+      `const target = document.querySelector('[data-testid="' + arguments[0] + '"]');
+       if (!target) return false;
+       target.click();
+       return true;`,
+      testId,
+    );
+  await until("the File menu", () => click("topbar-file").then((done) => done || undefined));
+  await until("the settings", () => click("file-settings").then((done) => done || undefined));
+  if (field === "zoom") {
+    // A slider is set the way its input arrives: a value change followed by the input event.
+    await app.session.execute(
+      `const slider = document.querySelector('[data-testid="setting-zoom"]');
+       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(slider, arguments[0]);
+       slider.dispatchEvent(new Event("input", { bubbles: true }));`,
+      value,
+    );
+  } else {
+    await until(`the ${field} choice`, () => click(`setting-${field}-${value}`).then((done) => done || undefined));
+  }
+  await click("settings-done");
+  await until("the settings to close", async () => (await app.session.findAll('[data-testid="settings-dialog"]')).length === 0);
 }
 
 describe(`the interface's foundations (${engine})`, () => {
@@ -29,16 +46,16 @@ describe(`the interface's foundations (${engine})`, () => {
   });
 
   it("re-renders its texts when the language changes", async () => {
-    await choose(app, "language-select", "en");
+    await choose(app, "language", "en");
     await app.waitForText('[data-testid="open-workspace"]', "Open workspace folder");
-    await choose(app, "language-select", "de");
+    await choose(app, "language", "de");
     await app.waitForText('[data-testid="open-workspace"]', "Arbeitsbereich-Ordner öffnen");
-    await choose(app, "language-select", "en");
+    await choose(app, "language", "en");
     await app.waitForText('[data-testid="open-workspace"]', "Open workspace folder");
   });
 
   it("keeps a changed setting across a reload", async () => {
-    await choose(app, "theme-select", "dark");
+    await choose(app, "theme", "dark");
     await until("the dark theme", () => app.session.execute<boolean>("return document.getElementById('root').classList.contains('dark')"));
     await app.reload();
     await app.element('[data-testid="open-workspace"]');
@@ -48,7 +65,7 @@ describe(`the interface's foundations (${engine})`, () => {
   });
 
   it.each([80, 160])("fills the window at zoom %i %%", async (zoom) => {
-    await choose(app, "zoom-select", String(zoom));
+    await choose(app, "zoom", String(zoom));
     const sizes = await until("the zoom to apply", async () => {
       const s = await app.session.execute<{ z: number; w: number; h: number; iw: number; ih: number }>(
         `const root = document.getElementById("root");
@@ -62,7 +79,7 @@ describe(`the interface's foundations (${engine})`, () => {
   });
 
   it.each([100, 160])("keeps a context menu opened near the bottom-right corner inside the window at zoom %i %%", async (zoom) => {
-    await choose(app, "zoom-select", String(zoom));
+    await choose(app, "zoom", String(zoom));
     const [iw, ih] = await app.session.execute<[number, number]>("return [innerWidth, innerHeight]");
     await app.rightClick("viewport", iw - 5, ih - 5);
     await app.element('[data-testid="context-menu"]');

@@ -1,0 +1,185 @@
+// Language, theme and palette, accent, font, spell checking, zoom and page width.
+// Every choice goes out at once as the whole new record.
+
+import { useState } from "react";
+import { ColorPicker } from "../../foundations/ColorPicker";
+import { useTranslation } from "../../foundations/LanguageContext";
+import {
+  ACCENT_SWATCHES,
+  BASE_PRESETS,
+  SPELLCHECK_OPTIONS,
+  UI_FONTS,
+  ZOOM_MAX,
+  ZOOM_MIN,
+  type Settings,
+} from "../../foundations/settings";
+import { accentForeground } from "../../foundations/theme";
+import { SlidersIcon } from "../icons";
+import { ChoiceButton, ChoiceRow, Choices, Hint, Row, Section } from "./settingsParts";
+
+/** Where the picker starts when the accent is not a custom colour of its own. */
+export const PICKER_START = "#7c9cff";
+const ZOOM_STEP = 5;
+
+/** A custom accent is any colour that is neither the palette's own nor one of the swatches. */
+export function isCustomAccent(accent: string): boolean {
+  const lower = accent.toLowerCase();
+  return lower !== "default" && !(ACCENT_SWATCHES as readonly string[]).includes(lower);
+}
+
+export function AppearanceTab({ settings, pick }: { settings: Settings; pick: (patch: Partial<Settings>) => void }) {
+  const { t } = useTranslation();
+  return (
+    <>
+      <Section title={t("common.language")}>
+        <Choices
+          field="language"
+          label={t("common.language")}
+          value={settings.language}
+          options={[
+            { value: "auto", label: t("common.languageAuto") },
+            { value: "en", label: "English" },
+            { value: "de", label: "Deutsch" },
+          ]}
+          onPick={(language) => pick({ language })}
+        />
+        <Hint>{t("common.languageHint")}</Hint>
+      </Section>
+      <Section title={t("settings.theme")}>
+        <ChoiceRow
+          field="theme"
+          label={t("settings.mode")}
+          value={settings.theme}
+          options={[
+            { value: "auto", label: t("settings.optAuto") },
+            { value: "light", label: t("settings.optLight") },
+            { value: "dark", label: t("settings.optDark") },
+          ]}
+          onPick={(theme) => pick({ theme })}
+        />
+        <div className="fv-settings-label fv-settings-sublabel">{t("settings.baseColor")}</div>
+        <Choices
+          field="basePreset"
+          label={t("settings.baseColor")}
+          value={settings.basePreset}
+          options={BASE_PRESETS.map((preset) => ({ value: preset.key, label: preset.label }))}
+          onPick={(basePreset) => pick({ basePreset })}
+        />
+      </Section>
+      <AccentSection accent={settings.accent} pick={pick} />
+      <Section title={t("settings.font")}>
+        <Choices
+          field="uiFont"
+          label={t("settings.font")}
+          value={settings.uiFont}
+          options={UI_FONTS.map((font) => ({ value: font.key, label: font.label, style: { fontFamily: font.stack } }))}
+          onPick={(uiFont) => pick({ uiFont })}
+        />
+        <Hint>{t("settings.fontHint")}</Hint>
+      </Section>
+      <Section title={t("settings.spellcheck")}>
+        <Choices
+          field="spellcheck"
+          label={t("settings.spellcheck")}
+          value={settings.spellcheck}
+          options={SPELLCHECK_OPTIONS.map((option) => ({
+            value: option.key,
+            label: option.key === "auto" ? t("settings.optAuto") : option.label,
+          }))}
+          onPick={(spellcheck) => pick({ spellcheck })}
+        />
+        <Hint>{t("settings.spellcheckHint")}</Hint>
+      </Section>
+      <Section title={t("settings.editor")}>
+        <Row label={t("settings.zoom")}>
+          <div className="fv-zoom-slider">
+            <input
+              type="range"
+              data-testid="setting-zoom"
+              aria-label={t("settings.zoom")}
+              min={ZOOM_MIN}
+              max={ZOOM_MAX}
+              step={ZOOM_STEP}
+              value={settings.zoom}
+              // React's change event fires on every input step, so the window follows the drag.
+              onChange={(event) => pick({ zoom: Number(event.target.value) })}
+            />
+            <span className="fv-zoom-slider-value" data-testid="setting-zoom-value">
+              {settings.zoom}%
+            </span>
+          </div>
+        </Row>
+        <ChoiceRow
+          field="width"
+          label={t("settings.pageWidth")}
+          value={settings.width}
+          options={[
+            { value: "narrow", label: t("settings.optNarrow") },
+            { value: "wide", label: t("settings.optWide") },
+            { value: "full", label: t("settings.optFull") },
+          ]}
+          onPick={(width) => pick({ width })}
+        />
+      </Section>
+    </>
+  );
+}
+
+function AccentSection({ accent, pick }: { accent: string; pick: (patch: Partial<Settings>) => void }) {
+  const { t } = useTranslation();
+  const custom = isCustomAccent(accent);
+  const [pickerColor, setPickerColor] = useState<string | null>(null);
+  const open = pickerColor !== null;
+  const current = accent.toLowerCase();
+  return (
+    <Section title={t("settings.accent")}>
+      <div className="fv-accent-row">
+        <ChoiceButton
+          selected={accent === "default"}
+          testId="setting-accent-default"
+          onClick={() => {
+            setPickerColor(null);
+            pick({ accent: "default" });
+          }}
+        >
+          {t("settings.accentDefault")}
+        </ChoiceButton>
+        {ACCENT_SWATCHES.map((swatch) => (
+          <button
+            key={swatch}
+            type="button"
+            className={`fv-swatch${current === swatch ? " fv-ringed" : ""}`}
+            data-testid={`setting-accent-${swatch.slice(1)}`}
+            style={{ background: swatch }}
+            title={swatch}
+            aria-label={swatch}
+            aria-pressed={current === swatch}
+            onClick={() => pick({ accent: swatch })}
+          />
+        ))}
+        <button
+          type="button"
+          className={`fv-swatch fv-swatch-custom${custom ? " fv-filled" : ""}${custom || open ? " fv-ringed" : ""}`}
+          data-testid="setting-accent-custom"
+          style={custom ? { background: accent, color: accentForeground(accent) } : undefined}
+          title={t("settings.customColor")}
+          aria-label={t("settings.customColor")}
+          aria-expanded={open}
+          aria-pressed={custom}
+          onClick={() => setPickerColor(open ? null : custom ? accent : PICKER_START)}
+        >
+          <SlidersIcon />
+        </button>
+      </div>
+      {open && (
+        <ColorPicker
+          color={pickerColor}
+          onChange={(color) => {
+            setPickerColor(color);
+            pick({ accent: color });
+          }}
+        />
+      )}
+    </Section>
+  );
+}
