@@ -11,7 +11,7 @@ import { useTranslation } from "../../foundations/LanguageContext";
 import type { TranslationKey } from "../../foundations/translate";
 import type { CloudAccount, CloudBackup } from "../../foundations/wireTypes";
 import { errorText } from "../ShellCore";
-import { CloseIcon, Glyph } from "../icons";
+import { CloseIcon, Glyph, LogInIcon } from "../icons";
 import { backupDisplayName, formatBackupTime, formatSize } from "./backupFormat";
 import "./cloud.css";
 
@@ -26,11 +26,6 @@ export interface CloudBackupsDialogProps {
 /** What the dialog is doing: signing in, uploading, deleting, or the name of the backup being restored. */
 type Busy = "signin" | "backup" | "delete" | { restoring: string } | null;
 
-const LogInIcon = () => (
-  <Glyph size={14}>
-    <path d="M15 3h4a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2h-4M10 17l5-5-5-5M15 12H3" />
-  </Glyph>
-);
 const RefreshIcon = () => (
   <Glyph size={14}>
     <path d="M21 12a9 9 0 0 1-15.5 6.2L3 16M3 12a9 9 0 0 1 15.5-6.2L21 8M21 3v5h-5M3 21v-5h5" />
