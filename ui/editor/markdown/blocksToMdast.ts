@@ -1,0 +1,245 @@
+import type { BlockContent, List, ListItem, PhrasingContent, Root, RootContent, RowContent, TableRow } from "mdast";
+import { gfmToMarkdown } from "mdast-util-gfm";
+import { toMarkdown, type Handle, type Options } from "mdast-util-to-markdown";
+import { blockProp, inlineContent, type Block, type InlineItem, type Styles, type TableContent, type TextRun } from "../document";
+
+/** Raised or lowered text: written with its caret or tilde marks as they are, never escaped. */
+interface ScriptMark {
+  type: "fvScript";
+  mark: "^" | "~";
+  children: PhrasingContent[];
+}
+
+declare module "mdast" {
+  interface PhrasingContentMap {
+    fvScript: ScriptMark;
+  }
+}
+
+const scriptHandle: Handle = (node: ScriptMark, _parent, state, info) => {
+  const inner = state.containerPhrasing(node as unknown as Parameters<typeof state.containerPhrasing>[0], {
+    ...info,
+    before: node.mark,
+    after: node.mark,
+  });
+  return node.mark + inner + node.mark;
+};
+
+const WRITE_OPTIONS: Options = {
+  bullet: "*",
+  emphasis: "*",
+  strong: "*",
+  rule: "*",
+  fence: "`",
+  fences: true,
+  listItemIndent: "one",
+  incrementListMarker: true,
+  setext: false,
+  extensions: [gfmToMarkdown({ tablePipeAlign: false })],
+  handlers: { fvScript: scriptHandle } as Options["handlers"],
+};
+
+// Outer marks first, so that a bold stretch with an italic word inside stays one bold span.
+const MARKS = ["strike", "bold", "italic"] as const;
+type Mark = (typeof MARKS)[number];
+const MARK_NODE: Record<Mark, "delete" | "strong" | "emphasis"> = { strike: "delete", bold: "strong", italic: "emphasis" };
+
+type Piece = { kind: "run"; run: TextRun } | { kind: "node"; node: PhrasingContent };
+
+const hasMark = (piece: Piece, mark: Mark) => piece.kind === "run" && piece.run.styles[mark] === true;
+
+function leaf(run: TextRun, inTable: boolean): PhrasingContent[] {
+  const styles = run.styles;
+  if (styles.code) return [{ type: "inlineCode", value: run.text.replace(/\n/g, " ") }];
+  let nodes: PhrasingContent[] = [];
+  run.text.split("\n").forEach((line, index) => {
+    if (index > 0) nodes.push(inTable ? { type: "text", value: " " } : { type: "break" });
+    if (line !== "") nodes.push({ type: "text", value: line });
+  });
+  // A run both raised and lowered is written ~^text^~.
+  if (styles.superscript) nodes = [{ type: "fvScript", mark: "^", children: nodes }];
+  if (styles.subscript) nodes = [{ type: "fvScript", mark: "~", children: nodes }];
+  return nodes;
+}
+
+function group(pieces: readonly Piece[], marks: readonly Mark[], inTable: boolean): PhrasingContent[] {
+  if (marks.length === 0) return pieces.flatMap((piece) => (piece.kind === "run" ? leaf(piece.run, inTable) : [piece.node]));
+  const [mark, ...rest] = marks as [Mark, ...Mark[]];
+  const out: PhrasingContent[] = [];
+  for (let start = 0; start < pieces.length; ) {
+    const marked = hasMark(pieces[start]!, mark);
+    let end = start;
+    while (end < pieces.length && hasMark(pieces[end]!, mark) === marked) end++;
+    const inner = group(pieces.slice(start, end), rest, inTable);
+    if (marked) out.push({ type: MARK_NODE[mark], children: inner } as PhrasingContent);
+    else out.push(...inner);
+    start = end;
+  }
+  return out;
+}
+
+const EDGE_STYLES: (keyof Styles)[] = ["bold", "italic", "strike"];
+
+/** White space at the edge of a bold, italic or struck run goes outside the marks, where Markdown can keep it. */
+function splitEdges(run: TextRun): TextRun[] {
+  if (run.styles.code || !EDGE_STYLES.some((key) => run.styles[key])) return [run];
+  const match = /^(\s*)([\s\S]*?)(\s*)$/.exec(run.text)!;
+  const [, lead, body, trail] = match as unknown as [string, string, string, string];
+  if (lead === "" && trail === "") return [run];
+  const plain: Styles = { ...run.styles };
+  for (const key of EDGE_STYLES) delete plain[key];
+  return [
+    ...(lead ? [{ ...run, text: lead, styles: plain }] : []),
+    ...(body ? [{ ...run, text: body }] : []),
+    ...(trail ? [{ ...run, text: trail, styles: plain }] : []),
+  ];
+}
+
+function phrasing(items: readonly InlineItem[], inTable = false): PhrasingContent[] {
+  const pieces: Piece[] = [];
+  for (const item of items) {
+    if (item.type === "text") {
+      const run = item as TextRun;
+      if (typeof run.text === "string" && run.text !== "") for (const part of splitEdges({ ...run, styles: run.styles ?? {} })) pieces.push({ kind: "run", run: part });
+    } else if (item.type === "link") {
+      const link = item as { href?: unknown; title?: unknown; content?: unknown };
+      const runs = Array.isArray(link.content) ? (link.content as InlineItem[]) : [];
+      const children = phrasing(runs, inTable);
+      const href = typeof link.href === "string" ? link.href : "";
+      if (href === "") pieces.push(...children.map((node): Piece => ({ kind: "node", node })));
+      else pieces.push({ kind: "node", node: { type: "link", url: href, title: typeof link.title === "string" ? link.title : null, children } });
+    } else if (item.type === "pageLink") {
+      // A page link is written as its stored label; the link itself has no Markdown form.
+      const label = (item as { props?: { label?: unknown } }).props?.label;
+      if (typeof label === "string" && label !== "") pieces.push({ kind: "run", run: { type: "text", text: label, styles: {} } });
+    }
+  }
+  return group(pieces, MARKS, inTable);
+}
+
+function textOf(block: Block): PhrasingContent[] {
+  return phrasing(inlineContent(block) ?? []);
+}
+
+function stringProp(block: Block, name: string): string {
+  const value = blockProp(block, name);
+  return typeof value === "string" ? value : "";
+}
+
+function mediaBlock(block: Block): RootContent[] {
+  const url = stringProp(block, "url");
+  if (url === "") return [];
+  const name = stringProp(block, "name");
+  if (block.type !== "image") return [{ type: "paragraph", children: [{ type: "link", url, children: [{ type: "text", value: name || url }] }] }];
+  const caption = stringProp(block, "caption");
+  const image: PhrasingContent = { type: "image", url, alt: name, title: caption || null };
+  const href = (block.props as { href?: unknown } | undefined)?.href;
+  const shown: PhrasingContent = typeof href === "string" && href !== "" ? { type: "link", url: href, children: [image] } : image;
+  return [{ type: "paragraph", children: [shown] }];
+}
+
+function tableNode(block: Block): RootContent[] {
+  const content = block.content as TableContent | undefined;
+  const rows = Array.isArray(content?.rows) ? content.rows : [];
+  if (rows.length === 0) return [];
+  const columns = Math.max(...rows.map((row) => (Array.isArray(row.cells) ? row.cells.length : 0)));
+  if (columns === 0) return [];
+  const align = Array.from({ length: columns }, (_, column) => {
+    const value = rows[0]!.cells?.[column]?.props?.textAlignment;
+    // Left is where an unaligned column reads anyway, and what the editor fills in for every cell.
+    return value === "center" || value === "right" ? value : null;
+  });
+  const tableRows: TableRow[] = rows.map((row) => ({
+    type: "tableRow",
+    children: Array.from(
+      { length: columns },
+      (_, column): RowContent => ({ type: "tableCell", children: phrasing(row.cells?.[column]?.content ?? [], true) }),
+    ),
+  }));
+  return [{ type: "table", align, children: tableRows }];
+}
+
+const LIST_KIND: Record<string, "bullet" | "ordered" | undefined> = {
+  bulletListItem: "bullet",
+  checkListItem: "bullet",
+  toggleListItem: "bullet",
+  numberedListItem: "ordered",
+};
+
+function listItem(block: Block): ListItem {
+  const text = textOf(block);
+  const children = [...(text.length ? [{ type: "paragraph", children: text } as BlockContent] : []), ...flow(block.children ?? [])];
+  const item: ListItem = { type: "listItem", spread: false, children: children as ListItem["children"] };
+  if (block.type === "checkListItem") item.checked = blockProp(block, "checked") === true;
+  return item;
+}
+
+function blockNodes(block: Block): RootContent[] {
+  const after = () => flow(block.children ?? []);
+  switch (block.type) {
+    case "paragraph": {
+      const text = textOf(block);
+      return [...(text.length ? [{ type: "paragraph", children: text } as RootContent] : []), ...after()];
+    }
+    case "heading": {
+      const level = Number(blockProp(block, "level"));
+      const depth = (Number.isInteger(level) ? Math.min(6, Math.max(1, level)) : 1) as 1 | 2 | 3 | 4 | 5 | 6;
+      return [{ type: "heading", depth, children: textOf(block) }, ...after()];
+    }
+    case "quote": {
+      const text = textOf(block);
+      const children = [...(text.length ? [{ type: "paragraph", children: text } as RootContent] : []), ...after()];
+      return [{ type: "blockquote", children: children as BlockContent[] }];
+    }
+    case "codeBlock": {
+      const language = stringProp(block, "language").trim();
+      const [lang, ...meta] = language === "text" ? [] : language.split(/\s+/);
+      const value = (inlineContent(block) ?? []).map((item) => (item.type === "text" ? (item as TextRun).text : "")).join("");
+      return [{ type: "code", lang: lang || null, meta: meta.length ? meta.join(" ") : null, value }, ...after()];
+    }
+    case "divider":
+      return [{ type: "thematicBreak" }, ...after()];
+    case "table":
+      return [...tableNode(block), ...after()];
+    case "image":
+    case "video":
+    case "audio":
+    case "file":
+      return [...mediaBlock(block), ...after()];
+    default: {
+      // Anything else that holds text is written as a paragraph, so its text is not lost.
+      const content = inlineContent(block);
+      const text = content ? phrasing(content) : [];
+      return [...(text.length ? [{ type: "paragraph", children: text } as RootContent] : []), ...after()];
+    }
+  }
+}
+
+/** Blocks as Markdown flow content; consecutive list items of one kind form one list. */
+function flow(blocks: readonly Block[]): RootContent[] {
+  const out: RootContent[] = [];
+  let list: List | null = null;
+  for (const block of blocks) {
+    const kind = LIST_KIND[block.type];
+    if (!kind) {
+      list = null;
+      out.push(...blockNodes(block));
+      continue;
+    }
+    const start = blockProp(block, "start");
+    const restarts = kind === "ordered" && typeof start === "number" && list !== null && list.ordered;
+    if (!list || (list.ordered ? "ordered" : "bullet") !== kind || restarts) {
+      list = { type: "list", ordered: kind === "ordered", spread: false, children: [] };
+      if (kind === "ordered") list.start = typeof start === "number" ? start : 1;
+      out.push(list);
+    }
+    list.children.push(listItem(block));
+  }
+  return out;
+}
+
+/** Standard blocks (the system's own already rewritten) as Markdown text, trimmed, ending in one line break. */
+export function writeMarkdown(blocks: readonly Block[]): string {
+  const tree: Root = { type: "root", children: flow(blocks) };
+  return toMarkdown(tree, WRITE_OPTIONS).trim() + "\n";
+}
