@@ -39,14 +39,15 @@ const WRITE_OPTIONS: Options = {
   handlers: { fvScript: scriptHandle } as Options["handlers"],
 };
 
-// Outer marks first, so that a bold stretch with an italic word inside stays one bold span.
 const MARKS = ["strike", "bold", "italic"] as const;
 type Mark = (typeof MARKS)[number];
 const MARK_NODE: Record<Mark, "delete" | "strong" | "emphasis"> = { strike: "delete", bold: "strong", italic: "emphasis" };
 
-type Piece = { kind: "run"; run: TextRun } | { kind: "node"; node: PhrasingContent };
-
-const hasMark = (piece: Piece, mark: Mark) => piece.kind === "run" && piece.run.styles[mark] === true;
+/** A stretch of phrasing content with the marks that hold for all of it. */
+interface Piece {
+  marks: ReadonlySet<Mark>;
+  nodes: PhrasingContent[];
+}
 
 function leaf(run: TextRun, inTable: boolean): PhrasingContent[] {
   const styles = run.styles;
@@ -62,59 +63,81 @@ function leaf(run: TextRun, inTable: boolean): PhrasingContent[] {
   return nodes;
 }
 
-function group(pieces: readonly Piece[], marks: readonly Mark[], inTable: boolean): PhrasingContent[] {
-  if (marks.length === 0) return pieces.flatMap((piece) => (piece.kind === "run" ? leaf(piece.run, inTable) : [piece.node]));
-  const [mark, ...rest] = marks as [Mark, ...Mark[]];
+/**
+ * Nests the marks so that each span is as long as it can be: at every point the
+ * mark that reaches furthest goes outside, so "a *b **c** d*" keeps one
+ * emphasis around the strong word instead of three pieces.
+ */
+function group(pieces: readonly Piece[], open: ReadonlySet<Mark> = new Set()): PhrasingContent[] {
   const out: PhrasingContent[] = [];
   for (let start = 0; start < pieces.length; ) {
-    const marked = hasMark(pieces[start]!, mark);
-    let end = start;
-    while (end < pieces.length && hasMark(pieces[end]!, mark) === marked) end++;
-    const inner = group(pieces.slice(start, end), rest, inTable);
-    if (marked) out.push({ type: MARK_NODE[mark], children: inner } as PhrasingContent);
-    else out.push(...inner);
-    start = end;
+    let best: Mark | undefined;
+    let bestEnd = start;
+    for (const mark of MARKS) {
+      if (open.has(mark) || !pieces[start]!.marks.has(mark)) continue;
+      let end = start;
+      while (end < pieces.length && pieces[end]!.marks.has(mark)) end++;
+      if (end > bestEnd) [best, bestEnd] = [mark, end];
+    }
+    if (best === undefined) {
+      out.push(...pieces[start]!.nodes);
+      start++;
+      continue;
+    }
+    const inner = group(pieces.slice(start, bestEnd), new Set([...open, best]));
+    // White space at the edge of a mark goes outside it, where Markdown can keep it.
+    const lead = peel(inner, 0, /^\s+/);
+    const trail = peel(inner, inner.length - 1, /\s+$/);
+    out.push(...lead, { type: MARK_NODE[best], children: inner } as PhrasingContent, ...trail);
+    start = bestEnd;
   }
   return out;
 }
 
-const EDGE_STYLES: (keyof Styles)[] = ["bold", "italic", "strike"];
-
-/** White space at the edge of a bold, italic or struck run goes outside the marks, where Markdown can keep it. */
-function splitEdges(run: TextRun): TextRun[] {
-  if (run.styles.code || !EDGE_STYLES.some((key) => run.styles[key])) return [run];
-  const match = /^(\s*)([\s\S]*?)(\s*)$/.exec(run.text)!;
-  const [, lead, body, trail] = match as unknown as [string, string, string, string];
-  if (lead === "" && trail === "") return [run];
-  const plain: Styles = { ...run.styles };
-  for (const key of EDGE_STYLES) delete plain[key];
-  return [
-    ...(lead ? [{ ...run, text: lead, styles: plain }] : []),
-    ...(body ? [{ ...run, text: body }] : []),
-    ...(trail ? [{ ...run, text: trail, styles: plain }] : []),
-  ];
+function peel(nodes: PhrasingContent[], index: number, edge: RegExp): PhrasingContent[] {
+  const node = nodes[index];
+  if (node?.type !== "text") return [];
+  const space = edge.exec(node.value)?.[0];
+  if (!space) return [];
+  const rest = index === 0 ? node.value.slice(space.length) : node.value.slice(0, node.value.length - space.length);
+  if (rest === "") nodes.splice(index, 1);
+  else nodes[index] = { ...node, value: rest };
+  return [{ type: "text", value: space }];
 }
+
+const marksOf = (styles: Styles): Set<Mark> => new Set(MARKS.filter((mark) => styles[mark] === true));
 
 function phrasing(items: readonly InlineItem[], inTable = false): PhrasingContent[] {
   const pieces: Piece[] = [];
   for (const item of items) {
     if (item.type === "text") {
       const run = item as TextRun;
-      if (typeof run.text === "string" && run.text !== "") for (const part of splitEdges({ ...run, styles: run.styles ?? {} })) pieces.push({ kind: "run", run: part });
+      if (typeof run.text !== "string" || run.text === "") continue;
+      const styles = run.styles ?? {};
+      pieces.push({ marks: marksOf(styles), nodes: leaf({ ...run, styles }, inTable) });
     } else if (item.type === "link") {
       const link = item as { href?: unknown; title?: unknown; content?: unknown };
-      const runs = Array.isArray(link.content) ? (link.content as InlineItem[]) : [];
-      const children = phrasing(runs, inTable);
+      const runs = (Array.isArray(link.content) ? link.content : []).filter(
+        (run): run is TextRun => typeof run === "object" && run !== null && (run as TextRun).type === "text",
+      );
+      // Marks that hold for the whole link text go outside the link, as "*see [docs](url)*" has them.
+      const shared = new Set(MARKS.filter((mark) => runs.length > 0 && runs.every((run) => run.styles?.[mark] === true)));
+      const inner = runs.map((run) => {
+        const styles: Styles = { ...(run.styles ?? {}) };
+        for (const mark of shared) delete styles[mark];
+        return { ...run, styles };
+      });
+      const children = phrasing(inner, inTable);
       const href = typeof link.href === "string" ? link.href : "";
-      if (href === "") pieces.push(...children.map((node): Piece => ({ kind: "node", node })));
-      else pieces.push({ kind: "node", node: { type: "link", url: href, title: typeof link.title === "string" ? link.title : null, children } });
+      const title = typeof link.title === "string" ? link.title : null;
+      pieces.push({ marks: shared, nodes: href === "" ? children : [{ type: "link", url: href, title, children }] });
     } else if (item.type === "pageLink") {
       // A page link is written as its stored label; the link itself has no Markdown form.
       const label = (item as { props?: { label?: unknown } }).props?.label;
-      if (typeof label === "string" && label !== "") pieces.push({ kind: "run", run: { type: "text", text: label, styles: {} } });
+      if (typeof label === "string" && label !== "") pieces.push({ marks: new Set(), nodes: [{ type: "text", value: label }] });
     }
   }
-  return group(pieces, MARKS, inTable);
+  return group(pieces);
 }
 
 function textOf(block: Block): PhrasingContent[] {
@@ -169,7 +192,9 @@ const LIST_KIND: Record<string, "bullet" | "ordered" | undefined> = {
 function listItem(block: Block): ListItem {
   const text = textOf(block);
   const children = [...(text.length ? [{ type: "paragraph", children: text } as BlockContent] : []), ...flow(block.children ?? [])];
-  const item: ListItem = { type: "listItem", spread: false, children: children as ListItem["children"] };
+  // An item holding more than its text and nested lists was written loose, with blank lines between its parts.
+  const spread = children.slice(1).some((child) => child.type !== "list");
+  const item: ListItem = { type: "listItem", spread, children: children as ListItem["children"] };
   if (block.type === "checkListItem") item.checked = blockProp(block, "checked") === true;
   return item;
 }
@@ -233,7 +258,9 @@ function flow(blocks: readonly Block[]): RootContent[] {
       if (kind === "ordered") list.start = typeof start === "number" ? start : 1;
       out.push(list);
     }
-    list.children.push(listItem(block));
+    const item = listItem(block);
+    list.children.push(item);
+    if (item.spread) list.spread = true;
   }
   return out;
 }
