@@ -199,10 +199,28 @@ function listItem(block: Block): ListItem {
   return item;
 }
 
+// How an HTML block begins: a tag, a closing tag, a comment, a processing instruction or a declaration.
+const HTML_BLOCK_START = /^ {0,3}<(?:[A-Za-z][A-Za-z0-9-]*(?:[\s/>]|$)|\/[A-Za-z]|!--|\?|![A-Za-z]|!\[CDATA\[)/;
+
+/**
+ * Raw HTML is read as a paragraph of its own text, since the page document has
+ * no block for it; such a paragraph goes back out as the HTML it was, so the
+ * file reads as before instead of showing its tags.
+ */
+function rawHtml(block: Block): string | undefined {
+  const content = inlineContent(block) ?? [];
+  if (content.length !== 1 || content[0]!.type !== "text") return undefined;
+  const run = content[0] as TextRun;
+  if (Object.keys(run.styles ?? {}).length > 0 || !HTML_BLOCK_START.test(run.text)) return undefined;
+  return run.text;
+}
+
 function blockNodes(block: Block): RootContent[] {
   const after = () => flow(block.children ?? []);
   switch (block.type) {
     case "paragraph": {
+      const html = rawHtml(block);
+      if (html !== undefined) return [{ type: "html", value: html }, ...after()];
       const text = textOf(block);
       return [...(text.length ? [{ type: "paragraph", children: text } as RootContent] : []), ...after()];
     }

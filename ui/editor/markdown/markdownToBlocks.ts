@@ -47,6 +47,14 @@ function hintBlock(style: string | undefined, body: string, tree: Root, definiti
   return { type: "hint", props: { style: valid }, content, children };
 }
 
+/** The link reference definitions of a piece as written, one per line. */
+function definitionSource(tree: Root, text: string): string {
+  return tree.children
+    .filter((node) => node.type === "definition")
+    .map((node) => text.slice(node.position?.start.offset ?? 0, node.position?.end.offset ?? 0).replace(/\n/g, " "))
+    .join("\n");
+}
+
 /** Markdown to blocks, with the hint sections the export writes. */
 export function markdownToBlocksSync(markdown: string): Block[] {
   const text = markdown.replace(/\r\n?/g, "\n");
@@ -72,7 +80,16 @@ export function markdownToBlocksSync(markdown: string): Block[] {
   }
   if (last === 0) return parseMarkdownBasicSync(text);
   addMarkdown(text.slice(last));
-  // References resolve across the whole file, hint sections included.
+  // References resolve across the whole file, hint sections included. The reader
+  // only sees a reference where its definition is in the same text, so a piece
+  // is read again with the definitions of the others after its own text.
+  const definitionText = pieces.map((piece) => definitionSource(piece.tree, piece.text));
+  if (definitionText.some((text) => text !== "")) {
+    pieces.forEach((piece, index) => {
+      const others = definitionText.filter((_, other) => other !== index && definitionText[other] !== "").join("\n");
+      if (others !== "") piece.tree = parseMarkdownTree(`${piece.text}\n\n${others}\n`);
+    });
+  }
   const definitions = collectDefinitions(pieces.map((piece) => piece.tree));
   return pieces.flatMap((piece) =>
     piece.kind === "hint"
