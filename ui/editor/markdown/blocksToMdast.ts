@@ -1,6 +1,7 @@
 import type { BlockContent, List, ListItem, PhrasingContent, Root, RootContent, RowContent, TableRow } from "mdast";
 import { gfmToMarkdown } from "mdast-util-gfm";
 import { toMarkdown, type Handle, type Options } from "mdast-util-to-markdown";
+import { parseMarkdownTree } from "./mdastToBlocks";
 import { blockProp, inlineContent, type Block, type InlineItem, type Styles, type TableContent, type TextRun } from "../document";
 
 /** Raised or lowered text: written with its caret or tilde marks as they are, never escaped. */
@@ -212,7 +213,10 @@ function rawHtml(block: Block): string | undefined {
   if (content.length !== 1 || content[0]!.type !== "text") return undefined;
   const run = content[0] as TextRun;
   if (Object.keys(run.styles ?? {}).length > 0 || !HTML_BLOCK_START.test(run.text)) return undefined;
-  return run.text;
+  // Only text that reads back as exactly this HTML goes out raw; "<b> is bold" typed
+  // in the editor is text and stays escaped.
+  const [only, ...rest] = parseMarkdownTree(run.text).children;
+  return only?.type === "html" && rest.length === 0 && only.value === run.text ? run.text : undefined;
 }
 
 function blockNodes(block: Block): RootContent[] {

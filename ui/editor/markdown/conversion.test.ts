@@ -317,6 +317,7 @@ describe("Markdown forms through import and export", () => {
     ["inline HTML", "press <kbd>Enter</kbd>\n", "press <kbd>Enter</kbd>"],
     ["a footnote", "a[^1]\n\n[^1]: the note\n", "a[^1]"],
     ["a reference without a definition", "[nowhere][x]\n", "[nowhere][x]"],
+    ["a tag at the start of a line of text", "<b>bold</b> words\n", "<b>bold</b> words"],
   ])("keeps %s as visible text", async (_name, markdown, text) => {
     const blocks = await markdownToBlocks(markdown);
     expect(blocks[0]?.type).toBe("paragraph");
@@ -339,6 +340,13 @@ describe("Markdown forms through import and export", () => {
     const written = await blocksToMarkdown(blocks);
     expect(written).toBe('![A](/a.png "The A")\n');
     expect((await markdownToBlocks(written))[0]?.props).toEqual({ url: "/a.png", name: "A", caption: "The A" });
+  });
+
+  it("writes a paragraph typed as HTML-looking text escaped, so it stays text", async () => {
+    const blocks = [para(run("<b> is the bold tag"))];
+    const written = await blocksToMarkdown(blocks);
+    expect(written).toBe("\\<b> is the bold tag\n");
+    expect(shape(await markdownToBlocks(written))).toEqual(shape(blocks));
   });
 
   it("writes Markdown-looking text of the editor escaped, and raised text with its marks unescaped", async () => {
