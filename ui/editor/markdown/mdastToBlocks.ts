@@ -111,7 +111,7 @@ function phrasing(nodes: readonly PhrasingContent[], styles: Styles, context: Co
           break;
         }
         const runs = mergeRuns(phrasing(node.children, styles, context, true)).filter((item) => item.type === "text");
-        const link: WebLink & { title?: string } = { type: "link", href: target.url, content: runs as TextRun[] };
+        const link: WebLink = { type: "link", href: target.url, content: runs as TextRun[] };
         if (target.title) link.title = target.title;
         out.push(link);
         break;
