@@ -26,6 +26,8 @@ export interface WebLink {
   type: "link";
   href: string;
   content: TextRun[];
+  /** The title a Markdown link was written with; only imports set it, and the editor does not keep it. */
+  title?: string;
 }
 
 export interface PageLink {

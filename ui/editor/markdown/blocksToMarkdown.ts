@@ -1,5 +1,5 @@
 import { blockProp, inlineContent, type Block, type InlineItem, type Styles, type TextRun } from "../document";
-import { converterEditor } from "./converterEditor";
+import { writeMarkdown } from "./blocksToMdast";
 
 export const MERMAID_FENCE = "mermaid";
 export const CHART_FENCE = "folvane-chart";
@@ -97,7 +97,15 @@ export function standardBlocks(blocks: readonly Block[]): Block[] {
   return inlinePass(hintPass(visualPass(blocks)));
 }
 
+/**
+ * Blocks to Markdown, straight through the syntax tree. The writer puts raised
+ * and lowered text and page-link labels itself, so it gets the blocks after the
+ * visual and hint passes only: its caret and tilde marks then stay unescaped.
+ */
+export function blocksToMarkdownSync(blocks: readonly Block[]): string {
+  return writeMarkdown(hintPass(visualPass(blocks)));
+}
+
 export async function blocksToMarkdown(blocks: readonly Block[]): Promise<string> {
-  const markdown = converterEditor().blocksToMarkdownLossy(standardBlocks(blocks) as never);
-  return markdown.trim() + "\n";
+  return blocksToMarkdownSync(blocks);
 }

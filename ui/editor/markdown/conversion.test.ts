@@ -1,3 +1,6 @@
+import { HtmlRenderer, Parser } from "commonmark";
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Block, InlineItem } from "../document";
 import { blocksToMarkdown } from "./blocksToMarkdown";
@@ -8,15 +11,17 @@ import { parseMarkdownBasic } from "./parseMarkdownBasic";
 const run = (text: string, styles: Record<string, unknown> = {}): InlineItem => ({ type: "text", text, styles }) as InlineItem;
 const para = (...content: InlineItem[]): Block => ({ type: "paragraph", content, children: [] });
 
+const inlineTextOf = (block: Block) => (Array.isArray(block.content) ? block.content.map((item) => (item as { text?: string }).text ?? "").join("") : "");
+
 /** Only what a round trip must keep: type, the props named, inline content and children. */
 function shape(blocks: Block[]): unknown[] {
   return blocks.map((block) => {
     const out: Record<string, unknown> = { type: block.type };
     const props = block.props ?? {};
-    for (const key of ["level", "style", "source", "spec", "language", "checked", "url"]) {
+    for (const key of ["level", "style", "source", "spec", "language", "checked", "url", "href"]) {
       if (props[key] !== undefined) out[key] = props[key];
     }
-    if (Array.isArray(block.content)) out.content = block.content;
+    if (block.content !== undefined) out.content = block.content;
     if (block.children?.length) out.children = shape(block.children);
     return out;
   });
@@ -117,6 +122,262 @@ describe("blocks to Markdown and back", () => {
     expect(await blocksToMarkdown([])).toBe("\n");
     expect(await blocksToMarkdown([para()])).toBe("\n");
   });
+});
+
+const renderer = new HtmlRenderer();
+const render = (markdown: string) => renderer.render(new Parser().parse(markdown)).replace(/\s+/g, " ").trim();
+const link = (href: string, text: string, title?: string): InlineItem =>
+  ({ type: "link", href, content: [run(text)], ...(title ? { title } : {}) }) as InlineItem;
+const cell = (text: string, textAlignment?: string) => ({
+  type: "tableCell",
+  content: text ? [run(text)] : [],
+  props: { colspan: 1, rowspan: 1, ...(textAlignment ? { textAlignment } : {}) },
+});
+
+describe("Markdown forms through import and export", () => {
+  // Each case: the Markdown as written elsewhere, the blocks it becomes, and the
+  // Markdown written back, which must render to the same HTML as the original.
+  const cases: { name: string; markdown: string; blocks?: unknown[]; written: string; sameHtml?: false }[] = [
+    { name: "a soft break stays soft", markdown: "one\ntwo\n", blocks: [{ type: "paragraph", content: [run("one two")] }], written: "one two\n" },
+    {
+      name: "hard breaks of both kinds stay hard",
+      markdown: "one\\\ntwo  \nthree\n",
+      blocks: [{ type: "paragraph", content: [run("one\ntwo\nthree")] }],
+      written: "one\\\ntwo\\\nthree\n",
+    },
+    {
+      name: "a reference link, resolved with its title",
+      markdown: '[the docs][d]\n\n[d]: https://example.org/docs "Docs"\n',
+      blocks: [{ type: "paragraph", content: [link("https://example.org/docs", "the docs", "Docs")] }],
+      written: '[the docs](https://example.org/docs "Docs")\n',
+    },
+    {
+      name: "an autolink",
+      markdown: "See <https://example.org/>.\n",
+      blocks: [{ type: "paragraph", content: [run("See "), link("https://example.org/", "https://example.org/"), run(".")] }],
+      written: "See <https://example.org/>.\n",
+    },
+    {
+      name: "a link title",
+      markdown: '[a](/u "The title")\n',
+      blocks: [{ type: "paragraph", content: [link("/u", "a", "The title")] }],
+      written: '[a](/u "The title")\n',
+    },
+    {
+      name: "a linked image",
+      markdown: "[![Build](https://example.org/b.svg)](https://example.org/ci)\n",
+      blocks: [{ type: "image", url: "https://example.org/b.svg", href: "https://example.org/ci" }],
+      written: "[![Build](https://example.org/b.svg)](https://example.org/ci)\n",
+    },
+    {
+      name: "a row of badges becomes one image each",
+      markdown: "[![a](/a.svg)](/x) [![b](/b.svg)](/y)\n",
+      blocks: [
+        { type: "image", url: "/a.svg", href: "/x" },
+        { type: "image", url: "/b.svg", href: "/y" },
+      ],
+      written: "[![a](/a.svg)](/x)\n\n[![b](/b.svg)](/y)\n",
+      // Images are blocks in the page document: the row becomes a column.
+      sameHtml: false,
+    },
+    {
+      name: "indented code as a code block",
+      markdown: "    let a = 1;\n      indented();\n",
+      blocks: [{ type: "codeBlock", language: "text", content: [run("let a = 1;\n  indented();")] }],
+      written: "```\nlet a = 1;\n  indented();\n```\n",
+    },
+    {
+      name: "a fence without a language is written without one",
+      markdown: "```\nplain\n```\n",
+      blocks: [{ type: "codeBlock", language: "text", content: [run("plain")] }],
+      written: "```\nplain\n```\n",
+    },
+    {
+      name: "a fence with an info string beyond the language",
+      markdown: "```js title=a.js\nx\n```\n",
+      blocks: [{ type: "codeBlock", language: "js title=a.js", content: [run("x")] }],
+      written: "```js title=a.js\nx\n```\n",
+    },
+    {
+      name: "nested lists of both kinds",
+      markdown: "* a\n  * b\n    1. c\n    2. d\n* e\n",
+      blocks: [
+        {
+          type: "bulletListItem",
+          content: [run("a")],
+          children: [
+            {
+              type: "bulletListItem",
+              content: [run("b")],
+              children: [
+                { type: "numberedListItem", content: [run("c")] },
+                { type: "numberedListItem", content: [run("d")] },
+              ],
+            },
+          ],
+        },
+        { type: "bulletListItem", content: [run("e")] },
+      ],
+      written: "* a\n  * b\n    1. c\n    2. d\n* e\n",
+    },
+    {
+      name: "a numbered list that starts later",
+      markdown: "3. c\n4. d\n",
+      blocks: [
+        { type: "numberedListItem", content: [run("c")] },
+        { type: "numberedListItem", content: [run("d")] },
+      ],
+      written: "3. c\n4. d\n",
+    },
+    {
+      name: "nested quotes and a quote of two paragraphs",
+      markdown: "> outer\n>\n> > inner\n\n> one\n>\n> two\n",
+      blocks: [
+        { type: "quote", content: [run("outer")], children: [{ type: "quote", content: [run("inner")] }] },
+        { type: "quote", content: [run("one")], children: [{ type: "paragraph", content: [run("two")] }] },
+      ],
+      written: "> outer\n>\n> > inner\n\n> one\n>\n> two\n",
+    },
+    {
+      name: "a loose item keeps its code inside",
+      markdown: "1. Run:\n\n   ```sh\n   make\n   ```\n2. Done\n",
+      written: "1. Run:\n\n   ```sh\n   make\n   ```\n\n2. Done\n",
+    },
+    {
+      name: "a table with alignment",
+      markdown: "| a | b | c |\n| - | :-: | -: |\n| 1 | 2 | 3 |\n",
+      blocks: [
+        {
+          type: "table",
+          content: {
+            type: "tableContent",
+            columnWidths: [null, null, null],
+            headerRows: 1,
+            rows: [
+              { cells: [cell("a"), cell("b", "center"), cell("c", "right")] },
+              { cells: [cell("1"), cell("2", "center"), cell("3", "right")] },
+            ],
+          },
+        },
+      ],
+      written: "| a | b | c |\n| - | :-: | -: |\n| 1 | 2 | 3 |\n",
+    },
+    {
+      name: "task items",
+      markdown: "- [ ] todo\n- [x] done\n",
+      blocks: [
+        { type: "checkListItem", checked: false, content: [run("todo")] },
+        { type: "checkListItem", checked: true, content: [run("done")] },
+      ],
+      written: "* [ ] todo\n* [x] done\n",
+    },
+    {
+      name: "strike-through, and a single tilde that is not",
+      markdown: "~~gone~~ and ~x~\n",
+      blocks: [{ type: "paragraph", content: [run("gone", { strike: true }), run(" and "), run("x", { subscript: true })] }],
+      written: "~~gone~~ and ~x~\n",
+    },
+    {
+      name: "headings of all six levels",
+      markdown: "# 1\n\n## 2\n\n### 3\n\n#### 4\n\n##### 5\n\n###### 6\n",
+      blocks: [1, 2, 3, 4, 5, 6].map((level) => ({ type: "heading", level, content: [run(String(level))] })),
+      written: "# 1\n\n## 2\n\n### 3\n\n#### 4\n\n##### 5\n\n###### 6\n",
+    },
+    {
+      name: "emphasis inside emphasis, and marks around a link",
+      markdown: "*a **b** c* **see [docs](/d)**\n",
+      written: "*a **b** c* **see [docs](/d)**\n",
+    },
+    {
+      name: "a raw HTML block goes back out as it was",
+      markdown: '<p align="center">\n  <a href="https://example.org/">home</a>\n</p>\n',
+      blocks: [{ type: "paragraph", content: [run('<p align="center">\n  <a href="https://example.org/">home</a>\n</p>')] }],
+      written: '<p align="center">\n  <a href="https://example.org/">home</a>\n</p>\n',
+    },
+    {
+      name: "text that looks like Markdown stays text",
+      markdown: "\\*not italic\\* and 1\\. not a list\n",
+      blocks: [{ type: "paragraph", content: [run("*not italic* and 1. not a list")] }],
+      written: "\\*not italic\\* and 1. not a list\n",
+    },
+  ];
+
+  it.each(cases)("$name", async ({ markdown, blocks, written, sameHtml }) => {
+    const imported = await markdownToBlocks(markdown);
+    if (blocks) expect(shape(imported)).toEqual(blocks);
+    const exported = await blocksToMarkdown(imported);
+    expect(exported).toBe(written);
+    if (sameHtml !== false) expect(render(exported)).toBe(render(markdown));
+  });
+
+  // What the page document cannot hold is kept as text the user can see, never dropped.
+  it.each([
+    ["a raw HTML block", "<div>\nhi\n</div>\n", "<div>\nhi\n</div>"],
+    ["an HTML comment", "<!-- note -->\n", "<!-- note -->"],
+    ["inline HTML", "press <kbd>Enter</kbd>\n", "press <kbd>Enter</kbd>"],
+    ["a footnote", "a[^1]\n\n[^1]: the note\n", "a[^1]"],
+    ["a reference without a definition", "[nowhere][x]\n", "[nowhere][x]"],
+    ["a tag at the start of a line of text", "<b>bold</b> words\n", "<b>bold</b> words"],
+  ])("keeps %s as visible text", async (_name, markdown, text) => {
+    const blocks = await markdownToBlocks(markdown);
+    expect(blocks[0]?.type).toBe("paragraph");
+    expect(inlineTextOf(blocks[0]!)).toBe(text);
+    expect(await markdownToBlocks(await blocksToMarkdown(blocks))).toEqual(blocks);
+  });
+
+  it("keeps a footnote's text after its label", async () => {
+    const blocks = await markdownToBlocks("a[^1]\n\n[^1]: the note\n");
+    expect(blocks.map(inlineTextOf)).toEqual(["a[^1]", "[^1]: the note"]);
+  });
+
+  it("resolves a reference inside a hint from a definition outside it", async () => {
+    const blocks = await markdownToBlocks('{% hint style="info" %}\nsee [docs][d]\n{% endhint %}\n\n[d]: https://example.org/\n');
+    expect(shape(blocks)).toEqual([{ type: "hint", style: "info", content: [run("see "), link("https://example.org/", "docs")] }]);
+  });
+
+  it("writes an image caption as its title and reads it back", async () => {
+    const blocks: Block[] = [{ type: "image", props: { url: "/a.png", name: "A", caption: "The A" } }];
+    const written = await blocksToMarkdown(blocks);
+    expect(written).toBe('![A](/a.png "The A")\n');
+    expect((await markdownToBlocks(written))[0]?.props).toEqual({ url: "/a.png", name: "A", caption: "The A" });
+  });
+
+  it("writes a paragraph typed as HTML-looking text escaped, so it stays text", async () => {
+    const blocks = [para(run("<b> is the bold tag"))];
+    const written = await blocksToMarkdown(blocks);
+    expect(written).toBe("\\<b> is the bold tag\n");
+    expect(shape(await markdownToBlocks(written))).toEqual(shape(blocks));
+  });
+
+  it("writes Markdown-looking text of the editor escaped, and raised text with its marks unescaped", async () => {
+    const written = await blocksToMarkdown([para(run("2 * 3 = 6 # not a heading "), run("n", { superscript: true }), run(" [x]"))]);
+    expect(written).toBe("2 \\* 3 = 6 # not a heading ^n^ \\[x]\n");
+    expect(shape(await markdownToBlocks(written))).toEqual([
+      { type: "paragraph", content: [run("2 * 3 = 6 # not a heading "), run("n", { superscript: true }), run(" [x]")] },
+    ]);
+  });
+
+  // Real READMEs, read where they are installed (both MIT): the converter's own
+  // writer, and a glob matcher's long one with tables, badges and reference links.
+  const readmeOf = (name: string) => readFileSync(resolve("node_modules", name, name === "picomatch" ? "README.md" : "readme.md"), "utf8");
+
+  it.each(["mdast-util-to-markdown", "picomatch"])("brings the README of %s back the same", async (name) => {
+    const readme = readmeOf(name);
+    const blocks = await markdownToBlocks(readme);
+    expect(blocks.filter((block) => block.type === "codeBlock").length).toBeGreaterThan(5);
+    const exported = await blocksToMarkdown(blocks);
+    expect(await markdownToBlocks(exported)).toEqual(blocks);
+    expect(await blocksToMarkdown(await markdownToBlocks(exported))).toBe(exported);
+    // The first section heading reads as it did.
+    expect(render(exported)).toContain(render(readme.match(/^#{2} .*$/m)![0]));
+  }, 0);
+
+  it("keeps the tables of a real README with their alignment", async () => {
+    const tables = (await markdownToBlocks(readmeOf("picomatch"))).filter((block) => block.type === "table");
+    expect(tables.length).toBe(5);
+    const exported = await blocksToMarkdown(tables);
+    expect(shape(await markdownToBlocks(exported))).toEqual(shape(tables));
+  }, 0);
 });
 
 describe("reading Markdown", () => {

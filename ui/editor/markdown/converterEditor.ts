@@ -1,8 +1,9 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { pageSchema, type PageEditorInstance } from "../schema";
 
-// Every conversion runs on one editor that is never mounted: creating one costs
-// far more than a conversion, and it holds no document of its own between calls.
+// The HTML conversion of the document import runs on one editor that is never
+// mounted: creating one costs far more than a conversion, and it holds no
+// document of its own between calls. Markdown does not come through here.
 let instance: PageEditorInstance | null = null;
 
 export function converterEditor(): PageEditorInstance {

@@ -1,6 +1,8 @@
 import type { Block, InlineItem } from "../document";
 import { HINT_STYLE_NAMES } from "./blocksToMarkdown";
-import { parseMarkdownBasic } from "./parseMarkdownBasic";
+import type { Root } from "mdast";
+import { collectDefinitions, parseMarkdownTree, treeToBlocks, type Definitions } from "./mdastToBlocks";
+import { parseMarkdownBasicSync, systemPasses } from "./parseMarkdownBasic";
 
 const FENCE_LINE = /^ {0,3}(`{3,}|~{3,})/;
 const HINT_SECTION_SOURCE = /\{%\s*hint(?:\s*style="(\w*)")?\s*%\}(?:\s*\\)?\n?([\s\S]*?)\{%\s*endhint\s*%\}/.source;
@@ -27,11 +29,12 @@ export function fencedRanges(text: string): [number, number][] {
   return ranges;
 }
 
-async function hintBlock(style: string | undefined, body: string): Promise<Block> {
+type Piece = { kind: "markdown"; text: string; tree: Root } | { kind: "hint"; style: string | undefined; text: string; tree: Root };
+
+function hintBlock(style: string | undefined, body: string, tree: Root, definitions: Definitions): Block {
   const content: InlineItem[] = [];
   const children: Block[] = [];
-  const trimmed = body.replace(/^\s+/, "").replace(/[\s\\]+$/, "");
-  for (const block of await parseMarkdownBasic(trimmed)) {
+  for (const block of systemPasses(treeToBlocks(tree, body, definitions))) {
     if (block.type === "paragraph") {
       if (content.length > 0) content.push({ type: "text", text: "\n", styles: {} });
       if (Array.isArray(block.content)) content.push(...block.content);
@@ -44,29 +47,57 @@ async function hintBlock(style: string | undefined, body: string): Promise<Block
   return { type: "hint", props: { style: valid }, content, children };
 }
 
+/** The link reference definitions of a piece as written, one per line. */
+function definitionSource(tree: Root, text: string): string {
+  return tree.children
+    .filter((node) => node.type === "definition")
+    .map((node) => text.slice(node.position?.start.offset ?? 0, node.position?.end.offset ?? 0).replace(/\n/g, " "))
+    .join("\n");
+}
+
 /** Markdown to blocks, with the hint sections the export writes. */
-export async function markdownToBlocks(markdown: string): Promise<Block[]> {
+export function markdownToBlocksSync(markdown: string): Block[] {
   const text = markdown.replace(/\r\n?/g, "\n");
-  const fences = fencedRanges(text);
+  const pieces: Piece[] = [];
+  const addMarkdown = (part: string) => {
+    if (part.trim() !== "") pieces.push({ kind: "markdown", text: part, tree: parseMarkdownTree(part) });
+  };
+  const fences = text.includes("{%") ? fencedRanges(text) : [];
   const inFence = (index: number) => fences.some(([start, end]) => index >= start && index < end);
-  const blocks: Block[] = [];
   let last = 0;
-  // A pattern of its own per call: conversions run concurrently (a folder's files
-  // are converted together) and a shared one would share its search position.
+  // A pattern of its own per call, so no search position is shared between conversions.
   const sections = new RegExp(HINT_SECTION_SOURCE, "g");
-  for (let match = sections.exec(text); match; match = sections.exec(text)) {
+  for (let match = text.includes("{%") ? sections.exec(text) : null; match; match = sections.exec(text)) {
     if (inFence(match.index)) {
       // A marker shown as code: look again just after it, so a real section behind the fence is still found.
       sections.lastIndex = match.index + 1;
       continue;
     }
-    const before = text.slice(last, match.index);
-    if (before.trim() !== "") blocks.push(...(await parseMarkdownBasic(before)));
-    blocks.push(await hintBlock(match[1], match[2] ?? ""));
+    addMarkdown(text.slice(last, match.index));
+    const body = (match[2] ?? "").replace(/^\s+/, "").replace(/[\s\\]+$/, "");
+    pieces.push({ kind: "hint", style: match[1], text: body, tree: parseMarkdownTree(body) });
     last = match.index + match[0].length;
   }
-  const rest = text.slice(last);
-  if (last === 0) return parseMarkdownBasic(text);
-  if (rest.trim() !== "") blocks.push(...(await parseMarkdownBasic(rest)));
-  return blocks;
+  if (last === 0) return parseMarkdownBasicSync(text);
+  addMarkdown(text.slice(last));
+  // References resolve across the whole file, hint sections included. The reader
+  // only sees a reference where its definition is in the same text, so a piece
+  // is read again with the definitions of the others after its own text.
+  const definitionText = pieces.map((piece) => definitionSource(piece.tree, piece.text));
+  if (definitionText.some((text) => text !== "")) {
+    pieces.forEach((piece, index) => {
+      const others = definitionText.filter((_, other) => other !== index && definitionText[other] !== "").join("\n");
+      if (others !== "") piece.tree = parseMarkdownTree(`${piece.text}\n\n${others}\n`);
+    });
+  }
+  const definitions = collectDefinitions(pieces.map((piece) => piece.tree));
+  return pieces.flatMap((piece) =>
+    piece.kind === "hint"
+      ? [hintBlock(piece.style, piece.text, piece.tree, definitions)]
+      : systemPasses(treeToBlocks(piece.tree, piece.text, definitions)),
+  );
+}
+
+export async function markdownToBlocks(markdown: string): Promise<Block[]> {
+  return markdownToBlocksSync(markdown);
 }

@@ -1,7 +1,6 @@
 import { inlineText, type Block, type InlineItem, type TextRun } from "../document";
-import { storedDocument } from "../storedDocument";
 import { CHART_FENCE, MERMAID_FENCE } from "./blocksToMarkdown";
-import { converterEditor } from "./converterEditor";
+import { parseMarkdownTree, treeToBlocks, type Definitions } from "./mdastToBlocks";
 
 // One pattern for both marks, so pieces are cut in the order they appear. The
 // inner text never begins or ends with white space: "a ^ b ^ c" is arithmetic.
@@ -73,8 +72,20 @@ function visualPass(blocks: Block[]): Block[] {
   });
 }
 
-/** Standard Markdown to blocks, with raised/lowered text and the visual fences; hint sections are not looked for. */
-export async function parseMarkdownBasic(markdown: string): Promise<Block[]> {
-  const blocks = storedDocument(converterEditor().tryParseMarkdownToBlocks(markdown));
+/** The passes that follow the standard reading: raised/lowered text, then the visual fences. */
+export function systemPasses(blocks: Block[]): Block[] {
   return visualPass(scriptPass(blocks));
+}
+
+/**
+ * Standard Markdown to blocks, with raised/lowered text and the visual fences;
+ * hint sections are not looked for. `definitions` resolve link references
+ * written elsewhere in the same file.
+ */
+export function parseMarkdownBasicSync(markdown: string, definitions?: Definitions): Block[] {
+  return systemPasses(treeToBlocks(parseMarkdownTree(markdown), markdown, definitions));
+}
+
+export async function parseMarkdownBasic(markdown: string): Promise<Block[]> {
+  return parseMarkdownBasicSync(markdown);
 }
