@@ -5,14 +5,19 @@ export function seededRandom(seed: number): () => number {
   return () => (state = (state * 1103515245 + 12345) % 2147483648) / 2147483648;
 }
 
-const random = seededRandom(7);
 const VOCABULARY = Array.from({ length: 2000 }, (_, i) => `w${i.toString(36)}${"aeiou"[i % 5]}`);
 
-export const sentence = (words: number) =>
-  Array.from({ length: words }, () => VOCABULARY[Math.floor(random() * VOCABULARY.length)]).join(" ");
+/** Sentences of made-up words drawn by a generator of their own, so no other text shifts them. */
+export function sentences(seed: number): (words: number) => string {
+  const random = seededRandom(seed);
+  return (words) => Array.from({ length: words }, () => VOCABULARY[Math.floor(random() * VOCABULARY.length)]).join(" ");
+}
+
+export const sentence = sentences(7);
 
 /** About `bytes` of Markdown: chapters and sections, lists, code fences, hints and styled paragraphs. */
 export function largeMarkdown(bytes: number): string {
+  const sentence = sentences(7);
   const parts: string[] = [];
   let size = 0;
   for (let i = 0; size < bytes; i++) {

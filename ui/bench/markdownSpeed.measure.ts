@@ -25,7 +25,7 @@ import type { Block } from "../editor/document";
 import { blocksToMarkdown } from "../editor/markdown/blocksToMarkdown";
 import { exportFileList, type ExportFile, type ExportNode } from "../editor/markdown/exportTree";
 import { markdownToBlocks } from "../editor/markdown/markdownToBlocks";
-import { largeMarkdown, seededRandom, sentence } from "./generatedText";
+import { largeMarkdown, seededRandom, sentences } from "./generatedText";
 
 const RUNS = Math.max(1, Number(process.env.FV_BENCH_RUNS ?? 7));
 const GOAL_IMPORT_RATIO = 3;
@@ -254,6 +254,7 @@ it("export of the 1,000-page subtree of a 10,000-page workspace", async () => {
 /** A long page as the editor writes it: mixed blocks, nested list items, styled runs, links and visuals. */
 function longPage(count: number): Block[] {
   const random = seededRandom(13);
+  const sentence = sentences(13);
   const runs = (): Block["content"] => {
     const items: unknown[] = [
       { type: "text", text: `${sentence(6)} `, styles: {} },
