@@ -287,13 +287,16 @@ function longPage(count: number): Block[] {
 
 it('"Copy page as Markdown" of a 2,000-block page', async () => {
   const page = longPage(2000);
+  // The floor keeps a copy of its own: the editor component's writer fills in
+  // missing defaults on the blocks it is given, which would grow the floor's page.
+  const saved = structuredClone(page);
   const result = await interleaved(
-    () => JSON.stringify(page),
+    () => JSON.stringify(saved),
     () => blocksToMarkdown(page),
   );
   console.log(
     [
-      `\ncopy as Markdown of a ${page.length}-block page (${(JSON.stringify(page).length / 1024).toFixed(0)} KiB of JSON), ${result.runs} runs`,
+      `\ncopy as Markdown of a ${page.length}-block page (${(JSON.stringify(saved).length / 1024).toFixed(0)} KiB of JSON), ${result.runs} runs`,
       line("floor: JSON text of the page", result.floor),
       line("blocksToMarkdown", result.product),
       `  median ${ms(result.product.median)} (goal at most ${GOAL_COPY_MS} ms, ${verdict(result.product.median <= GOAL_COPY_MS)})`,
