@@ -75,6 +75,7 @@ export default defineConfig({
       "shell/**/*.test.{ts,tsx}",
       "editor/**/*.test.{ts,tsx}",
       "tools/**/*.test.ts",
+      "bench/**/*.test.ts",
     ],
   },
 });

@@ -1,4 +1,3 @@
-import { HtmlRenderer, Parser } from "commonmark";
 import mammoth from "mammoth";
 import * as pdfjs from "pdfjs-dist/legacy/build/pdf.mjs";
 import { bench, describe } from "vitest";
@@ -7,35 +6,13 @@ import { extractPdfRuns } from "../editor/import/pdfExtract";
 import { pdfToBlocks, providePdfLibrary } from "../editor/import/pdfToBlocks";
 import { writeDocx, type DocxParagraph } from "../editor/import/testing/docxWriter";
 import { writePdf, type PdfTextLine } from "../editor/import/testing/pdfWriter";
-import { markdownToBlocks } from "../editor/markdown/markdownToBlocks";
+import { sentence } from "./generatedText";
 
 // Imports of large documents, each against the bare work of the library it is
-// built on, measured in the same run: the reference Markdown renderer over the
-// same text, the PDF library's text extraction alone, the .docx converter alone.
+// built on, measured in the same run: the PDF library's text extraction alone,
+// the .docx converter alone. (The Markdown import is measured in markdownSpeed.measure.ts.)
 
 providePdfLibrary(pdfjs);
-
-let seed = 7;
-const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
-const VOCABULARY = Array.from({ length: 2000 }, (_, i) => `w${i.toString(36)}${"aeiou"[i % 5]}`);
-const sentence = (words: number) => Array.from({ length: words }, () => VOCABULARY[Math.floor(random() * VOCABULARY.length)]).join(" ");
-
-function largeMarkdown(bytes: number): string {
-  const parts: string[] = [];
-  let size = 0;
-  for (let i = 0; size < bytes; i++) {
-    let part: string;
-    if (i % 40 === 0) part = `# Chapter ${i}`;
-    else if (i % 10 === 0) part = `## Section ${i}`;
-    else if (i % 7 === 0) part = `* ${sentence(8)}\n* **${sentence(3)}** ${sentence(6)}\n  * ${sentence(5)}`;
-    else if (i % 13 === 0) part = "```ts\nconst value = compute(" + i + ");\n```";
-    else if (i % 29 === 0) part = `{% hint style="warning" %}\n${sentence(20)}\n{% endhint %}`;
-    else part = `${sentence(40)} \`code\` [link](https://example.org/${i}) H^2^O.`;
-    parts.push(part);
-    size += part.length + 2;
-  }
-  return parts.join("\n\n");
-}
 
 function longPdf(pages: number): Uint8Array {
   return writePdf(
@@ -59,21 +36,9 @@ function longDocx(pages: number): Uint8Array {
   return writeDocx(paragraphs);
 }
 
-const markdown = largeMarkdown(1024 * 1024);
 const pdf = longPdf(100);
 const docx = longDocx(50);
-const parser = new Parser();
-const renderer = new HtmlRenderer();
 const docxBuffer = docx.buffer.slice(docx.byteOffset, docx.byteOffset + docx.byteLength) as ArrayBuffer;
-
-describe("1 MB of Markdown", () => {
-  bench("reference: parse and render with the reference renderer", () => {
-    renderer.render(parser.parse(markdown));
-  });
-  bench("markdownToBlocks", async () => {
-    await markdownToBlocks(markdown);
-  }, { iterations: 3, warmupIterations: 1 });
-});
 
 describe("a 100-page PDF", () => {
   bench("reference: the library's text extraction", async () => {

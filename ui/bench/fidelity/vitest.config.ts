@@ -1,11 +1,11 @@
 import { defineConfig } from "vitest/config";
 
-// Measurements against outside material, run by hand: `npx vitest run -c bench/fidelity/vitest.config.ts`.
+// Measurements against outside material and the speed measures; bench/run_markdown.sh runs them.
 export default defineConfig({
   test: {
     root: new URL("../..", import.meta.url).pathname,
     environment: "happy-dom",
-    include: ["bench/fidelity/*.fidelity.ts"],
+    include: ["bench/fidelity/*.fidelity.ts", "bench/*.measure.ts"],
     testTimeout: 0,
   },
 });
