@@ -13,6 +13,7 @@ import { markdownActions } from "./markdownActions";
 import { derivePages } from "./pageLinks";
 import { ShellController } from "./ShellController";
 import { DialogHost, DialogsContext, ShellDialogs } from "./ShellDialogs";
+import { ShellShortcuts } from "./shortcuts/ShellShortcuts";
 import { windowMenu, type MenuActions } from "./shellMenus";
 import { Sidebar } from "./Sidebar";
 import { Topbar } from "./Topbar";
@@ -160,6 +161,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
           />
         </div>
         <DialogHost dialogs={dialogs} settings={settings} onSettingsChange={updateSettings} />
+        <ShellShortcuts state={state} controller={controller} settings={settings} onSettingsChange={updateSettings} />
         <ContextMenuHost />
       </DialogsContext.Provider>
     </LanguageContext.Provider>

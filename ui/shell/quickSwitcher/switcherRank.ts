@@ -64,7 +64,7 @@ function startsWord(key: string, query: string): boolean {
  * The letters of the query in order, anywhere in the key: how far apart the
  * first and last of them lie (the tighter the better), or -1 when they are not all there.
  */
-function scatteredSpan(key: string, letters: string): number {
+function scatteredSpan(key: string, letters: readonly string[]): number {
   let from = 0;
   let first = -1;
   for (const letter of letters) {
@@ -82,7 +82,7 @@ interface Match {
   span: number;
 }
 
-function match(entry: SwitcherEntry, query: string, words: string[], letters: string): Match | null {
+function match(entry: SwitcherEntry, query: string, words: string[], letters: readonly string[]): Match | null {
   const key = entry.key;
   if (key.startsWith(query)) return { entry, tier: Tier.Prefix, span: 0 };
   if (startsWord(key, query)) return { entry, tier: Tier.WordStart, span: 0 };
