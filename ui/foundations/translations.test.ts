@@ -56,6 +56,7 @@ const KEYS_BY_GROUP: Record<string, string> = {
     "quit close or bold italic underline strike code headings paragraph toggleList numberedList bulletList checkList " +
     "indent selectAll undo redo blockMenu pageLinkMenu emojiMenu",
   switcher: "placeholder noMatches hint",
+  searchCount: "one other",
 };
 
 const EXPECTED_KEYS = Object.entries(KEYS_BY_GROUP)
@@ -82,7 +83,7 @@ describe("translation tables", () => {
       ["mdOptions", "cloud"],
       ["hint", "toolbar", "code", "pageLink", "pageHeader", "backlinks", "emoji"],
       ["visuals"],
-      ["shortcuts", "switcher"],
+      ["shortcuts", "switcher", "searchCount"],
     ]);
     for (const table of GROUP_TABLES) expect(Object.keys(table.de).sort()).toEqual(Object.keys(table.en).sort());
   });

@@ -1,4 +1,4 @@
-// The keyboard shortcuts sheet and the quick switcher.
+// The keyboard shortcuts sheet, the quick switcher and the search results' count.
 const en = {
   "shortcuts.title": "Keyboard shortcuts",
   "shortcuts.groupApp": "Application",
@@ -35,6 +35,8 @@ const en = {
   "switcher.placeholder": "Go to page…",
   "switcher.noMatches": "No page matches",
   "switcher.hint": "↑ ↓ to choose · Enter to open · Esc to close",
+  "searchCount.one": "{count} page",
+  "searchCount.other": "{count} pages",
 };
 
 const de: Record<keyof typeof en, string> = {
@@ -73,6 +75,8 @@ const de: Record<keyof typeof en, string> = {
   "switcher.placeholder": "Gehe zu Seite…",
   "switcher.noMatches": "Keine Seite passt",
   "switcher.hint": "↑ ↓ auswählen · Enter öffnen · Esc schließen",
+  "searchCount.one": "{count} Seite",
+  "searchCount.other": "{count} Seiten",
 };
 
 export const shortcutsTexts = { en, de };
