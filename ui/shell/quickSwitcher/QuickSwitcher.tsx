@@ -6,7 +6,7 @@
 import { useMemo, useRef, useState } from "react";
 import { useTranslation } from "../../foundations/LanguageContext";
 import type { PageNode } from "../tree";
-import { rankPages, switcherEntries } from "./switcherRank";
+import { rankWithin, switcherEntries } from "./switcherRank";
 import "./quickSwitcher.css";
 
 export interface QuickSwitcherProps {
@@ -20,7 +20,8 @@ export interface QuickSwitcherProps {
   onClose: () => void;
 }
 
-const SHOWN = 50;
+// Enough to fill the list; more rows cost drawing time on every keystroke and show nothing.
+const SHOWN = 30;
 
 export function QuickSwitcher({ pages, recent, onOpen, onClose }: QuickSwitcherProps) {
   const { t } = useTranslation();
@@ -29,7 +30,13 @@ export function QuickSwitcher({ pages, recent, onOpen, onClose }: QuickSwitcherP
   const list = useRef<HTMLDivElement>(null);
   const untitled = t("sidebar.untitled");
   const entries = useMemo(() => switcherEntries(pages, untitled), [pages, untitled]);
-  const shown = useMemo(() => rankPages(query, entries, recent, SHOWN), [query, entries, recent]);
+  // Ranked as the text changes, so each keystroke narrows the last answer while the text only grows.
+  const [ranked, setRanked] = useState(() => ({ entries, ranking: rankWithin("", entries, recent, SHOWN) }));
+  // The tree changed under the open switcher: rank afresh.
+  const shown = useMemo(
+    () => (ranked.entries === entries ? ranked.ranking : rankWithin(query, entries, recent, SHOWN)).shown,
+    [ranked, entries, query, recent],
+  );
   const current = Math.min(active, shown.length - 1);
 
   const choose = (index: number) => {
@@ -65,7 +72,10 @@ export function QuickSwitcher({ pages, recent, onOpen, onClose }: QuickSwitcherP
           aria-controls="fv-switcher-list"
           aria-activedescendant={current >= 0 ? `fv-switcher-${current}` : undefined}
           onChange={(event) => {
-            setQuery(event.target.value);
+            const text = event.target.value;
+            const before = ranked.entries === entries ? ranked.ranking : undefined;
+            setQuery(text);
+            setRanked({ entries, ranking: rankWithin(text, entries, recent, SHOWN, before) });
             setActive(0);
           }}
           onKeyDown={(event) => {

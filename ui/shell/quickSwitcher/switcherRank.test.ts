@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { PageNode } from "../tree";
 import { readRecentPages, recordRecentPage, RECENT_PAGES_LIMIT, RECENT_PAGES_PREFIX } from "./recentPages";
-import { fold, rankPages, switcherEntries } from "./switcherRank";
+import { fold, rankPages, rankWithin, switcherEntries } from "./switcherRank";
 
 const page = (id: string, title: string, children: PageNode[] = []): PageNode => ({ id, title, kind: "page", children });
 const folder = (id: string, title: string, children: PageNode[]): PageNode => ({ id, title, kind: "folder", children });
@@ -53,6 +53,22 @@ describe("ranking pages for the quick switcher", () => {
   it("stops at the limit", () => {
     const tree = Array.from({ length: 120 }, (_, index) => page(`p${index}`, `Page ${index}`));
     expect(rankPages("page", switcherEntries(tree, "Untitled"), [], 50)).toHaveLength(50);
+  });
+
+  it("narrows the last answer while the text grows, and looks at every page again when it does not", () => {
+    const titles = ["Meeting notes", "Notebook", "Roadmap", "Release notes", "Mountain", "Notes meeting"];
+    const entries = switcherEntries(titles.map((title, index) => page(`p${index}`, title)), "Untitled");
+    const typed = (steps: string[]) => {
+      let ranking = rankWithin("", entries, [], 3);
+      for (const step of steps) ranking = rankWithin(step, entries, [], 3, ranking);
+      return ranking;
+    };
+    for (const steps of [["n", "no", "not", "notes", "notes m", "notes mee"], ["m", "mt", "mtn"], ["road", "ro", "r"], ["note", "nx", "n"]]) {
+      const last = steps[steps.length - 1]!;
+      const fresh = rankWithin(last, entries, [], 3);
+      expect(typed(steps).shown, steps.join(" > ")).toEqual(fresh.shown);
+      expect(typed(steps).pool, steps.join(" > ")).toEqual(fresh.pool);
+    }
   });
 
   it("folds titles to lower case without accents and single spaces", () => {

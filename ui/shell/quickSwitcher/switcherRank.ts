@@ -92,6 +92,14 @@ function match(entry: SwitcherEntry, query: string, words: string[], letters: re
   return span < 0 ? null : { entry, tier: Tier.Scattered, span };
 }
 
+export interface Ranking {
+  /** The pages to show, best first. */
+  shown: SwitcherEntry[];
+  /** The folded query and every page it matched: where a longer query typed next needs to look. */
+  query: string;
+  pool: readonly SwitcherEntry[];
+}
+
 /**
  * The pages for the query, at most `limit`. A blank query lists the recently
  * opened pages (newest first), then the rest in tree order. Otherwise a page
@@ -101,26 +109,54 @@ function match(entry: SwitcherEntry, query: string, words: string[], letters: re
  * come first, then tighter scattered matches, shorter titles, tree order.
  */
 export function rankPages(query: string, entries: readonly SwitcherEntry[], recent: readonly string[], limit = 50): SwitcherEntry[] {
+  return rankWithin(query, entries, recent, limit).shown;
+}
+
+/**
+ * As `rankPages`, but a query that extends the one `before` was ranked for
+ * looks only at the pages that one matched: whatever meets the longer query in
+ * any way also meets its beginning, so typing on narrows instead of starting over.
+ */
+export function rankWithin(
+  query: string,
+  entries: readonly SwitcherEntry[],
+  recent: readonly string[],
+  limit = 50,
+  before?: Ranking,
+): Ranking {
   const recency = new Map(recent.map((id, index) => [id, index]));
   const recencyOf = (entry: SwitcherEntry) => recency.get(entry.id) ?? Number.MAX_SAFE_INTEGER;
   const folded = fold(query);
   if (folded === "") {
-    return [...entries].sort((a, b) => recencyOf(a) - recencyOf(b) || a.order - b.order).slice(0, limit);
+    const shown = [...entries].sort((a, b) => recencyOf(a) - recencyOf(b) || a.order - b.order).slice(0, limit);
+    return { shown, query: folded, pool: entries };
   }
   const words = folded.split(" ");
   const letters = [...folded.replace(/ /g, "")];
-  const matches: Match[] = [];
-  for (const entry of entries) {
+  const narrowing = before !== undefined && before.query !== "" && folded.startsWith(before.query);
+  const pool: SwitcherEntry[] = [];
+  // The best `limit` so far, best first: a large pool is never sorted whole.
+  const top: Match[] = [];
+  const better = (a: Match, b: Match) =>
+    a.tier - b.tier ||
+    recencyOf(a.entry) - recencyOf(b.entry) ||
+    a.span - b.span ||
+    a.entry.key.length - b.entry.key.length ||
+    a.entry.order - b.entry.order;
+  for (const entry of narrowing ? before.pool : entries) {
     const found = match(entry, folded, words, letters);
-    if (found) matches.push(found);
+    if (!found) continue;
+    pool.push(entry);
+    if (top.length === limit && better(found, top[limit - 1]!) >= 0) continue;
+    let low = 0;
+    let high = top.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (better(found, top[middle]!) < 0) high = middle;
+      else low = middle + 1;
+    }
+    top.splice(low, 0, found);
+    if (top.length > limit) top.pop();
   }
-  matches.sort(
-    (a, b) =>
-      a.tier - b.tier ||
-      recencyOf(a.entry) - recencyOf(b.entry) ||
-      a.span - b.span ||
-      a.entry.key.length - b.entry.key.length ||
-      a.entry.order - b.entry.order,
-  );
-  return matches.slice(0, limit).map((found) => found.entry);
+  return { shown: top.map((found) => found.entry), query: folded, pool };
 }
