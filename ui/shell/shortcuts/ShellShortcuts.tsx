@@ -33,6 +33,19 @@ function otherDialogOpen(): boolean {
   return document.querySelector('[aria-modal="true"]:not([data-fv-shortcut-overlay])') !== null;
 }
 
+function selectedRanges(): Range[] {
+  const selection = window.getSelection();
+  if (!selection) return [];
+  return Array.from({ length: selection.rangeCount }, (_, index) => selection.getRangeAt(index).cloneRange());
+}
+
+function restoreRanges(ranges: Range[]): void {
+  const selection = window.getSelection();
+  if (!selection || ranges.length === 0) return;
+  selection.removeAllRanges();
+  for (const range of ranges) selection.addRange(range);
+}
+
 export function ShellShortcuts({ state, controller, settings, onSettingsChange }: ShellShortcutsProps) {
   const { t } = useTranslation();
   const [overlay, setOverlay] = useState<Overlay>(null);
@@ -48,15 +61,19 @@ export function ShellShortcuts({ state, controller, settings, onSettingsChange }
     document.title = title;
   }, [title]);
 
-  // Focus goes back where it was when an overlay closes without opening anything.
-  const [returnFocus, setReturnFocus] = useState<Element | null>(null);
+  // Focus and caret go back where they were when an overlay closes without opening anything:
+  // focusing the editor alone would put its caret at the start of the page.
+  const [returnTo, setReturnTo] = useState<{ element: Element | null; ranges: Range[] } | null>(null);
   const open = (next: Overlay) => {
-    if (overlay === null) setReturnFocus(document.activeElement);
+    if (overlay === null) setReturnTo({ element: document.activeElement, ranges: selectedRanges() });
     setOverlay(next);
   };
   const close = () => {
     setOverlay(null);
-    if (returnFocus instanceof HTMLElement && returnFocus.isConnected) returnFocus.focus();
+    const element = returnTo?.element;
+    if (!(element instanceof HTMLElement) || !element.isConnected) return;
+    element.focus({ preventScroll: true });
+    if (element.isContentEditable) restoreRanges(returnTo!.ranges);
   };
 
   const act = (action: ShortcutAction) => {
