@@ -96,7 +96,7 @@ async function inPageLatency(app: App): Promise<number[]> {
 }
 
 function appWindow() {
-  const id = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Folvane Docs$"], { encoding: "utf8" }).trim().split("\n")[0];
+  const id = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "Folvane Docs$"], { encoding: "utf8" }).trim().split("\n")[0];
   const geometry = execFileSync("xdotool", ["getwindowgeometry", "--shell", id], { encoding: "utf8" });
   const field = (name: string) => Number(geometry.match(new RegExp(`^${name}=(\\d+)`, "m"))![1]);
   return { id, x: field("X"), y: field("Y") };

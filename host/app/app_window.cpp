@@ -74,6 +74,7 @@ AppWindow::AppWindow(AppConfig config) : m_config(std::move(config)) {
     g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
     g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(m_view, "notify::title", G_CALLBACK(on_title_changed), this);
     g_signal_connect(m_view, "key-press-event", G_CALLBACK(on_key_event), this);
     g_signal_connect(m_view, "key-release-event", G_CALLBACK(on_key_event), this);
     g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -139,6 +140,14 @@ gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 void AppWindow::on_view_close(WebKitWebView*, gpointer self) { static_cast<AppWindow*>(self)->begin_close(); }
+
+// The interface names the open page and workspace in its document title; the window list and
+// the task switcher show the window's title, so it follows.
+void AppWindow::on_title_changed(WebKitWebView* view, GParamSpec*, gpointer self) {
+    const gchar* title = webkit_web_view_get_title(view);
+    gtk_window_set_title(static_cast<AppWindow*>(self)->m_window,
+                         title != nullptr && *title != '\0' ? title : FV_PRODUCT_NAME);
+}
 
 gboolean AppWindow::on_key_event(GtkWidget*, GdkEventKey* event, gpointer self) {
     static_cast<AppWindow*>(self)->count_key_event(*event);

@@ -51,6 +51,12 @@ const KEYS_BY_GROUP: Record<string, string> = {
     "group chartTitle chartSubtext diagramTitle diagramSubtext tplFlowchart tplSequence tplMindmap tplState tplEr " +
     "tplGantt tplPie template rendering editDiagram closeEditor done editChart typeBar typeLine typeArea typePie " +
     "typeScatter type values rows series addRow removeLastRow addSeries removeLastSeries legend stacked scatterHint",
+  shortcuts:
+    "title groupApp groupEditor newPage quickSwitcher searchPages zoomIn zoomOut zoomReset toggleSidebar showShortcuts " +
+    "quit close or bold italic underline strike code headings paragraph toggleList numberedList bulletList checkList " +
+    "indent selectAll undo redo blockMenu pageLinkMenu emojiMenu",
+  switcher: "placeholder noMatches hint",
+  searchCount: "one other",
 };
 
 const EXPECTED_KEYS = Object.entries(KEYS_BY_GROUP)
@@ -77,6 +83,7 @@ describe("translation tables", () => {
       ["mdOptions", "cloud"],
       ["hint", "toolbar", "code", "pageLink", "pageHeader", "backlinks", "emoji"],
       ["visuals"],
+      ["shortcuts", "switcher", "searchCount"],
     ]);
     for (const table of GROUP_TABLES) expect(Object.keys(table.de).sort()).toEqual(Object.keys(table.en).sort());
   });

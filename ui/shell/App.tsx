@@ -14,6 +14,7 @@ import { markdownActions } from "./markdownActions";
 import { derivePages } from "./pageLinks";
 import { ShellController } from "./ShellController";
 import { DialogHost, DialogsContext, ShellDialogs } from "./ShellDialogs";
+import { ShellShortcuts } from "./shortcuts/ShellShortcuts";
 import { windowMenu, type MenuActions } from "./shellMenus";
 import { Sidebar } from "./Sidebar";
 import { Topbar } from "./Topbar";
@@ -168,6 +169,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
           />
         )}
         <DialogHost dialogs={dialogs} settings={settings} onSettingsChange={updateSettings} />
+        <ShellShortcuts state={state} controller={controller} settings={settings} onSettingsChange={updateSettings} />
         <ContextMenuHost />
       </DialogsContext.Provider>
     </LanguageContext.Provider>

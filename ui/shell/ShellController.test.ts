@@ -230,6 +230,22 @@ describe("structural edits", () => {
     expect(shell.state).toMatchObject({ selectedId: created.id, autoFocus: true, loaded: true, collapsed: new Set() });
   });
 
+  it.each([
+    ["inside a collapsed folder", "f1", ["f", 1], ["f1", "NEW", "g"]],
+    ["at the top level", "a", [null, 1], ["a", "NEW", "f", "b"]],
+    ["whose sibling has gone meanwhile, at the end of the top level", "gone", [null, 3], ["a", "f", "b", "NEW"]],
+  ])("puts a page made beside another right after it %s", async (_where, siblingId, [parentId, index], order) => {
+    localStorage.setItem(VIEW_STATE_PREFIX + "/ws/notes", JSON.stringify({ selectedId: null, collapsed: ["f"] }));
+    const ws = await openNotes();
+    await shell.newPageBeside(siblingId as string);
+    const siblings = parentId === null ? ws.manifest.pages : ws.manifest.pages[1]!.children;
+    const created = siblings[index as number]!;
+    expect(siblings.map((node) => (node.id === created.id ? "NEW" : node.id))).toEqual(order);
+    // Only the parent the page went into opens.
+    const collapsed = new Set(parentId === null ? ["f"] : []);
+    expect(shell.state).toMatchObject({ selectedId: created.id, autoFocus: true, collapsed });
+  });
+
   it("names new pages and folders in the current language", async () => {
     setCurrentLanguage("de");
     const ws = await openNotes();

@@ -61,6 +61,7 @@ export class ShellController {
   // ---- the tree and the bin ----
 
   readonly newPage = this.tree.newPage;
+  readonly newPageBeside = this.tree.newPageBeside;
   readonly addImportedRoots = this.tree.addImportedRoots;
   readonly newFolder = this.tree.newFolder;
   readonly startRename = this.tree.startRename;

@@ -16,6 +16,7 @@ import { isBlankQuery } from "./search";
 import type { ShellController, ShellState } from "./ShellController";
 import { useDialogs } from "./ShellDialogs";
 import { rowMenu, workspaceMenu, type MenuActions } from "./shellMenus";
+import { highlightAfterOpening } from "./searchHighlight";
 import { SearchBox, SearchResults, TagView } from "./SidebarSearch";
 import { TreeView } from "./TreeView";
 import type { TagCount } from "./tree";
@@ -168,7 +169,14 @@ export function Sidebar({ state, actions, settings, onSettingsChange, tags, menu
             </div>
           </div>
           {!isBlankQuery(query) ? (
-            <SearchResults hits={state.searchHits} binned={binned} onOpen={(id) => void actions.openPage(id)} />
+            <SearchResults
+              hits={state.searchHits}
+              binned={binned}
+              onOpen={(id) => {
+                highlightAfterOpening(state.query);
+                void actions.openPage(id);
+              }}
+            />
           ) : activeTag !== null ? (
             <TagView
               tag={activeTag}

@@ -66,6 +66,19 @@ describe("the search box", () => {
     expect(snippet.querySelector("mark")!.textContent).toBe("apple");
   });
 
+  it.each([
+    ["one page", 1, "1 page"],
+    ["a few pages", 3, "3 pages"],
+    ["as many as the host returns at most", 50, "50+ pages"],
+    ["more than the host returns", 70, "50+ pages"],
+  ])("counts the pages that matched: %s", async (_name, count, expected) => {
+    const ws = await startWithNotes();
+    for (let index = 0; index < count; index++) ws.index.set(`m${index}`, { title: `M${index}`, text: "mango", links: [] });
+    type("mango");
+    expect((await screen.findByTestId("search-count")).textContent).toBe(expected);
+    expect(screen.getAllByTestId("search-hit")).toHaveLength(Math.min(count, 50));
+  });
+
   it("shows the tree at once for a query of spaces and sends nothing", async () => {
     await startWithNotes();
     type("   ");

@@ -5,6 +5,7 @@ import type { EffectiveTheme } from "../foundations/theme";
 import { pluralKey } from "../foundations/translate";
 import { MinusIcon, MoonIcon, PlusIcon, SunIcon } from "./icons";
 import { lastSegment } from "./recentWorkspaces";
+import { openShortcutsSheet } from "./shortcuts/openShortcutsSheet";
 
 export interface TopbarProps {
   settings: Settings;
@@ -40,8 +41,19 @@ export function Topbar(props: TopbarProps) {
       if (event.target instanceof Element && event.target.closest(".fv-topbar-menus")) return;
       setMenu(null);
     };
+    // Escape closes the menu before anything else sees the key, so the next click is not taken by a menu still open.
+    const escape = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      event.stopPropagation();
+      setMenu(null);
+    };
     document.addEventListener("mousedown", outside, true);
-    return () => document.removeEventListener("mousedown", outside, true);
+    document.addEventListener("keydown", escape, true);
+    return () => {
+      document.removeEventListener("mousedown", outside, true);
+      document.removeEventListener("keydown", escape, true);
+    };
   }, [menu]);
 
   // Choosing an entry closes the menu first, then acts.
@@ -113,6 +125,8 @@ export function Topbar(props: TopbarProps) {
                 `view-theme-${theme}`,
               ),
             )}
+            {separator}
+            {item(t("shortcuts.title"), openShortcutsSheet, "view-shortcuts")}
           </div>
         )}
       </div>

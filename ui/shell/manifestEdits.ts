@@ -25,6 +25,13 @@ export function withNode(manifest: Manifest, node: PageNode, parentId: string | 
   return { ...manifest, pages: appendNode(manifest.pages, node, parentId) };
 }
 
+/** The node right after the sibling, under the same parent; at the end of the top level when the sibling is not in the tree. */
+export function withNodeAfter(manifest: Manifest, node: PageNode, siblingId: string): Manifest {
+  const location = locateNode(manifest.pages, siblingId);
+  const pages = location ? insertNodeAt(manifest.pages, node, location.parentId, location.index + 1) : undefined;
+  return { ...manifest, pages: pages ?? appendNode(manifest.pages, node, null) };
+}
+
 export function withRename(manifest: Manifest, id: string, title: string): Manifest {
   return { ...manifest, pages: renameNode(manifest.pages, id, title) };
 }

@@ -28,7 +28,7 @@ function storage(): Storage | undefined {
   }
 }
 
-function read(key: string): string | null {
+export function read(key: string): string | null {
   try {
     return storage()?.getItem(key) ?? null;
   } catch {
@@ -37,7 +37,7 @@ function read(key: string): string | null {
   }
 }
 
-function write(key: string, value: string): void {
+export function write(key: string, value: string): void {
   try {
     storage()?.setItem(key, value);
   } catch {

@@ -6,6 +6,8 @@ import type { SearchHit } from "../foundations/wireTypes";
 export type { SearchHit } from "../foundations/wireTypes";
 
 export const SEARCH_DELAY_MS = 200;
+/** The most hits the host returns for one query. */
+export const SEARCH_LIMIT = 50;
 
 export function isBlankQuery(query: string): boolean {
   return query.trim() === "";
@@ -14,6 +16,14 @@ export function isBlankQuery(query: string): boolean {
 /** Hits of pages in the bin stay out of the list; the host's order is kept. */
 export function visibleHits(hits: readonly SearchHit[], binned: ReadonlySet<string>): SearchHit[] {
   return hits.filter((hit) => !binned.has(hit.id));
+}
+
+/**
+ * How many pages the list says matched: the visible hits, with a "+" when the
+ * host stopped at its limit, since more pages may match than it returned.
+ */
+export function matchCount(visible: number, returned: number): string {
+  return returned >= SEARCH_LIMIT ? `${visible}+` : String(visible);
 }
 
 export interface SnippetPart {

@@ -11,12 +11,13 @@ import {
   withEntryRemoved,
   withMove,
   withNode,
+  withNodeAfter,
   withRename,
   withRestored,
   withTrashed,
 } from "./manifestEdits";
 import type { ShellCoreAccess } from "./ShellCore";
-import { collectPageIds, findNode, isFolder, type DropPosition, type Manifest, type PageNode, type TrashEntry } from "./tree";
+import { collectPageIds, findNode, isFolder, locateNode, type DropPosition, type Manifest, type PageNode, type TrashEntry } from "./tree";
 
 export class TreeEdits {
   constructor(private readonly core: ShellCoreAccess) {}
@@ -35,14 +36,30 @@ export class TreeEdits {
     });
   }
 
-  newPage = async (parentId: string | null): Promise<void> => {
+  newPage = (parentId: string | null): Promise<void> =>
+    this.addPage(
+      () => parentId,
+      (base, node) => withNode(base, node, parentId),
+    );
+
+  /** A new page right after the given node, under the same parent; at the end of the top level when the node is gone. */
+  newPageBeside = (siblingId: string): Promise<void> =>
+    this.addPage(
+      (manifest) => locateNode(manifest.pages, siblingId)?.parentId ?? null,
+      (base, node) => withNodeAfter(base, node, siblingId),
+    );
+
+  private async addPage(
+    parentOf: (manifest: Manifest) => string | null,
+    place: (base: Manifest, node: PageNode) => Manifest,
+  ): Promise<void> {
     const id = newNodeId();
     const title = translate("app.untitled");
     const written = await this.edit(async (path, manifest) => {
-      const add = (base: Manifest) => withNode(base, { id, title, kind: "page", children: [] }, parentId);
+      const add = (base: Manifest) => place(base, { id, title, kind: "page", children: [] });
       const next = add(manifest);
       this.core.update({ manifest: next });
-      this.core.expand(parentId);
+      this.core.expand(parentOf(manifest));
       if (!(await this.core.writeManifest(path, next, add))) return false;
       try {
         await commands.savePage({ path, id, content: JSON.stringify(NEW_PAGE_DOCUMENT), title, text: "", links: [] });
@@ -54,7 +71,7 @@ export class TreeEdits {
       return true;
     });
     if (written) await this.core.openPage(id, true);
-  };
+  }
 
   /** Imported roots join the tree under the parent (or at the top level); true once the manifest is written. */
   addImportedRoots = async (roots: PageNode[], parentId: string | null): Promise<boolean> => {

@@ -11,7 +11,7 @@ import { Home, Process, appBinary, until } from "../harness/processes";
 // Windows of one process only: other tests' apps may still be closing on the same display.
 function windows(pid: number): string[] {
   try {
-    return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "^Folvane Docs$"], {
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "Folvane Docs$"], {
       encoding: "utf8",
     })
       .split("\n")

@@ -371,7 +371,7 @@ function running(pid: number): boolean {
 }
 
 function appWindow(pid: number): string {
-  const out = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "^Folvane Docs$"], { encoding: "utf8" });
+  const out = execFileSync("xdotool", ["search", "--onlyvisible", "--pid", String(pid), "--name", "Folvane Docs$"], { encoding: "utf8" });
   return out.split("\n").filter(Boolean)[0];
 }
 

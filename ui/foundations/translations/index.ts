@@ -3,12 +3,13 @@ import { commonTexts } from "./commonTexts";
 import { editorTexts } from "./editorTexts";
 import { mdOptionsCloudTexts } from "./mdOptionsCloudTexts";
 import { settingsAboutTexts } from "./settingsAboutTexts";
+import { shortcutsTexts } from "./shortcutsTexts";
 import { sidebarTexts } from "./sidebarTexts";
 import { smallGroupsTexts } from "./smallGroupsTexts";
 import { topbarTexts } from "./topbarTexts";
 import { visualsTexts } from "./visualsTexts";
 
-/** The nine group tables, in their fixed order. */
+/** The group tables, in their fixed order. */
 export const GROUP_TABLES = [
   commonTexts,
   appTexts,
@@ -19,6 +20,7 @@ export const GROUP_TABLES = [
   mdOptionsCloudTexts,
   smallGroupsTexts,
   visualsTexts,
+  shortcutsTexts,
 ] as const;
 
 export const EN = {
@@ -31,6 +33,7 @@ export const EN = {
   ...mdOptionsCloudTexts.en,
   ...smallGroupsTexts.en,
   ...visualsTexts.en,
+  ...shortcutsTexts.en,
 };
 
 export type TranslationKey = keyof typeof EN;
@@ -45,4 +48,5 @@ export const DE: Record<TranslationKey, string> = {
   ...mdOptionsCloudTexts.de,
   ...smallGroupsTexts.de,
   ...visualsTexts.de,
+  ...shortcutsTexts.de,
 };

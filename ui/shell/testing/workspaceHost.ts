@@ -3,6 +3,7 @@
 // Its handlers are typed by the declared commands, and hostContract.test.ts runs
 // the same table of cases against it and against the real host server.
 
+import { SEARCH_LIMIT } from "../search";
 import { afterAll, beforeAll, beforeEach } from "vitest";
 
 import {
@@ -196,7 +197,8 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
         const snippet = entry.text.replace(/[\p{L}\p{N}]+/gu, (word) => (matched(word) ? `[${word}]` : word));
         return [{ id, title: entry.title, snippet }];
       });
-      return { json: hits };
+      // The host answers with 50 hits at most.
+      return { json: hits.slice(0, SEARCH_LIMIT) };
     }),
     backlinks: handler("backlinks", (args) => {
       const target = String(args.id);
