@@ -145,7 +145,7 @@ it("GFM extension examples through import and export", async () => {
 });
 
 function hasRawHtml(markdown: string): boolean {
-  const found = (node: Nodes): boolean => node.type === "html" || ("children" in node && node.children.some(found));
+  const found = (node: Nodes): boolean => node.type === "html" || ("children" in node && (node.children as Nodes[]).some(found));
   return found(fromMarkdown(markdown, { extensions: [gfm()], mdastExtensions: [gfmFromMarkdown()] }));
 }
 
