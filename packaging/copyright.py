@@ -10,10 +10,39 @@ import argparse
 import hashlib
 import json
 import os
+import re
 import sys
 
 LICENSE_FILES = ("LICENSE", "LICENSE.md", "LICENSE.txt", "LICENCE", "LICENCE.md", "license", "license.md",
                  "LICENSE-MIT", "COPYING")
+
+
+# Licences whose full text every Debian system carries: the copyright file names the shared copy
+# instead of repeating it (the heading that starts each is matched, whatever the wrapping).
+COMMON_LICENSES = [
+    (r"Apache License\s+Version 2\.0, January 2004", "Apache-2.0"),
+    (r"GNU LESSER GENERAL PUBLIC LICENSE\s+Version 3", "LGPL-3"),
+    (r"GNU LESSER GENERAL PUBLIC LICENSE\s+Version 2\.1", "LGPL-2.1"),
+    (r"GNU GENERAL PUBLIC LICENSE\s+Version 3", "GPL-3"),
+    (r"GNU GENERAL PUBLIC LICENSE\s+Version 2", "GPL-2"),
+    (r"GNU Free Documentation License\s+Version 1\.3", "GFDL-1.3"),
+    (r"GNU Free Documentation License\s+Version 1\.2", "GFDL-1.2"),
+    (r"Mozilla Public License,?\s+[Vv]ersion 2\.0", "MPL-2.0"),
+    (r"Creative Commons Legal Code\s+CC0 1\.0 Universal", "CC0-1.0"),
+]
+
+
+def shorten_common(text):
+    """The text up to the first common licence's own words, then where the system keeps each one
+    that the text holds (a dual-licensed component may carry two)."""
+    found = [(m.start(), name) for pattern, name in COMMON_LICENSES for m in [re.search(pattern, text)] if m]
+    if not found:
+        return text
+    start = text.rfind("\n", 0, min(at for at, _ in found)) + 1
+    kept = text[:start].rstrip()
+    names = [name for _, name in sorted(found)]
+    notes = "\n".join(f"The full text of the {name} licence is in /usr/share/common-licenses/{name}." for name in names)
+    return (kept + "\n\n" + notes) if kept else notes
 
 
 def repo_address(repository):
@@ -117,6 +146,7 @@ def main():
             continue
         names = ", ".join(p["name"] for p in packages if p.get("textId") == text_id)
         lines += ["", "-" * 72, f"Licence text for {names}:", ""]
+        text = shorten_common(text)
         # Debian's format keeps blank lines out of an indented block.
         lines += [(" " + line) if line.strip() else " ." for line in text.strip("\n").splitlines()]
     out = "\n".join(lines) + "\n"
