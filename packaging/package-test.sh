@@ -21,7 +21,7 @@ archives="$work/apt-archives"  # downloaded dependencies, kept between runs
 mkdir -p "$work" "$archives"
 
 # The same package mirror this machine installs from, unless one is named.
-mirror=${FV_DEBIAN_MIRROR:-$(grep -rhoE '^(URIs:|deb) +[^ ]+' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null |
+mirror=${FV_DEBIAN_MIRROR:-$( (grep -rhoE '^(URIs:|deb) +[^ ]+' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null || true) |
     awk '{print $2}' | grep -v security | head -n 1)}
 if [ ! -d "$base" ]; then
     echo "--- making a Debian 12 root from $mirror"
@@ -52,6 +52,8 @@ fi
 rm -rf --one-file-system "$root"
 cp -a "$base" "$root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# A throw-away root needs no syncing after every unpacked file; it saves minutes.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/unsafe-io"
 mount -t proc proc "$root/proc" && mounted+=("$root/proc")
 bind /dev "$root/dev"
 bind /sys "$root/sys"
@@ -91,7 +93,7 @@ marker="$root/tmp/started"
 touch "$marker"
 sleep 1  # so that a file written at once is newer than the marker
 start=$(date +%s%N)
-chroot --userspec=tester:tester "$root" env -i PATH=/usr/bin:/bin HOME=/home/tester USER=tester LANG=C.UTF-8 \
+chroot --userspec=1000:1000 "$root" env -i PATH=/usr/bin:/bin HOME=/home/tester USER=tester LANG=C.UTF-8 \
     DISPLAY="$DISPLAY" XDG_RUNTIME_DIR=/run/user/1000 /usr/bin/folvane-docs >"$work/app.log" 2>&1 &
 app=$!
 window=
@@ -134,7 +136,9 @@ in_root apt-get purge -y -qq folvane-docs >>"$work/install.log" 2>&1
 after=$(snapshot)
 added=$(comm -13 <(echo "$installed") <(echo "$after"))
 [ -z "$added" ] || { echo "FAIL: removing the package added files:"; echo "$added"; exit 1; }
-others=$(comm -23 <(echo "$installed") <(echo "$after") | grep -vxFf "$work/package-files" || true)
+# The icon theme's cache is rebuilt by a trigger whenever a package adds or takes icons.
+others=$(comm -23 <(echo "$installed") <(echo "$after") | grep -vxFf "$work/package-files" |
+    grep -v '/icon-theme\.cache$' || true)
 [ -z "$others" ] || { echo "FAIL: removing the package took away what was not its own:"; echo "$others"; exit 1; }
 while read -r path; do
     [ -e "$root$path" ] || continue
