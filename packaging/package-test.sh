@@ -142,8 +142,8 @@ others=$(comm -23 <(echo "$installed") <(echo "$after") | grep -vxFf "$work/pack
 [ -z "$others" ] || { echo "FAIL: removing the package took away what was not its own:"; echo "$others"; exit 1; }
 while read -r path; do
     [ -e "$root$path" ] || continue
-    # A folder shared with other packages (/usr/share, the icon theme) stays, but not empty.
-    if [ ! -d "$root$path" ] || [ -z "$(ls -A "$root$path")" ]; then
+    # A folder that another package also owns or fills (/usr/share, the icon theme's) stays.
+    if [ ! -d "$root$path" ] || { [ -z "$(ls -A "$root$path")" ] && ! in_root dpkg -S "$path" >/dev/null 2>&1; }; then
         echo "FAIL: $path is still there after removal"
         exit 1
     fi
