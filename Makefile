@@ -18,7 +18,7 @@ SETUP_GONE := $(if $(wildcard .tools-node-path),,gone) \
 UI_DIST := ui/dist/index.html
 UI_SOURCES := $(shell find ui \( -path ui/node_modules -o -path ui/dist -o -path ui/coverage \) -prune -o -type f -print)
 
-.PHONY: all setup ui build run test bench clean always
+.PHONY: all setup ui build run test bench package package-test clean always
 
 all: build
 
@@ -45,6 +45,15 @@ test: build
 
 bench: build
 	@$(WITH_NODE) bench/run.sh $(BUILD)
+
+# The Debian package, from the same install rules as `cmake --install`.
+package: build
+	@cd $(BUILD) && cpack -G DEB
+
+# Installs that package into a clean Debian 12 root and runs it there; takes minutes, so `make test`
+# leaves it out and only checks the package itself.
+package-test: package
+	@packaging/package-test.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz ui/dist

@@ -43,10 +43,14 @@ ui_tests() {
 
 e2e() { tests/e2e/run.sh "$build"; }
 
+# The Debian package built from this build: lintian, desktop entry, metainfo, file list.
+package_checks() { packaging/check-package.sh "$build"; }
+
 suite "host tests" host_tests
 suite "cloud tests" cloud_tests
 suite "interface unit tests" ui_tests
 suite "end-to-end tests" e2e
+suite "package checks" package_checks
 suite "host tests under ASan and UBSan" sanitized_host_tests
 suite "fuzzing" fuzz
 

@@ -23,6 +23,15 @@ namespace {
 constexpr size_t kStartupStack = 8 * 1024 * 1024;
 constexpr const char* kDevServerUrl = "http://127.0.0.1:1420/";
 
+constexpr const char* kUsage =
+    "usage: folvane-docs [--help | --version]\n"
+    "\n"
+    "Opens the Folvane Docs window, a local-first documentation editor. Workspaces are opened\n"
+    "from inside the app; other arguments are ignored.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
 struct StartupContext {
     fv::app::AppConfig config;
     std::string error;
@@ -54,9 +63,18 @@ void set_default_icon() {
 
 int main(int argc, char** argv) {
     StartupContext startup;
-    // The one argument read is the automation switch that the WebDriver passes; all else is ignored.
+    // Besides the automation switch that the WebDriver passes, only the two questions a shell user
+    // asks of any installed command are answered; they need no display. All else is ignored.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--automation") == 0) startup.config.automation = fv::app::Automation::On;
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "folvane-docs " FV_VERSION "\n";
+            return 0;
+        }
     }
     if (const char* dev = std::getenv("FV_DEV_SERVER"); dev != nullptr && *dev != '\0') {
         startup.config.start_url = kDevServerUrl;

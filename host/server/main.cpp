@@ -21,6 +21,7 @@
 #include "commands/dispatcher.h"
 #include "common/json.h"
 #include "server/guarded_server.h"
+#include "version.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr const char* kUsage =
     "                     named in this JSON file (authority, clientId, scope, apiBase) instead of\n"
     "                     the build's; also taken from FV_SERVER_CLOUD_CONFIG\n"
     "  --help             show this text\n"
+    "  --version          show the version\n"
     "\n"
     "Without a token option the token comes from the environment variable FV_SERVER_TOKEN, and\n"
     "without that a fresh random one is made. The first line printed is the address with the token.\n";
@@ -82,6 +84,9 @@ Options parse_options(int argc, char** argv) {
         };
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::cout << "folvane-docs-server " FV_VERSION "\n";
             std::exit(0);
         } else if (arg == "--port") {
             std::string text = value();
