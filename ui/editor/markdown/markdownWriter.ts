@@ -18,6 +18,8 @@ const unsupported = (): never => {
 // Characters that never read as syntax in running text, whatever surrounds them;
 // the few that do at the start of a line are checked there.
 const PLAIN_TEXT = /^[\p{L}\p{N} ,.;?'"%={}/()$+-]*$/u;
+// The same for text of those characters in ASCII alone, which most text is and which a plain pattern tests faster.
+const PLAIN_ASCII = /^[A-Za-z0-9 ,.;?'"%={}/()$+-]*$/;
 // Where the autolink literal extension would escape a dot.
 const WWW_DOT = /[Ww]{3}\./;
 // What would start a list item, a rule, a heading underline or a list at the start of a line.
@@ -34,7 +36,7 @@ const SEQUENCE = { emphasis: "*", strong: "**", delete: "~~" } as const;
 const reference = (code: number) => "&#x" + code.toString(16).toUpperCase() + ";";
 
 function text(value: string, atLineStart: boolean, atLineEnd: boolean): string {
-  if (!PLAIN_TEXT.test(value) || WWW_DOT.test(value)) unsupported();
+  if (!(PLAIN_ASCII.test(value) || PLAIN_TEXT.test(value)) || WWW_DOT.test(value)) unsupported();
   let out = value;
   if (atLineStart) {
     const rest = value.replace(/^[ \t]+/, "");
