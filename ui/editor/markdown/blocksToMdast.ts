@@ -298,8 +298,14 @@ export function writeMarkdownGeneral(blocks: readonly Block[]): string {
   return toMarkdown({ type: "root", children: flow(blocks) }, WRITE_OPTIONS).trim() + "\n";
 }
 
-/** Top-level nodes through the general writer, without the line break it ends its text with. */
+/**
+ * Top-level nodes through the general writer, as they read amid others. The
+ * writer ends its text with a line break unless the text already ends with one,
+ * so a rule goes after the nodes and comes off again with the blank line before it.
+ */
 function writeGeneral(nodes: RootContent[]): string {
-  const tree: Root = { type: "root", children: nodes };
-  return toMarkdown(tree, WRITE_OPTIONS).replace(/\n$/, "");
+  const tree: Root = { type: "root", children: [...nodes, { type: "thematicBreak" }] };
+  const written = toMarkdown(tree, WRITE_OPTIONS);
+  return written.endsWith(GENERAL_END) ? written.slice(0, -GENERAL_END.length) : written.replace(/\n$/, "");
 }
+const GENERAL_END = "\n\n***\n";

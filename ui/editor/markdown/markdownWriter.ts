@@ -189,10 +189,7 @@ export function writeFlow(children: readonly RootContent[], general: (nodes: Roo
       parts.push(node(child, state));
     } catch (error) {
       if (!(error instanceof Unsupported)) throw error;
-      const sharesState = child.type === "list" && (children[index - 1]?.type === "list" || children[index + 1]?.type === "list");
-      // The general writer ends its text with one line break unless the text already ends with one.
-      const endsInBreak = child.type === "html" && /[\r\n]$/.test(child.value);
-      if (sharesState || endsInBreak) {
+      if (child.type === "list" && (children[index - 1]?.type === "list" || children[index + 1]?.type === "list")) {
         return general([...children]);
       }
       parts.push(general([child]));
