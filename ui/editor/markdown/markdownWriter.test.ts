@@ -13,7 +13,7 @@ const TRICKY_TEXTS = [
   "1. not a list", "2) nor this", "- dash", "+ plus", "= equals", "# hash", "> quote", " lead", "trail ", "\ttab",
   "a*b", "a_b", "snake_case", "[x]", "!", "<b>", "a & b", "&amp;", "www.example.org", "mail me@example.org",
   "https://example.org", "a|b", "~tilde~", "`tick`", "back\\slash", "x:y", "(paren)", "3.14", "50%", "{braces}",
-  "café", "日本語", "emoji 😀", "line\nbreak", "ends in a break\n", "",
+  "café", "日本語", "emoji 😀", "line\nbreak", "ends in a break\n", "Note: this", "a!b", "wow!", "R&D", "&copy", ":-)", "x:-y", "https:/", ".x", ":/", "https:", "!", "",
 ];
 
 function seeded(seed: number) {
@@ -72,6 +72,9 @@ describe("the direct Markdown writer", () => {
         [para(link("https://example.org", run(value)), run(value))],
         [item("quote", [run(value)])],
         [para(run(value)), para(run("after"))],
+        // Runs that differ in colour only stay apart as text, and are escaped as they read together.
+        [para(run("www"), run(value, { textColor: "red" }), run(value, { underline: true }))],
+        [para(run("https"), run(value, { textColor: "red" }))],
       ];
       for (const page of pages) expect(writeMarkdown(page), JSON.stringify(page)).toBe(writeMarkdownGeneral(page));
     }

@@ -17,13 +17,16 @@ const unsupported = (): never => {
 
 // Characters that never read as syntax in running text, whatever surrounds them;
 // the few that do at the start of a line are checked there.
-const PLAIN_TEXT = /^[\p{L}\p{N} ,.;?'"%={}/()$+-]*$/u;
+const PLAIN_TEXT = /^[\p{L}\p{N} ,.;:!&?'"%={}/()$+-]*$/u;
 // The same for text of those characters in ASCII alone, which most text is and which a plain pattern tests faster.
-const PLAIN_ASCII = /^[A-Za-z0-9 ,.;?'"%={}/()$+-]*$/;
-// Where the autolink literal extension would escape a dot.
-const WWW_DOT = /[Ww]{3}\./;
+const PLAIN_ASCII = /^[A-Za-z0-9 ,.;:!&?'"%={}/()$+-]*$/;
+// Where those characters would read as syntax after all: a dot or colon the autolink
+// literal extension would take, a character reference, an exclamation mark before a
+// link. Tested with the last character of text just before, as the general writer
+// sees it, and at the end, where the next node's first character is unknown.
+const SYNTAX_WITHIN = /[Ww]{3}\.|[PSps]:\/|&[#A-Za-z]|[&!:]$/;
 // What would start a list item, a rule, a heading underline or a list at the start of a line.
-const LINE_START_SYNTAX = /^(?:\d+[.)]|[-+=])/;
+const LINE_START_SYNTAX = /^(?:\d+[.)]|[-+=]|:-)/;
 const ALNUM = /[\p{L}\p{N}]/u;
 const PLAIN_URL = /^[A-Za-z0-9/?=#._~%+,;@:-]+$/;
 const PLAIN_LANGUAGE = /^[A-Za-z0-9_+.#-]+$/;
@@ -35,8 +38,8 @@ const SEQUENCE = { emphasis: "*", strong: "**", delete: "~~" } as const;
 // Space or tab at the very start or end of a line would be dropped when read, so it is written as a reference.
 const reference = (code: number) => "&#x" + code.toString(16).toUpperCase() + ";";
 
-function text(value: string, atLineStart: boolean, atLineEnd: boolean): string {
-  if (!(PLAIN_ASCII.test(value) || PLAIN_TEXT.test(value)) || WWW_DOT.test(value)) unsupported();
+function text(value: string, before: string, atLineStart: boolean, atLineEnd: boolean): string {
+  if (!(PLAIN_ASCII.test(value) || PLAIN_TEXT.test(value)) || SYNTAX_WITHIN.test(before + value)) unsupported();
   let out = value;
   if (atLineStart) {
     const rest = value.replace(/^[ \t]+/, "");
@@ -63,7 +66,7 @@ function phrasing(nodes: readonly PhrasingContent[], lineStart: boolean, lineEnd
     const last = index === nodes.length - 1 && lineEnd;
     switch (node.type) {
       case "text":
-        out += text(node.value, first, last);
+        out += text(node.value, nodes[index - 1]?.type === "text" ? out.slice(-1) : "", first, last);
         break;
       case "emphasis":
       case "strong":
