@@ -4,10 +4,10 @@ import type { List, ListItem, PhrasingContent, RootContent } from "mdast";
  * A direct writer for the forms nearly every page is made of: paragraphs,
  * headings, lists, quotes, fenced code and rules, with text that has nothing in
  * it that could read as Markdown syntax. It writes exactly what the general
- * writer writes for them, at a fraction of the cost, and gives up (returns
- * undefined) on anything else, which the general writer then handles: tables,
- * raw HTML, media, line breaks, and text with characters that need escaping in
- * that position.
+ * writer writes for them, at a fraction of the cost, and gives up on the
+ * top-level node holding anything else, which the general writer then writes:
+ * tables, raw HTML, media, line breaks, and text with characters that need
+ * escaping in that position.
  */
 
 class Unsupported extends Error {}
