@@ -1,6 +1,7 @@
 import type { BlockContent, List, ListItem, PhrasingContent, Root, RootContent, RowContent, TableRow } from "mdast";
 import { gfmToMarkdown } from "mdast-util-gfm";
 import { toMarkdown, type Handle, type Options } from "mdast-util-to-markdown";
+import { writeFlow } from "./markdownWriter";
 import { parseMarkdownTree } from "./mdastToBlocks";
 import { blockProp, inlineContent, type Block, type InlineItem, type Styles, type TableContent, type TextRun } from "../document";
 
@@ -289,6 +290,22 @@ function flow(blocks: readonly Block[]): RootContent[] {
 
 /** Standard blocks (the system's own already rewritten) as Markdown text, trimmed, ending in one line break. */
 export function writeMarkdown(blocks: readonly Block[]): string {
-  const tree: Root = { type: "root", children: flow(blocks) };
-  return toMarkdown(tree, WRITE_OPTIONS).trim() + "\n";
+  return writeFlow(flow(blocks), writeGeneral).trim() + "\n";
 }
+
+/** Through the general writer alone: what the direct writer must match. */
+export function writeMarkdownGeneral(blocks: readonly Block[]): string {
+  return toMarkdown({ type: "root", children: flow(blocks) }, WRITE_OPTIONS).trim() + "\n";
+}
+
+/**
+ * Top-level nodes through the general writer, as they read amid others. The
+ * writer ends its text with a line break unless the text already ends with one,
+ * so a rule goes after the nodes and comes off again with the blank line before it.
+ */
+function writeGeneral(nodes: RootContent[]): string {
+  const tree: Root = { type: "root", children: [...nodes, { type: "thematicBreak" }] };
+  const written = toMarkdown(tree, WRITE_OPTIONS);
+  return written.endsWith(GENERAL_END) ? written.slice(0, -GENERAL_END.length) : written.replace(/\n$/, "");
+}
+const GENERAL_END = "\n\n***\n";
