@@ -52,7 +52,7 @@ commands_answer() {
 }
 copyright_lists_components() {
     local copyright="$tree/usr/share/doc/folvane-docs/copyright"
-    grep -q '^ react ' "$copyright" && grep -q '^ nlohmann-json ' "$copyright"
+    grep -q '^ react ' "$copyright" && grep -Eq '^ nlohmann-json(3-dev)? ' "$copyright"
 }
 
 check "lintian" lintian --fail-on error,warning "$deb"
