@@ -263,6 +263,13 @@ describe("Markdown forms through import and export", () => {
       written: "| a | b | c |\n| - | :-: | -: |\n| 1 | 2 | 3 |\n",
     },
     {
+      name: "a body row with more cells than the header loses the extra ones, as when rendered",
+      markdown: "| a | b |\n| - | - |\n| 1 |\n| 1 | 2 | 3 |\n",
+      written: "| a | b |\n| - | - |\n| 1 | |\n| 1 | 2 |\n",
+      // The renderer used here has no tables; one that has them shows the original with these cells.
+      sameHtml: false,
+    },
+    {
       name: "task items",
       markdown: "- [ ] todo\n- [x] done\n",
       blocks: [

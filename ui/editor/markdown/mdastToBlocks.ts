@@ -248,7 +248,8 @@ function cellContent(cell: MdTableCell | undefined, context: Context): InlineIte
 }
 
 function tableBlock(table: Table, context: Context): Block {
-  const columns = Math.max(table.align?.length ?? 0, ...table.children.map((row) => row.children.length));
+  // The header row sets the width: a body row's extra cells are not part of the table, and missing ones are empty.
+  const columns = Math.max(table.align?.length ?? 0, table.children[0]?.children.length ?? 0);
   const rows = table.children.map((row) => ({
     cells: Array.from({ length: columns }, (_, column): TableCell => {
       const align = table.align?.[column];
