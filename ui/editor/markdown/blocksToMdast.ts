@@ -263,6 +263,21 @@ function blockNodes(block: Block): RootContent[] {
   }
 }
 
+/**
+ * An image read from a line of text (a badge after a heading's title, the second of a
+ * row of badges) goes back onto the paragraph or heading written just before it.
+ * Says whether it did.
+ */
+function joinLine(previous: RootContent | undefined, block: Block): boolean {
+  const gap = (block.props as { inlineAfter?: unknown } | undefined)?.inlineAfter;
+  if (block.type !== "image" || typeof gap !== "string" || /\S/.test(gap)) return false;
+  if (previous?.type !== "paragraph" && previous?.type !== "heading") return false;
+  const [node, ...rest] = mediaBlock(block);
+  if (node?.type !== "paragraph" || rest.length > 0) return false;
+  previous.children.push(...(gap === "" ? [] : [{ type: "text", value: " " } as PhrasingContent]), ...node.children);
+  return true;
+}
+
 /** Blocks as Markdown flow content; consecutive list items of one kind form one list. */
 function flow(blocks: readonly Block[]): RootContent[] {
   const out: RootContent[] = [];
@@ -270,8 +285,9 @@ function flow(blocks: readonly Block[]): RootContent[] {
   for (const block of blocks) {
     const kind = LIST_KIND[block.type];
     if (!kind) {
+      const joined = list === null && joinLine(out[out.length - 1], block);
       list = null;
-      out.push(...blockNodes(block));
+      out.push(...(joined ? flow(block.children ?? []) : blockNodes(block)));
       continue;
     }
     const start = blockProp(block, "start");

@@ -18,7 +18,7 @@ function shape(blocks: Block[]): unknown[] {
   return blocks.map((block) => {
     const out: Record<string, unknown> = { type: block.type };
     const props = block.props ?? {};
-    for (const key of ["level", "style", "source", "spec", "language", "checked", "url", "href"]) {
+    for (const key of ["level", "style", "source", "spec", "language", "checked", "url", "href", "inlineAfter"]) {
       if (props[key] !== undefined) out[key] = props[key];
     }
     if (block.content !== undefined) out.content = block.content;
@@ -170,15 +170,27 @@ describe("Markdown forms through import and export", () => {
       written: "[![Build](https://example.org/b.svg)](https://example.org/ci)\n",
     },
     {
-      name: "a row of badges becomes one image each",
-      markdown: "[![a](/a.svg)](/x) [![b](/b.svg)](/y)\n",
+      name: "a row of badges becomes one image each and is written back as a row",
+      markdown: "[![a](/a.svg)](/x) [![b](/b.svg)](/y)\n![c](/c.svg)![d](/d.svg)\n",
       blocks: [
         { type: "image", url: "/a.svg", href: "/x" },
-        { type: "image", url: "/b.svg", href: "/y" },
+        { type: "image", url: "/b.svg", href: "/y", inlineAfter: " " },
+        { type: "image", url: "/c.svg", inlineAfter: " " },
+        { type: "image", url: "/d.svg", inlineAfter: "" },
       ],
-      written: "[![a](/a.svg)](/x)\n\n[![b](/b.svg)](/y)\n",
-      // Images are blocks in the page document: the row becomes a column.
-      sameHtml: false,
+      written: "[![a](/a.svg)](/x) [![b](/b.svg)](/y) ![c](/c.svg)![d](/d.svg)\n",
+    },
+    {
+      name: "badges after a heading's title and after text stay on their line",
+      markdown: "# Tool [![v](/v.svg)](/n)\n\nBuilt by ![ci](/ci.svg)\n\n![alone](/p.png)\n",
+      blocks: [
+        { type: "heading", level: 1, content: [run("Tool")] },
+        { type: "image", url: "/v.svg", href: "/n", inlineAfter: " " },
+        { type: "paragraph", content: [run("Built by")] },
+        { type: "image", url: "/ci.svg", inlineAfter: " " },
+        { type: "image", url: "/p.png" },
+      ],
+      written: "# Tool [![v](/v.svg)](/n)\n\nBuilt by ![ci](/ci.svg)\n\n![alone](/p.png)\n",
     },
     {
       name: "indented code as a code block",

@@ -186,14 +186,26 @@ function paragraphBlocks(children: readonly PhrasingContent[], context: Context,
   for (const node of children) {
     const image = imageOf(node, context);
     if (image) {
+      // What the image shared its line with: export puts it back on that line, so a
+      // row of badges or a heading with badges reads as it did.
+      const follows = blocks.length > 0 || pending.length > 0;
+      const gap = follows ? gapBefore(pending) : undefined;
       if (pending.length) flush();
-      blocks.push(imageBlock(image));
+      const block = imageBlock(image);
+      if (gap !== undefined && blocks.length > 0) (block.props as Record<string, unknown>).inlineAfter = gap;
+      blocks.push(block);
     } else {
       pending.push(node);
     }
   }
   if (pending.length) flush();
   return blocks;
+}
+
+/** The white space that ended the text before an image: one space, or none when the two touched. */
+function gapBefore(pending: readonly PhrasingContent[]): string {
+  const last = pending[pending.length - 1];
+  return last?.type === "text" && /\s$/.test(last.value) ? " " : "";
 }
 
 function inlineNotEmpty(block: Block): boolean {
