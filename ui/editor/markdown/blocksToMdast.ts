@@ -191,11 +191,12 @@ const LIST_KIND: Record<string, "bullet" | "ordered" | undefined> = {
   numberedListItem: "ordered",
 };
 
-function listItem(block: Block): ListItem {
+function listItem(block: Block, loose: boolean | undefined): ListItem {
   const text = textOf(block);
   const children = [...(text.length ? [{ type: "paragraph", children: text } as BlockContent] : []), ...flow(block.children ?? [])];
-  // An item holding more than its text and nested lists was written loose, with blank lines between its parts.
-  const spread = children.slice(1).some((child) => child.type !== "list");
+  // An item holding more than its text and nested lists was written loose, with blank lines between its parts,
+  // unless the list it came from said otherwise.
+  const spread = loose !== false && children.slice(1).some((child) => child.type !== "list");
   const item: ListItem = { type: "listItem", spread, children: children as ListItem["children"] };
   if (block.type === "checkListItem") item.checked = blockProp(block, "checked") === true;
   return item;
@@ -282,6 +283,8 @@ function joinLine(previous: RootContent | undefined, block: Block): boolean {
 function flow(blocks: readonly Block[]): RootContent[] {
   const out: RootContent[] = [];
   let list: List | null = null;
+  // The looseness the first item of the current list carries from import, when it does.
+  let loose: boolean | undefined;
   for (const block of blocks) {
     const kind = LIST_KIND[block.type];
     if (!kind) {
@@ -293,13 +296,15 @@ function flow(blocks: readonly Block[]): RootContent[] {
     const start = blockProp(block, "start");
     const restarts = kind === "ordered" && typeof start === "number" && list !== null && list.ordered;
     if (!list || (list.ordered ? "ordered" : "bullet") !== kind || restarts) {
-      list = { type: "list", ordered: kind === "ordered", spread: false, children: [] };
+      const marked = blockProp(block, "loose");
+      loose = typeof marked === "boolean" ? marked : undefined;
+      list = { type: "list", ordered: kind === "ordered", spread: loose === true, children: [] };
       if (kind === "ordered") list.start = typeof start === "number" ? start : 1;
       out.push(list);
     }
-    const item = listItem(block);
+    const item = listItem(block, loose);
     list.children.push(item);
-    if (item.spread) list.spread = true;
+    if (item.spread && loose === undefined) list.spread = true;
   }
   return out;
 }

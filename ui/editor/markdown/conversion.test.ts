@@ -18,7 +18,7 @@ function shape(blocks: Block[]): unknown[] {
   return blocks.map((block) => {
     const out: Record<string, unknown> = { type: block.type };
     const props = block.props ?? {};
-    for (const key of ["level", "style", "source", "spec", "language", "checked", "url", "href", "inlineAfter"]) {
+    for (const key of ["level", "style", "source", "spec", "language", "checked", "url", "href", "inlineAfter", "loose"]) {
       if (props[key] !== undefined) out[key] = props[key];
     }
     if (block.content !== undefined) out.content = block.content;
@@ -254,6 +254,20 @@ describe("Markdown forms through import and export", () => {
       name: "a loose item keeps its code inside",
       markdown: "1. Run:\n\n   ```sh\n   make\n   ```\n2. Done\n",
       written: "1. Run:\n\n   ```sh\n   make\n   ```\n\n2. Done\n",
+    },
+    {
+      name: "a loose list of one-line items stays loose",
+      markdown: "- a\n\n- b\n",
+      blocks: [
+        { type: "bulletListItem", loose: true, content: [run("a")] },
+        { type: "bulletListItem", loose: true, content: [run("b")] },
+      ],
+      written: "* a\n\n* b\n",
+    },
+    {
+      name: "a tight list with code in an item stays tight",
+      markdown: "- a\n  ```sh\n  make\n  ```\n- b\n",
+      written: "* a\n  ```sh\n  make\n  ```\n* b\n",
     },
     {
       name: "a table with alignment",

@@ -246,7 +246,27 @@ function withLeadParagraph(type: string, props: Record<string, unknown> | undefi
   return { type, ...(props ? { props } : {}), content, children: [...extra, ...flow(nested, context)] };
 }
 
+const LIST_ITEM_TYPES: ReadonlySet<string> = new Set(["bulletListItem", "numberedListItem", "checkListItem", "toggleListItem"]);
+
+/** Whether export, left to itself, writes this item's list loose: the item holds more than its text and nested lists. */
+function looksLoose(item: Block): boolean {
+  const parts = Array.isArray(item.content) && item.content.length > 0 ? item.children : item.children.slice(1);
+  return parts.some((child) => !LIST_ITEM_TYPES.has(child.type));
+}
+
+/**
+ * A list's items, marked with the list's looseness where export would guess it
+ * wrong (items of one line written apart, or text and code written close), since
+ * loose and tight lists render differently.
+ */
 function listBlocks(list: List, context: Context): Block[] {
+  const items = listItemBlocks(list, context);
+  const loose = list.spread === true || list.children.some((item) => item.spread === true);
+  if (loose !== items.some(looksLoose)) for (const item of items) item.props = { ...item.props, loose };
+  return items;
+}
+
+function listItemBlocks(list: List, context: Context): Block[] {
   return list.children.map((item: ListItem, index) => {
     if (typeof item.checked === "boolean") return withLeadParagraph("checkListItem", { checked: item.checked }, item.children, context);
     if (!list.ordered) return withLeadParagraph("bulletListItem", undefined, item.children, context);
