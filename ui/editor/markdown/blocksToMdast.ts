@@ -107,11 +107,20 @@ function peel(nodes: PhrasingContent[], index: number, edge: RegExp): PhrasingCo
   return [{ type: "text", value: space }];
 }
 
+/** Whether a neighbouring inline item carries a mark all through: a text run with it, or a link whose text has it. */
+function hasMark(item: InlineItem | undefined, mark: Mark): boolean {
+  if (item?.type === "text") return (item as TextRun).styles?.[mark] === true;
+  if (item?.type !== "link") return false;
+  const content = (item as { content?: unknown }).content;
+  const runs = Array.isArray(content) ? (content as TextRun[]) : [];
+  return runs.length > 0 && runs.every((run) => run?.styles?.[mark] === true);
+}
+
 const marksOf = (styles: Styles): Set<Mark> => new Set(MARKS.filter((mark) => styles[mark] === true));
 
 function phrasing(items: readonly InlineItem[], inTable = false): PhrasingContent[] {
   const pieces: Piece[] = [];
-  for (const item of items) {
+  for (const [index, item] of items.entries()) {
     if (item.type === "text") {
       const run = item as TextRun;
       if (typeof run.text !== "string" || run.text === "") continue;
@@ -122,8 +131,16 @@ function phrasing(items: readonly InlineItem[], inTable = false): PhrasingConten
       const runs = (Array.isArray(link.content) ? link.content : []).filter(
         (run): run is TextRun => typeof run === "object" && run !== null && (run as TextRun).type === "text",
       );
-      // Marks that hold for the whole link text go outside the link, as "*see [docs](url)*" has them.
-      const shared = new Set(MARKS.filter((mark) => runs.length > 0 && runs.every((run) => run.styles?.[mark] === true)));
+      // Marks that hold for the whole link text and go on around it go outside the link, as "*see [docs](url)*"
+      // has them; a mark of the link text alone stays inside, as "[*docs*](url)" has it.
+      const shared = new Set(
+        MARKS.filter(
+          (mark) =>
+            runs.length > 0 &&
+            runs.every((run) => run.styles?.[mark] === true) &&
+            (hasMark(items[index - 1], mark) || hasMark(items[index + 1], mark)),
+        ),
+      );
       const inner = runs.map((run) => {
         const styles: Styles = { ...(run.styles ?? {}) };
         for (const mark of shared) delete styles[mark];

@@ -322,6 +322,11 @@ describe("Markdown forms through import and export", () => {
       written: "*a **b** c* **see [docs](/d)**\n",
     },
     {
+      name: "a mark of the link text alone stays inside the link",
+      markdown: "the [*Book*](/b) and [**c**](/c) [**d**](/d), **[e](/e) f**\n",
+      written: "the [*Book*](/b) and [**c**](/c) [**d**](/d), **[e](/e) f**\n",
+    },
+    {
       name: "a raw HTML block goes back out as it was",
       markdown: '<p align="center">\n  <a href="https://example.org/">home</a>\n</p>\n',
       blocks: [{ type: "paragraph", content: [run('<p align="center">\n  <a href="https://example.org/">home</a>\n</p>')] }],
