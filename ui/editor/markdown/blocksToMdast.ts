@@ -131,14 +131,14 @@ function phrasing(items: readonly InlineItem[], inTable = false): PhrasingConten
       const runs = (Array.isArray(link.content) ? link.content : []).filter(
         (run): run is TextRun => typeof run === "object" && run !== null && (run as TextRun).type === "text",
       );
-      // Marks that hold for the whole link text and go on around it go outside the link, as "*see [docs](url)*"
-      // has them; a mark of the link text alone stays inside, as "[*docs*](url)" has it.
+      // Marks that hold for the whole link text go outside the link, as "*see [docs](url)*" and "**[docs](url)**"
+      // have them, except italic of the link text alone, which is mostly a work's title written "[*Title*](url)".
       const shared = new Set(
         MARKS.filter(
           (mark) =>
             runs.length > 0 &&
             runs.every((run) => run.styles?.[mark] === true) &&
-            (hasMark(items[index - 1], mark) || hasMark(items[index + 1], mark)),
+            (mark !== "italic" || hasMark(items[index - 1], mark) || hasMark(items[index + 1], mark)),
         ),
       );
       const inner = runs.map((run) => {

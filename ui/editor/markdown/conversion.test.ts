@@ -322,9 +322,9 @@ describe("Markdown forms through import and export", () => {
       written: "*a **b** c* **see [docs](/d)**\n",
     },
     {
-      name: "a mark of the link text alone stays inside the link",
-      markdown: "the [*Book*](/b) and [**c**](/c) [**d**](/d), **[e](/e) f**\n",
-      written: "the [*Book*](/b) and [**c**](/c) [**d**](/d), **[e](/e) f**\n",
+      name: "italic of a link's text alone stays inside the link, bold goes outside",
+      markdown: "the [*Book*](/b), *[c](/c) d*, **[e](/e)** and **[f](/f) g**\n",
+      written: "the [*Book*](/b), *[c](/c) d*, **[e](/e)** and **[f](/f) g**\n",
     },
     {
       name: "a raw HTML block goes back out as it was",
