@@ -292,7 +292,8 @@ function joinLine(previous: RootContent | undefined, block: Block): boolean {
   if (previous?.type !== "paragraph" && previous?.type !== "heading") return false;
   const [node, ...rest] = mediaBlock(block);
   if (node?.type !== "paragraph" || rest.length > 0) return false;
-  previous.children.push(...(gap === "" ? [] : [{ type: "text", value: " " } as PhrasingContent]), ...node.children);
+  const between: PhrasingContent[] = gap === "" ? [] : gap.includes("\n") ? [{ type: "break" }] : [{ type: "text", value: " " }];
+  previous.children.push(...between, ...node.children);
   return true;
 }
 

@@ -181,6 +181,16 @@ describe("Markdown forms through import and export", () => {
       written: "[![a](/a.svg)](/x) [![b](/b.svg)](/y) ![c](/c.svg)![d](/d.svg)\n",
     },
     {
+      name: "badges on lines of their own stay on their lines",
+      markdown: "![a](/a.svg)  \n![b](/b.svg)\\\n![c](/c.svg)\n",
+      blocks: [
+        { type: "image", url: "/a.svg" },
+        { type: "image", url: "/b.svg", inlineAfter: "\n" },
+        { type: "image", url: "/c.svg", inlineAfter: "\n" },
+      ],
+      written: "![a](/a.svg)\\\n![b](/b.svg)\\\n![c](/c.svg)\n",
+    },
+    {
       name: "badges after a heading's title and after text stay on their line",
       markdown: "# Tool [![v](/v.svg)](/n)\n\nBuilt by ![ci](/ci.svg)\n\n![alone](/p.png)\n",
       blocks: [

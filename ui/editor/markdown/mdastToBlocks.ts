@@ -190,6 +190,8 @@ function paragraphBlocks(children: readonly PhrasingContent[], context: Context,
       // row of badges or a heading with badges reads as it did.
       const follows = blocks.length > 0 || pending.length > 0;
       const gap = follows ? gapBefore(pending) : undefined;
+      // A line break between two images is kept as the gap alone, not as a paragraph of nothing but the break.
+      if (gap === "\n" && blocks.length > 0) pending = [];
       if (pending.length) flush();
       const block = imageBlock(image);
       if (gap !== undefined && blocks.length > 0) (block.props as Record<string, unknown>).inlineAfter = gap;
@@ -202,8 +204,13 @@ function paragraphBlocks(children: readonly PhrasingContent[], context: Context,
   return blocks;
 }
 
-/** The white space that ended the text before an image: one space, or none when the two touched. */
+/**
+ * The white space that ended the text before an image: one space, none when the
+ * two touched, or a line break when only white space and a hard break came between.
+ */
 function gapBefore(pending: readonly PhrasingContent[]): string {
+  const blank = pending.every((node) => node.type === "break" || (node.type === "text" && node.value.trim() === ""));
+  if (blank && pending.some((node) => node.type === "break")) return "\n";
   const last = pending[pending.length - 1];
   return last?.type === "text" && /\s$/.test(last.value) ? " " : "";
 }
