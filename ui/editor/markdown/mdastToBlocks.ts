@@ -257,7 +257,8 @@ const LIST_ITEM_TYPES: ReadonlySet<string> = new Set(["bulletListItem", "numbere
 
 /** Whether export, left to itself, writes this item's list loose: the item holds more than its text and nested lists. */
 function looksLoose(item: Block): boolean {
-  const parts = Array.isArray(item.content) && item.content.length > 0 ? item.children : item.children.slice(1);
+  const children = item.children ?? [];
+  const parts = Array.isArray(item.content) && item.content.length > 0 ? children : children.slice(1);
   return parts.some((child) => !LIST_ITEM_TYPES.has(child.type));
 }
 
