@@ -10,6 +10,8 @@ interface ScriptMark {
   type: "fvScript";
   mark: "^" | "~";
   children: PhrasingContent[];
+  /** Tildes of the text around a lowered run, written with its marks (see `tildeRuns`). */
+  around?: string;
 }
 
 declare module "mdast" {
@@ -24,7 +26,8 @@ const scriptHandle: Handle = (node: ScriptMark, _parent, state, info) => {
     before: node.mark,
     after: node.mark,
   });
-  return node.mark + inner + node.mark;
+  const around = node.around ?? "";
+  return around + node.mark + inner + node.mark + around;
 };
 
 const WRITE_OPTIONS: Options = {
@@ -156,7 +159,29 @@ function phrasing(items: readonly InlineItem[], inTable = false): PhrasingConten
       if (typeof label === "string" && label !== "") pieces.push({ marks: new Set(), nodes: [{ type: "text", value: label }] });
     }
   }
-  return group(pieces);
+  return tildeRuns(group(pieces));
+}
+
+/**
+ * Text "~~~x~~~" reads as "~~" around lowered "x" around "~~": runs of three
+ * tildes are neither strike-through nor a lowered mark's edge, so such text goes
+ * out as it came instead of with each neighbouring tilde escaped, which some
+ * readers take as strike-through. Only equal runs of two or more on both sides qualify.
+ */
+function tildeRuns(nodes: PhrasingContent[]): PhrasingContent[] {
+  nodes.forEach((node, index) => {
+    if (node.type !== "fvScript" || node.mark !== "~") return;
+    const before = nodes[index - 1];
+    const after = nodes[index + 1];
+    if (before?.type !== "text" || after?.type !== "text") return;
+    const left = /~+$/.exec(before.value)?.[0] ?? "";
+    const right = /^~+/.exec(after.value)?.[0] ?? "";
+    if (left.length < 2 || left !== right || left.length === before.value.length || right.length === after.value.length) return;
+    before.value = before.value.slice(0, -left.length);
+    after.value = after.value.slice(right.length);
+    node.around = left;
+  });
+  return nodes;
 }
 
 function textOf(block: Block): PhrasingContent[] {

@@ -321,6 +321,12 @@ describe("Markdown forms through import and export", () => {
       written: "~~gone~~ and ~x~\n",
     },
     {
+      name: "a lowered word inside runs of three tildes",
+      markdown: "This will ~~~not~~~ strike.\n",
+      blocks: [{ type: "paragraph", content: [run("This will ~~"), run("not", { subscript: true }), run("~~ strike.")] }],
+      written: "This will ~~~not~~~ strike.\n",
+    },
+    {
       name: "headings of all six levels",
       markdown: "# 1\n\n## 2\n\n### 3\n\n#### 4\n\n##### 5\n\n###### 6\n",
       blocks: [1, 2, 3, 4, 5, 6].map((level) => ({ type: "heading", level, content: [run(String(level))] })),
