@@ -10,6 +10,8 @@ interface ScriptMark {
   type: "fvScript";
   mark: "^" | "~";
   children: PhrasingContent[];
+  /** Tildes of the text around a lowered run, written with its marks (see `tildeRuns`). */
+  around?: string;
 }
 
 declare module "mdast" {
@@ -24,7 +26,8 @@ const scriptHandle: Handle = (node: ScriptMark, _parent, state, info) => {
     before: node.mark,
     after: node.mark,
   });
-  return node.mark + inner + node.mark;
+  const around = node.around ?? "";
+  return around + node.mark + inner + node.mark + around;
 };
 
 const WRITE_OPTIONS: Options = {
@@ -107,11 +110,20 @@ function peel(nodes: PhrasingContent[], index: number, edge: RegExp): PhrasingCo
   return [{ type: "text", value: space }];
 }
 
+/** Whether a neighbouring inline item carries a mark all through: a text run with it, or a link whose text has it. */
+function hasMark(item: InlineItem | undefined, mark: Mark): boolean {
+  if (item?.type === "text") return (item as TextRun).styles?.[mark] === true;
+  if (item?.type !== "link") return false;
+  const content = (item as { content?: unknown }).content;
+  const runs = Array.isArray(content) ? (content as TextRun[]) : [];
+  return runs.length > 0 && runs.every((run) => run?.styles?.[mark] === true);
+}
+
 const marksOf = (styles: Styles): Set<Mark> => new Set(MARKS.filter((mark) => styles[mark] === true));
 
 function phrasing(items: readonly InlineItem[], inTable = false): PhrasingContent[] {
   const pieces: Piece[] = [];
-  for (const item of items) {
+  for (const [index, item] of items.entries()) {
     if (item.type === "text") {
       const run = item as TextRun;
       if (typeof run.text !== "string" || run.text === "") continue;
@@ -122,8 +134,16 @@ function phrasing(items: readonly InlineItem[], inTable = false): PhrasingConten
       const runs = (Array.isArray(link.content) ? link.content : []).filter(
         (run): run is TextRun => typeof run === "object" && run !== null && (run as TextRun).type === "text",
       );
-      // Marks that hold for the whole link text go outside the link, as "*see [docs](url)*" has them.
-      const shared = new Set(MARKS.filter((mark) => runs.length > 0 && runs.every((run) => run.styles?.[mark] === true)));
+      // Marks that hold for the whole link text go outside the link, as "*see [docs](url)*" and "**[docs](url)**"
+      // have them, except italic of the link text alone, which is mostly a work's title written "[*Title*](url)".
+      const shared = new Set(
+        MARKS.filter(
+          (mark) =>
+            runs.length > 0 &&
+            runs.every((run) => run.styles?.[mark] === true) &&
+            (mark !== "italic" || hasMark(items[index - 1], mark) || hasMark(items[index + 1], mark)),
+        ),
+      );
       const inner = runs.map((run) => {
         const styles: Styles = { ...(run.styles ?? {}) };
         for (const mark of shared) delete styles[mark];
@@ -139,7 +159,29 @@ function phrasing(items: readonly InlineItem[], inTable = false): PhrasingConten
       if (typeof label === "string" && label !== "") pieces.push({ marks: new Set(), nodes: [{ type: "text", value: label }] });
     }
   }
-  return group(pieces);
+  return tildeRuns(group(pieces));
+}
+
+/**
+ * Text "~~~x~~~" reads as "~~" around lowered "x" around "~~": runs of three
+ * tildes are neither strike-through nor a lowered mark's edge, so such text goes
+ * out as it came instead of with each neighbouring tilde escaped, which some
+ * readers take as strike-through. Only equal runs of two or more on both sides qualify.
+ */
+function tildeRuns(nodes: PhrasingContent[]): PhrasingContent[] {
+  nodes.forEach((node, index) => {
+    if (node.type !== "fvScript" || node.mark !== "~") return;
+    const before = nodes[index - 1];
+    const after = nodes[index + 1];
+    if (before?.type !== "text" || after?.type !== "text") return;
+    const left = /~+$/.exec(before.value)?.[0] ?? "";
+    const right = /^~+/.exec(after.value)?.[0] ?? "";
+    if (left.length < 2 || left !== right || left.length === before.value.length || right.length === after.value.length) return;
+    before.value = before.value.slice(0, -left.length);
+    after.value = after.value.slice(right.length);
+    node.around = left;
+  });
+  return nodes;
 }
 
 function textOf(block: Block): PhrasingContent[] {
@@ -191,11 +233,12 @@ const LIST_KIND: Record<string, "bullet" | "ordered" | undefined> = {
   numberedListItem: "ordered",
 };
 
-function listItem(block: Block): ListItem {
+function listItem(block: Block, loose: boolean | undefined): ListItem {
   const text = textOf(block);
   const children = [...(text.length ? [{ type: "paragraph", children: text } as BlockContent] : []), ...flow(block.children ?? [])];
-  // An item holding more than its text and nested lists was written loose, with blank lines between its parts.
-  const spread = children.slice(1).some((child) => child.type !== "list");
+  // An item holding more than its text and nested lists was written loose, with blank lines between its parts,
+  // unless the list it came from said otherwise.
+  const spread = loose !== false && children.slice(1).some((child) => child.type !== "list");
   const item: ListItem = { type: "listItem", spread, children: children as ListItem["children"] };
   if (block.type === "checkListItem") item.checked = blockProp(block, "checked") === true;
   return item;
@@ -263,27 +306,48 @@ function blockNodes(block: Block): RootContent[] {
   }
 }
 
+/**
+ * An image read from a line of text (a badge after a heading's title, the second of a
+ * row of badges) goes back onto the paragraph or heading written just before it.
+ * Says whether it did.
+ */
+function joinLine(previous: RootContent | undefined, block: Block): boolean {
+  const gap = (block.props as { inlineAfter?: unknown } | undefined)?.inlineAfter;
+  if (block.type !== "image" || typeof gap !== "string" || /\S/.test(gap)) return false;
+  if (previous?.type !== "paragraph" && previous?.type !== "heading") return false;
+  const [node, ...rest] = mediaBlock(block);
+  if (node?.type !== "paragraph" || rest.length > 0) return false;
+  const between: PhrasingContent[] = gap === "" ? [] : gap.includes("\n") ? [{ type: "break" }] : [{ type: "text", value: " " }];
+  previous.children.push(...between, ...node.children);
+  return true;
+}
+
 /** Blocks as Markdown flow content; consecutive list items of one kind form one list. */
 function flow(blocks: readonly Block[]): RootContent[] {
   const out: RootContent[] = [];
   let list: List | null = null;
+  // The looseness the first item of the current list carries from import, when it does.
+  let loose: boolean | undefined;
   for (const block of blocks) {
     const kind = LIST_KIND[block.type];
     if (!kind) {
+      const joined = list === null && joinLine(out[out.length - 1], block);
       list = null;
-      out.push(...blockNodes(block));
+      out.push(...(joined ? flow(block.children ?? []) : blockNodes(block)));
       continue;
     }
     const start = blockProp(block, "start");
     const restarts = kind === "ordered" && typeof start === "number" && list !== null && list.ordered;
     if (!list || (list.ordered ? "ordered" : "bullet") !== kind || restarts) {
-      list = { type: "list", ordered: kind === "ordered", spread: false, children: [] };
+      const marked = blockProp(block, "loose");
+      loose = typeof marked === "boolean" ? marked : undefined;
+      list = { type: "list", ordered: kind === "ordered", spread: loose === true, children: [] };
       if (kind === "ordered") list.start = typeof start === "number" ? start : 1;
       out.push(list);
     }
-    const item = listItem(block);
+    const item = listItem(block, loose);
     list.children.push(item);
-    if (item.spread) list.spread = true;
+    if (item.spread && loose === undefined) list.spread = true;
   }
   return out;
 }

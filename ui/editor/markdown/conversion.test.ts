@@ -18,7 +18,7 @@ function shape(blocks: Block[]): unknown[] {
   return blocks.map((block) => {
     const out: Record<string, unknown> = { type: block.type };
     const props = block.props ?? {};
-    for (const key of ["level", "style", "source", "spec", "language", "checked", "url", "href"]) {
+    for (const key of ["level", "style", "source", "spec", "language", "checked", "url", "href", "inlineAfter", "loose"]) {
       if (props[key] !== undefined) out[key] = props[key];
     }
     if (block.content !== undefined) out.content = block.content;
@@ -170,15 +170,37 @@ describe("Markdown forms through import and export", () => {
       written: "[![Build](https://example.org/b.svg)](https://example.org/ci)\n",
     },
     {
-      name: "a row of badges becomes one image each",
-      markdown: "[![a](/a.svg)](/x) [![b](/b.svg)](/y)\n",
+      name: "a row of badges becomes one image each and is written back as a row",
+      markdown: "[![a](/a.svg)](/x) [![b](/b.svg)](/y)\n![c](/c.svg)![d](/d.svg)\n",
       blocks: [
         { type: "image", url: "/a.svg", href: "/x" },
-        { type: "image", url: "/b.svg", href: "/y" },
+        { type: "image", url: "/b.svg", href: "/y", inlineAfter: " " },
+        { type: "image", url: "/c.svg", inlineAfter: " " },
+        { type: "image", url: "/d.svg", inlineAfter: "" },
       ],
-      written: "[![a](/a.svg)](/x)\n\n[![b](/b.svg)](/y)\n",
-      // Images are blocks in the page document: the row becomes a column.
-      sameHtml: false,
+      written: "[![a](/a.svg)](/x) [![b](/b.svg)](/y) ![c](/c.svg)![d](/d.svg)\n",
+    },
+    {
+      name: "badges on lines of their own stay on their lines",
+      markdown: "![a](/a.svg)  \n![b](/b.svg)\\\n![c](/c.svg)\n",
+      blocks: [
+        { type: "image", url: "/a.svg" },
+        { type: "image", url: "/b.svg", inlineAfter: "\n" },
+        { type: "image", url: "/c.svg", inlineAfter: "\n" },
+      ],
+      written: "![a](/a.svg)\\\n![b](/b.svg)\\\n![c](/c.svg)\n",
+    },
+    {
+      name: "badges after a heading's title and after text stay on their line",
+      markdown: "# Tool [![v](/v.svg)](/n)\n\nBuilt by ![ci](/ci.svg)\n\n![alone](/p.png)\n",
+      blocks: [
+        { type: "heading", level: 1, content: [run("Tool")] },
+        { type: "image", url: "/v.svg", href: "/n", inlineAfter: " " },
+        { type: "paragraph", content: [run("Built by")] },
+        { type: "image", url: "/ci.svg", inlineAfter: " " },
+        { type: "image", url: "/p.png" },
+      ],
+      written: "# Tool [![v](/v.svg)](/n)\n\nBuilt by ![ci](/ci.svg)\n\n![alone](/p.png)\n",
     },
     {
       name: "indented code as a code block",
@@ -244,6 +266,20 @@ describe("Markdown forms through import and export", () => {
       written: "1. Run:\n\n   ```sh\n   make\n   ```\n\n2. Done\n",
     },
     {
+      name: "a loose list of one-line items stays loose",
+      markdown: "- a\n\n- b\n",
+      blocks: [
+        { type: "bulletListItem", loose: true, content: [run("a")] },
+        { type: "bulletListItem", loose: true, content: [run("b")] },
+      ],
+      written: "* a\n\n* b\n",
+    },
+    {
+      name: "a tight list with code in an item stays tight",
+      markdown: "- a\n  ```sh\n  make\n  ```\n- b\n",
+      written: "* a\n  ```sh\n  make\n  ```\n* b\n",
+    },
+    {
       name: "a table with alignment",
       markdown: "| a | b | c |\n| - | :-: | -: |\n| 1 | 2 | 3 |\n",
       blocks: [
@@ -263,6 +299,13 @@ describe("Markdown forms through import and export", () => {
       written: "| a | b | c |\n| - | :-: | -: |\n| 1 | 2 | 3 |\n",
     },
     {
+      name: "a body row with more cells than the header loses the extra ones, as when rendered",
+      markdown: "| a | b |\n| - | - |\n| 1 |\n| 1 | 2 | 3 |\n",
+      written: "| a | b |\n| - | - |\n| 1 | |\n| 1 | 2 |\n",
+      // The renderer used here has no tables; one that has them shows the original with these cells.
+      sameHtml: false,
+    },
+    {
       name: "task items",
       markdown: "- [ ] todo\n- [x] done\n",
       blocks: [
@@ -278,6 +321,12 @@ describe("Markdown forms through import and export", () => {
       written: "~~gone~~ and ~x~\n",
     },
     {
+      name: "a lowered word inside runs of three tildes",
+      markdown: "This will ~~~not~~~ strike.\n",
+      blocks: [{ type: "paragraph", content: [run("This will ~~"), run("not", { subscript: true }), run("~~ strike.")] }],
+      written: "This will ~~~not~~~ strike.\n",
+    },
+    {
       name: "headings of all six levels",
       markdown: "# 1\n\n## 2\n\n### 3\n\n#### 4\n\n##### 5\n\n###### 6\n",
       blocks: [1, 2, 3, 4, 5, 6].map((level) => ({ type: "heading", level, content: [run(String(level))] })),
@@ -287,6 +336,11 @@ describe("Markdown forms through import and export", () => {
       name: "emphasis inside emphasis, and marks around a link",
       markdown: "*a **b** c* **see [docs](/d)**\n",
       written: "*a **b** c* **see [docs](/d)**\n",
+    },
+    {
+      name: "italic of a link's text alone stays inside the link, bold goes outside",
+      markdown: "the [*Book*](/b), *[c](/c) d*, **[e](/e)** and **[f](/f) g**\n",
+      written: "the [*Book*](/b), *[c](/c) d*, **[e](/e)** and **[f](/f) g**\n",
     },
     {
       name: "a raw HTML block goes back out as it was",

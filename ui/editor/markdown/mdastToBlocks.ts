@@ -186,14 +186,33 @@ function paragraphBlocks(children: readonly PhrasingContent[], context: Context,
   for (const node of children) {
     const image = imageOf(node, context);
     if (image) {
+      // What the image shared its line with: export puts it back on that line, so a
+      // row of badges or a heading with badges reads as it did.
+      const follows = blocks.length > 0 || pending.length > 0;
+      const gap = follows ? gapBefore(pending) : undefined;
+      // A line break between two images is kept as the gap alone, not as a paragraph of nothing but the break.
+      if (gap === "\n" && blocks.length > 0) pending = [];
       if (pending.length) flush();
-      blocks.push(imageBlock(image));
+      const block = imageBlock(image);
+      if (gap !== undefined && blocks.length > 0) (block.props as Record<string, unknown>).inlineAfter = gap;
+      blocks.push(block);
     } else {
       pending.push(node);
     }
   }
   if (pending.length) flush();
   return blocks;
+}
+
+/**
+ * The white space that ended the text before an image: one space, none when the
+ * two touched, or a line break when only white space and a hard break came between.
+ */
+function gapBefore(pending: readonly PhrasingContent[]): string {
+  const blank = pending.every((node) => node.type === "break" || (node.type === "text" && node.value.trim() === ""));
+  if (blank && pending.some((node) => node.type === "break")) return "\n";
+  const last = pending[pending.length - 1];
+  return last?.type === "text" && /\s$/.test(last.value) ? " " : "";
 }
 
 function inlineNotEmpty(block: Block): boolean {
@@ -234,7 +253,28 @@ function withLeadParagraph(type: string, props: Record<string, unknown> | undefi
   return { type, ...(props ? { props } : {}), content, children: [...extra, ...flow(nested, context)] };
 }
 
+const LIST_ITEM_TYPES: ReadonlySet<string> = new Set(["bulletListItem", "numberedListItem", "checkListItem", "toggleListItem"]);
+
+/** Whether export, left to itself, writes this item's list loose: the item holds more than its text and nested lists. */
+function looksLoose(item: Block): boolean {
+  const children = item.children ?? [];
+  const parts = Array.isArray(item.content) && item.content.length > 0 ? children : children.slice(1);
+  return parts.some((child) => !LIST_ITEM_TYPES.has(child.type));
+}
+
+/**
+ * A list's items, marked with the list's looseness where export would guess it
+ * wrong (items of one line written apart, or text and code written close), since
+ * loose and tight lists render differently.
+ */
 function listBlocks(list: List, context: Context): Block[] {
+  const items = listItemBlocks(list, context);
+  const loose = list.spread === true || list.children.some((item) => item.spread === true);
+  if (loose !== items.some(looksLoose)) for (const item of items) item.props = { ...item.props, loose };
+  return items;
+}
+
+function listItemBlocks(list: List, context: Context): Block[] {
   return list.children.map((item: ListItem, index) => {
     if (typeof item.checked === "boolean") return withLeadParagraph("checkListItem", { checked: item.checked }, item.children, context);
     if (!list.ordered) return withLeadParagraph("bulletListItem", undefined, item.children, context);
@@ -248,7 +288,8 @@ function cellContent(cell: MdTableCell | undefined, context: Context): InlineIte
 }
 
 function tableBlock(table: Table, context: Context): Block {
-  const columns = Math.max(table.align?.length ?? 0, ...table.children.map((row) => row.children.length));
+  // The header row sets the width: a body row's extra cells are not part of the table, and missing ones are empty.
+  const columns = Math.max(table.align?.length ?? 0, table.children[0]?.children.length ?? 0);
   const rows = table.children.map((row) => ({
     cells: Array.from({ length: columns }, (_, column): TableCell => {
       const align = table.align?.[column];
