@@ -11,7 +11,17 @@ import { completeBlock, type Block } from "./document";
 import { editorMenuItems } from "./editorContextMenu";
 import { editorMenuPosition } from "./editorMenuPlacement";
 import { EditorToolbar } from "./EditorToolbar";
-import { codeFence, codeHighlighting, codeLineNumbers, hintEnter, hintFakeCaret, lineNumbersKey, selectAllFix } from "./extensions";
+import {
+  codeFence,
+  codeHighlighting,
+  codeLineNumbers,
+  hintEnter,
+  hintFakeCaret,
+  insertPageLink,
+  lineNumbersKey,
+  pageLinkSpace,
+  selectAllFix,
+} from "./extensions";
 import { sharedHighlighter } from "./highlighter";
 import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
 import { registerPendingSave, takePendingInput, type SaveOptions } from "./pendingSaves";
@@ -74,6 +84,7 @@ export function PageEditor(props: PageEditorProps) {
         codeFence,
         hintEnter,
         hintFakeCaret,
+        pageLinkSpace,
         codeLineNumbers({ ids: lineNumberIds }),
         codeHighlighting({ createHighlighter: sharedHighlighter }),
       ],
@@ -202,7 +213,7 @@ export function PageEditor(props: PageEditorProps) {
                 return {
                   title,
                   icon: <span className="mention-icon">{page.icon || "📄"}</span>,
-                  onItemClick: () => editor.insertInlineContent([{ type: "pageLink", props: { pageId: page.id, label: title } }, " "]),
+                  onItemClick: () => insertPageLink(editor, page.id, title),
                 };
               }),
               query,

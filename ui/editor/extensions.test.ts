@@ -1,8 +1,8 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { describe, expect, it } from "vitest";
-import { codeBlockPositions, codeLineNumbers, hintCaretLine, leavesCodeAlone } from "./extensions";
-import { pageSchema } from "./schema";
+import { codeBlockPositions, codeLineNumbers, hintCaretLine, insertPageLink, leavesCodeAlone, pageLinkSpace } from "./extensions";
+import { pageSchema, type PageEditorInstance } from "./schema";
 
 function editorWith(blocks: object[], ids: ReadonlySet<string> = new Set()) {
   return BlockNoteEditor.create({ schema: pageSchema, initialContent: blocks as never, extensions: [codeLineNumbers({ ids })] });
@@ -92,5 +92,48 @@ describe("which changes leave the code blocks alone", () => {
       result = leavesCodeAlone(tr);
     });
     expect(result).toBe(alone);
+  });
+});
+
+describe("a page link from the \"@\" menu", () => {
+  /** Types text the way the view hands it on: to the handlers first, else as a plain insertion. */
+  function type(editor: PageEditorInstance, text: string) {
+    const view = editor.prosemirrorView!;
+    const { from, to } = view.state.selection;
+    const insert = () => view.state.tr.insertText(text, from, to);
+    if (!view.someProp("handleTextInput", (handle) => handle(view, from, to, text, insert))) view.dispatch(insert());
+  }
+  const paragraphText = (editor: PageEditorInstance) =>
+    (editor.document[0]!.content as { type: string; text?: string }[]).map((item) => item.text ?? `[${item.type}]`).join("");
+
+  function linkedEditor() {
+    const editor = BlockNoteEditor.create({
+      schema: pageSchema,
+      initialContent: [{ id: "p", type: "paragraph", content: "see" }] as never,
+      extensions: [pageLinkSpace],
+    });
+    editor.mount(document.body.appendChild(document.createElement("div")));
+    editor.setTextCursorPosition("p", "end");
+    type(editor, " ");
+    insertPageLink(editor, "q", "Q");
+    return editor;
+  }
+
+  it.each([
+    ["a space then a word", [" ", "next"], "see [pageLink] next"],
+    ["a word straight away", ["next"], "see [pageLink] next"],
+    ["two spaces", [" ", " "], "see [pageLink]  "],
+  ])("followed by %s has as many spaces after it as were typed", (_, typed, expected) => {
+    const editor = linkedEditor();
+    for (const text of typed) type(editor, text);
+    expect(paragraphText(editor)).toBe(expected);
+  });
+
+  it("takes a space typed after the caret has moved away and back", () => {
+    const editor = linkedEditor();
+    editor.setTextCursorPosition("p", "start");
+    editor.setTextCursorPosition("p", "end");
+    type(editor, " ");
+    expect(paragraphText(editor)).toBe("see [pageLink]  ");
   });
 });

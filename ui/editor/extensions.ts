@@ -5,6 +5,7 @@ import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Tra
 import { AddMarkStep, RemoveMarkStep, ReplaceStep } from "@tiptap/pm/transform";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import { resolveCodeLanguage } from "./codeLanguages";
+import type { PageEditorInstance } from "./schema";
 
 /**
  * Three backticks, an optional language name and a space at the start of a text
@@ -244,3 +245,43 @@ export function codeBlockPositions(state: EditorState): number[] {
     .map((decoration) => decoration.from - 1)
     .sort((a, b) => a - b);
 }
+
+const pageLinkSpaceKey = new PluginKey<number | null>("fv-page-link-space");
+
+/**
+ * Puts a page link and the space after it at the cursor. The caret lands past that
+ * space, so the space most people type next anyway is taken as already there.
+ */
+export function insertPageLink(editor: PageEditorInstance, pageId: string, label: string) {
+  editor.insertInlineContent([{ type: "pageLink", props: { pageId, label } }, " "]);
+  const view = editor.prosemirrorView;
+  if (!view) return;
+  view.dispatch(view.state.tr.setMeta(pageLinkSpaceKey, view.state.selection.head));
+}
+
+/** Swallows one space typed straight after a page link inserted from the "@" menu. */
+export const pageLinkSpace = createExtension({
+  key: "page-link-space",
+  prosemirrorPlugins: [
+    new Plugin<number | null>({
+      key: pageLinkSpaceKey,
+      state: {
+        init: () => null,
+        apply(tr, caret) {
+          const marked = tr.getMeta(pageLinkSpaceKey) as number | undefined;
+          if (marked !== undefined) return marked;
+          // Anything else that happens (typing, moving the caret) ends the offer.
+          return caret !== null && !tr.docChanged && tr.selection.empty && tr.selection.head === caret ? caret : null;
+        },
+      },
+      props: {
+        handleTextInput(view, from, to, text) {
+          const caret = pageLinkSpaceKey.getState(view.state);
+          if (caret === null || text !== " " || from !== caret || to !== caret) return false;
+          view.dispatch(view.state.tr.setMeta(pageLinkSpaceKey, null));
+          return true;
+        },
+      },
+    }),
+  ],
+});
