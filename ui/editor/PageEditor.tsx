@@ -15,9 +15,11 @@ import {
   codeFence,
   codeHighlighting,
   codeLineNumbers,
+  continueBelowLastBlock,
   hintEnter,
   hintFakeCaret,
   insertPageLink,
+  leaveLastCodeBlock,
   lineNumbersKey,
   pageLinkSpace,
   selectAllFix,
@@ -85,6 +87,7 @@ export function PageEditor(props: PageEditorProps) {
         hintEnter,
         hintFakeCaret,
         pageLinkSpace,
+        leaveLastCodeBlock,
         codeLineNumbers({ ids: lineNumberIds }),
         codeHighlighting({ createHighlighter: sharedHighlighter }),
       ],
@@ -221,6 +224,15 @@ export function PageEditor(props: PageEditorProps) {
           }
         />
       </BlockNoteView>
+      {/* Below a chart, diagram or code block that ends the page there is otherwise nowhere to click to write on. */}
+      <div
+        className="fv-editor-tail"
+        data-testid="editor-tail"
+        onMouseDown={(event) => {
+          event.preventDefault();
+          continueBelowLastBlock(editor);
+        }}
+      />
       <CodeBlockOverlay editor={editor} column={column} lineNumberIds={lineNumberIds} onLineNumberIds={changeLineNumbers} />
       {pendingPaste && (
         <PastePrompt

@@ -1,7 +1,16 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { describe, expect, it } from "vitest";
-import { codeBlockPositions, codeLineNumbers, hintCaretLine, insertPageLink, leavesCodeAlone, pageLinkSpace } from "./extensions";
+import {
+  codeBlockPositions,
+  codeLineNumbers,
+  continueBelowLastBlock,
+  hintCaretLine,
+  insertPageLink,
+  leaveLastCodeBlock,
+  leavesCodeAlone,
+  pageLinkSpace,
+} from "./extensions";
 import { pageSchema, type PageEditorInstance } from "./schema";
 
 function editorWith(blocks: object[], ids: ReadonlySet<string> = new Set()) {
@@ -135,5 +144,53 @@ describe("a page link from the \"@\" menu", () => {
     editor.setTextCursorPosition("p", "end");
     type(editor, " ");
     expect(paragraphText(editor)).toBe("see [pageLink]  ");
+  });
+});
+
+describe("carrying on below the page's last block", () => {
+  function mounted(blocks: object[]) {
+    const editor = BlockNoteEditor.create({ schema: pageSchema, initialContent: blocks as never, extensions: [leaveLastCodeBlock] });
+    editor.mount(document.body.appendChild(document.createElement("div")));
+    return editor;
+  }
+  const shape = (editor: PageEditorInstance) => editor.document.map((block) => block.type);
+  const caretBlock = (editor: PageEditorInstance) => editor.getTextCursorPosition().block;
+  const pressDown = (editor: PageEditorInstance) =>
+    editor.prosemirrorView!.dom.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true, cancelable: true }));
+
+  it.each([
+    ["a chart", { id: "v", type: "chart" }, ["paragraph", "chart", "paragraph"]],
+    ["a diagram", { id: "v", type: "diagram" }, ["paragraph", "diagram", "paragraph"]],
+    ["a code block", { id: "v", type: "codeBlock", content: "x" }, ["paragraph", "codeBlock", "paragraph"]],
+    ["a paragraph with text", { id: "v", type: "paragraph", content: "end" }, ["paragraph", "paragraph"]],
+    ["an empty paragraph", { id: "v", type: "paragraph" }, ["paragraph", "paragraph"]],
+  ])("a click under %s puts the caret in a paragraph at the end", (_, last, after) => {
+    const editor = mounted([{ id: "p", type: "paragraph", content: "top" }, last]);
+    continueBelowLastBlock(editor);
+    expect(shape(editor)).toEqual(after);
+    const caret = caretBlock(editor);
+    expect(caret.type).toBe("paragraph");
+    expect(caret.id).toBe(editor.document[editor.document.length - 1]!.id);
+  });
+
+  it("Down on the last line of a code block that ends the page opens a paragraph below it", () => {
+    const editor = mounted([{ id: "c", type: "codeBlock", content: "a\nb" }]);
+    caretIn(editor, "c", 1);
+    pressDown(editor);
+    expect(shape(editor)).toEqual(["codeBlock"]);
+    caretIn(editor, "c", 3);
+    pressDown(editor);
+    expect(shape(editor)).toEqual(["codeBlock", "paragraph"]);
+    expect(caretBlock(editor).type).toBe("paragraph");
+  });
+
+  it("Down in a code block with a block after it is left to the editor", () => {
+    const editor = mounted([
+      { id: "c", type: "codeBlock", content: "a" },
+      { id: "p", type: "paragraph", content: "after" },
+    ]);
+    caretIn(editor, "c", 1);
+    pressDown(editor);
+    expect(shape(editor)).toEqual(["codeBlock", "paragraph"]);
   });
 });

@@ -285,3 +285,39 @@ export const pageLinkSpace = createExtension({
     }),
   ],
 });
+
+/** Blocks the caret can't simply be put at the end of to carry on typing below them. */
+const BLOCKS_TO_LEAVE = new Set(["codeBlock", "chart", "diagram", "table", "image", "video", "audio", "file"]);
+
+/** Puts the caret in an empty paragraph after the page's last block, adding one unless it is there already. */
+export function continueBelowLastBlock(editor: PageEditorInstance): void {
+  const last = editor.document[editor.document.length - 1];
+  if (!last) return;
+  const emptyParagraph = last.type === "paragraph" && Array.isArray(last.content) && last.content.length === 0;
+  if (!BLOCKS_TO_LEAVE.has(last.type) || emptyParagraph) {
+    editor.setTextCursorPosition(last, "end");
+  } else {
+    const [paragraph] = editor.insertBlocks([{ type: "paragraph" }], last, "after");
+    if (paragraph) editor.setTextCursorPosition(paragraph, "start");
+  }
+  editor.focus();
+}
+
+/** Down on the last line of a code block that ends the page goes on into a new paragraph below it. */
+export const leaveLastCodeBlock = createExtension({
+  key: "leave-last-code-block",
+  keyboardShortcuts: {
+    ArrowDown: ({ editor }) => {
+      const view = editor.prosemirrorView;
+      if (!view) return false;
+      const { selection } = view.state;
+      const { $head } = selection;
+      if (!selection.empty || $head.parent.type.name !== "codeBlock") return false;
+      if ($head.parent.textContent.slice($head.parentOffset).includes("\n")) return false;
+      const block = editor.getTextCursorPosition().block;
+      if (editor.document[editor.document.length - 1]?.id !== block.id) return false;
+      continueBelowLastBlock(editor as PageEditorInstance);
+      return true;
+    },
+  },
+});
