@@ -1,7 +1,7 @@
 import { de as bnGerman, en as bnEnglish } from "@blocknote/core/locales";
 import { BlockNoteView } from "@blocknote/mantine";
 import "@blocknote/mantine/style.css";
-import { FormattingToolbarController, SuggestionMenuController, useCreateBlockNote } from "@blocknote/react";
+import { FormattingToolbarController, LinkToolbarController, SuggestionMenuController, useCreateBlockNote } from "@blocknote/react";
 import { useEffect, useEffectEvent, useLayoutEffect, useState } from "react";
 import { ContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
@@ -25,6 +25,7 @@ import {
   selectAllFix,
 } from "./extensions";
 import { sharedHighlighter } from "./highlighter";
+import { FollowingLinkToolbar } from "./LinkToolbar";
 import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
 import { registerPendingSave, takePendingInput, type SaveOptions } from "./pendingSaves";
 import { takeDocumentDrop } from "./import/editorImport";
@@ -199,10 +200,12 @@ export function PageEditor(props: PageEditorProps) {
         editor={editor}
         theme={theme}
         formattingToolbar={false}
+        linkToolbar={false}
         slashMenu={false}
         className="fv-editor"
       >
         <FormattingToolbarController formattingToolbar={EditorToolbar} />
+        <LinkToolbarController linkToolbar={FollowingLinkToolbar} />
         <SuggestionMenuController
           triggerCharacter="/"
           getItems={async (query) => filterByQuery(slashMenuItems(editor, t), query)}
