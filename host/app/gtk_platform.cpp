@@ -35,6 +35,7 @@ struct DialogRun {
     GtkFileChooserNative* dialog;
     commands::PathCallback done;
     bool multiple;
+    std::string* last_folder;
 };
 
 void on_response(GtkNativeDialog* native, gint response, gpointer data) {
@@ -45,6 +46,7 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
         if (char* name = gtk_file_chooser_get_filename(chooser)) {
             picked = name;
             g_free(name);
+            *run->last_folder = std::filesystem::path(*picked).parent_path().string();
         }
     }
     run->done(picked);
@@ -77,14 +79,13 @@ void GtkPlatform::show(commands::DialogOptions options, bool save, commands::Pat
             gtk_file_chooser_native_new(title.c_str(), m_window, action, nullptr, nullptr);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         gtk_file_chooser_set_select_multiple(chooser, FALSE);
+        std::string folder = commands::dialog_start_folder(options, m_last_folder, g_get_home_dir());
+        if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
         if (save) {
             gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
             if (!options.default_path.empty()) {
-                std::filesystem::path suggested = options.default_path;
-                if (suggested.has_parent_path() && suggested.is_absolute()) {
-                    gtk_file_chooser_set_current_folder(chooser, suggested.parent_path().c_str());
-                }
-                gtk_file_chooser_set_current_name(chooser, suggested.filename().c_str());
+                gtk_file_chooser_set_current_name(chooser,
+                                                  std::filesystem::path(options.default_path).filename().c_str());
             }
         }
         for (const auto& filter : options.filters) {
@@ -95,7 +96,7 @@ void GtkPlatform::show(commands::DialogOptions options, bool save, commands::Pat
             }
             gtk_file_chooser_add_filter(chooser, f);
         }
-        auto* run = new DialogRun{dialog, done, options.multiple};
+        auto* run = new DialogRun{dialog, done, options.multiple, &m_last_folder};
         g_signal_connect(dialog, "response", G_CALLBACK(on_response), run);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

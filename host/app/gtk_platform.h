@@ -31,6 +31,8 @@ private:
     GtkWindow* m_window = nullptr;
     bool m_fullscreen = false;
     std::unique_ptr<channel::ScriptedDialogs> m_scripted;
+    // Where the last answered dialog picked its file or folder; touched on the GTK main thread only.
+    std::string m_last_folder;
 };
 
 // Runs `fn` on the GTK main thread.

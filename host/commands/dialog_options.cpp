@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <system_error>
+
 #include "commands/arg_readers.h"
 
 namespace fv::commands {
@@ -15,7 +18,22 @@ Result<std::string> optional_text(const std::optional<json::Value>& value) {
     return json::as_string(*value);
 }
 
+bool is_folder(const std::filesystem::path& path) {
+    std::error_code ec;
+    return path.is_absolute() && std::filesystem::is_directory(path, ec);
+}
+
 }  // namespace
+
+std::string dialog_start_folder(const DialogOptions& options, const std::string& last_folder, const std::string& home) {
+    if (!options.default_path.empty()) {
+        std::filesystem::path suggested = options.default_path;
+        if (is_folder(suggested)) return suggested.string();
+        if (is_folder(suggested.parent_path())) return suggested.parent_path().string();
+    }
+    if (!last_folder.empty() && is_folder(last_folder)) return last_folder;
+    return home;
+}
 
 Result<DialogOptions> ArgReader<DialogOptions>::read(const json::Value& v) {
     if (v.is_null()) return DialogOptions{};

@@ -21,6 +21,11 @@ struct DialogOptions {
     std::string default_path;
 };
 
+// The folder a file chooser opens in: the folder of the suggested path (or that folder itself),
+// else the last folder a dialog was answered in, else `home`. A chooser given no folder opens on
+// its recent files, where a typed path is not taken.
+std::string dialog_start_folder(const DialogOptions& options, const std::string& last_folder, const std::string& home);
+
 using PathCallback = std::function<void(Result<std::optional<std::string>>)>;
 
 // What a front end supplies for the window-level commands. Each call may answer from any thread;

@@ -1,7 +1,7 @@
 import { de as bnGerman, en as bnEnglish } from "@blocknote/core/locales";
 import { BlockNoteView } from "@blocknote/mantine";
 import "@blocknote/mantine/style.css";
-import { FormattingToolbarController, SuggestionMenuController, useCreateBlockNote } from "@blocknote/react";
+import { FormattingToolbarController, LinkToolbarController, SuggestionMenuController, useCreateBlockNote } from "@blocknote/react";
 import { useEffect, useEffectEvent, useLayoutEffect, useState } from "react";
 import { ContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
@@ -11,8 +11,21 @@ import { completeBlock, type Block } from "./document";
 import { editorMenuItems } from "./editorContextMenu";
 import { editorMenuPosition } from "./editorMenuPlacement";
 import { EditorToolbar } from "./EditorToolbar";
-import { codeFence, codeHighlighting, codeLineNumbers, hintEnter, hintFakeCaret, lineNumbersKey, selectAllFix } from "./extensions";
+import {
+  codeFence,
+  codeHighlighting,
+  codeLineNumbers,
+  continueBelowLastBlock,
+  hintEnter,
+  hintFakeCaret,
+  insertPageLink,
+  leaveLastCodeBlock,
+  lineNumbersKey,
+  pageLinkSpace,
+  selectAllFix,
+} from "./extensions";
 import { sharedHighlighter } from "./highlighter";
+import { FollowingLinkToolbar } from "./LinkToolbar";
 import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
 import { registerPendingSave, takePendingInput, type SaveOptions } from "./pendingSaves";
 import { takeDocumentDrop } from "./import/editorImport";
@@ -74,6 +87,8 @@ export function PageEditor(props: PageEditorProps) {
         codeFence,
         hintEnter,
         hintFakeCaret,
+        pageLinkSpace,
+        leaveLastCodeBlock,
         codeLineNumbers({ ids: lineNumberIds }),
         codeHighlighting({ createHighlighter: sharedHighlighter }),
       ],
@@ -185,10 +200,12 @@ export function PageEditor(props: PageEditorProps) {
         editor={editor}
         theme={theme}
         formattingToolbar={false}
+        linkToolbar={false}
         slashMenu={false}
         className="fv-editor"
       >
         <FormattingToolbarController formattingToolbar={EditorToolbar} />
+        <LinkToolbarController linkToolbar={FollowingLinkToolbar} />
         <SuggestionMenuController
           triggerCharacter="/"
           getItems={async (query) => filterByQuery(slashMenuItems(editor, t), query)}
@@ -202,7 +219,7 @@ export function PageEditor(props: PageEditorProps) {
                 return {
                   title,
                   icon: <span className="mention-icon">{page.icon || "📄"}</span>,
-                  onItemClick: () => editor.insertInlineContent([{ type: "pageLink", props: { pageId: page.id, label: title } }, " "]),
+                  onItemClick: () => insertPageLink(editor, page.id, title),
                 };
               }),
               query,
@@ -210,6 +227,15 @@ export function PageEditor(props: PageEditorProps) {
           }
         />
       </BlockNoteView>
+      {/* Below a chart, diagram or code block that ends the page there is otherwise nowhere to click to write on. */}
+      <div
+        className="fv-editor-tail"
+        data-testid="editor-tail"
+        onMouseDown={(event) => {
+          event.preventDefault();
+          continueBelowLastBlock(editor);
+        }}
+      />
       <CodeBlockOverlay editor={editor} column={column} lineNumberIds={lineNumberIds} onLineNumberIds={changeLineNumbers} />
       {pendingPaste && (
         <PastePrompt

@@ -1,4 +1,5 @@
 import type { EditorView } from "@tiptap/pm/view";
+import { clientRectScale } from "../foundations/theme";
 import { codeBlockPositions } from "./extensions";
 import { computeLineRows, logicalLines, type LineMeasure, type LineRow } from "./lineRows";
 
@@ -12,11 +13,13 @@ export interface CodeBlockPlace {
 
 /**
  * Where the picker and gutter of every code block go, in the page column's own
- * pixels (screen distances from its top left corner divided by the zoom factor).
+ * pixels (distances from its top left corner in the column's layout pixels,
+ * whichever pixels the engine reports boxes in under the zoom).
  * A measurement that fails leaves out that row, never the whole block.
  */
 export function measureCodeBlocks(view: EditorView, column: HTMLElement, zoom: number, numbered: ReadonlySet<string>): CodeBlockPlace[] {
   const origin = column.getBoundingClientRect();
+  const scale = clientRectScale(origin.width, column.offsetWidth, zoom);
   const places: CodeBlockPlace[] = [];
   for (const pos of codeBlockPositions(view.state)) {
     const node = view.state.doc.nodeAt(pos);
@@ -30,8 +33,8 @@ export function measureCodeBlocks(view: EditorView, column: HTMLElement, zoom: n
     const place: CodeBlockPlace = {
       id,
       language: String(content.attrs.language ?? "text"),
-      pickerTop: (blockRect.top - origin.top) / zoom + 5,
-      pickerLeft: (blockRect.left - origin.left) / zoom + 10,
+      pickerTop: (blockRect.top - origin.top) / scale + 5,
+      pickerLeft: (blockRect.left - origin.left) / scale + 10,
     };
     if (numbered.has(id)) {
       const contentRect = contentElement.getBoundingClientRect();
@@ -39,13 +42,13 @@ export function measureCodeBlocks(view: EditorView, column: HTMLElement, zoom: n
       const code = contentElement.querySelector("code");
       const pre = contentElement.querySelector("pre") ?? contentElement;
       const fontSize = code ? parseFloat(getComputedStyle(code).fontSize) : NaN;
-      const lineHeight = parseFloat(getComputedStyle(pre).lineHeight) * zoom;
-      const measures = code ? measureLines(code, content.textContent, (top) => (top - origin.top) / zoom) : [];
+      const lineHeight = parseFloat(getComputedStyle(pre).lineHeight);
+      const measures = code ? measureLines(code, content.textContent, (top) => (top - origin.top) / scale) : [];
       place.gutter = {
-        left: (contentRect.left - origin.left) / zoom,
+        left: (contentRect.left - origin.left) / scale,
         width: parseFloat(style.paddingLeft) || 0,
         fontSize: Number.isFinite(fontSize) ? fontSize : 12,
-        rows: computeLineRows(measures, lineHeight / zoom),
+        rows: computeLineRows(measures, lineHeight),
       };
     }
     places.push(place);

@@ -1,8 +1,17 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { describe, expect, it } from "vitest";
-import { codeBlockPositions, codeLineNumbers, hintCaretLine, leavesCodeAlone } from "./extensions";
-import { pageSchema } from "./schema";
+import {
+  codeBlockPositions,
+  codeLineNumbers,
+  continueBelowLastBlock,
+  hintCaretLine,
+  insertPageLink,
+  leaveLastCodeBlock,
+  leavesCodeAlone,
+  pageLinkSpace,
+} from "./extensions";
+import { pageSchema, type PageEditorInstance } from "./schema";
 
 function editorWith(blocks: object[], ids: ReadonlySet<string> = new Set()) {
   return BlockNoteEditor.create({ schema: pageSchema, initialContent: blocks as never, extensions: [codeLineNumbers({ ids })] });
@@ -92,5 +101,96 @@ describe("which changes leave the code blocks alone", () => {
       result = leavesCodeAlone(tr);
     });
     expect(result).toBe(alone);
+  });
+});
+
+describe("a page link from the \"@\" menu", () => {
+  /** Types text the way the view hands it on: to the handlers first, else as a plain insertion. */
+  function type(editor: PageEditorInstance, text: string) {
+    const view = editor.prosemirrorView!;
+    const { from, to } = view.state.selection;
+    const insert = () => view.state.tr.insertText(text, from, to);
+    if (!view.someProp("handleTextInput", (handle) => handle(view, from, to, text, insert))) view.dispatch(insert());
+  }
+  const paragraphText = (editor: PageEditorInstance) =>
+    (editor.document[0]!.content as { type: string; text?: string }[]).map((item) => item.text ?? `[${item.type}]`).join("");
+
+  function linkedEditor() {
+    const editor = BlockNoteEditor.create({
+      schema: pageSchema,
+      initialContent: [{ id: "p", type: "paragraph", content: "see" }] as never,
+      extensions: [pageLinkSpace],
+    });
+    editor.mount(document.body.appendChild(document.createElement("div")));
+    editor.setTextCursorPosition("p", "end");
+    type(editor, " ");
+    insertPageLink(editor, "q", "Q");
+    return editor;
+  }
+
+  it.each([
+    ["a space then a word", [" ", "next"], "see [pageLink] next"],
+    ["a word straight away", ["next"], "see [pageLink] next"],
+    ["two spaces", [" ", " "], "see [pageLink]  "],
+  ])("followed by %s has as many spaces after it as were typed", (_, typed, expected) => {
+    const editor = linkedEditor();
+    for (const text of typed) type(editor, text);
+    expect(paragraphText(editor)).toBe(expected);
+  });
+
+  it("takes a space typed after the caret has moved away and back", () => {
+    const editor = linkedEditor();
+    editor.setTextCursorPosition("p", "start");
+    editor.setTextCursorPosition("p", "end");
+    type(editor, " ");
+    expect(paragraphText(editor)).toBe("see [pageLink]  ");
+  });
+});
+
+describe("carrying on below the page's last block", () => {
+  function mounted(blocks: object[]) {
+    const editor = BlockNoteEditor.create({ schema: pageSchema, initialContent: blocks as never, extensions: [leaveLastCodeBlock] });
+    editor.mount(document.body.appendChild(document.createElement("div")));
+    return editor;
+  }
+  const shape = (editor: PageEditorInstance) => editor.document.map((block) => block.type);
+  const caretBlock = (editor: PageEditorInstance) => editor.getTextCursorPosition().block;
+  const pressDown = (editor: PageEditorInstance) =>
+    editor.prosemirrorView!.dom.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true, cancelable: true }));
+
+  it.each([
+    ["a chart", { id: "v", type: "chart" }, ["paragraph", "chart", "paragraph"]],
+    ["a diagram", { id: "v", type: "diagram" }, ["paragraph", "diagram", "paragraph"]],
+    ["a code block", { id: "v", type: "codeBlock", content: "x" }, ["paragraph", "codeBlock", "paragraph"]],
+    ["a paragraph with text", { id: "v", type: "paragraph", content: "end" }, ["paragraph", "paragraph"]],
+    ["an empty paragraph", { id: "v", type: "paragraph" }, ["paragraph", "paragraph"]],
+  ])("a click under %s puts the caret in a paragraph at the end", (_, last, after) => {
+    const editor = mounted([{ id: "p", type: "paragraph", content: "top" }, last]);
+    continueBelowLastBlock(editor);
+    expect(shape(editor)).toEqual(after);
+    const caret = caretBlock(editor);
+    expect(caret.type).toBe("paragraph");
+    expect(caret.id).toBe(editor.document[editor.document.length - 1]!.id);
+  });
+
+  it("Down on the last line of a code block that ends the page opens a paragraph below it", () => {
+    const editor = mounted([{ id: "c", type: "codeBlock", content: "a\nb" }]);
+    caretIn(editor, "c", 1);
+    pressDown(editor);
+    expect(shape(editor)).toEqual(["codeBlock"]);
+    caretIn(editor, "c", 3);
+    pressDown(editor);
+    expect(shape(editor)).toEqual(["codeBlock", "paragraph"]);
+    expect(caretBlock(editor).type).toBe("paragraph");
+  });
+
+  it("Down in a code block with a block after it is left to the editor", () => {
+    const editor = mounted([
+      { id: "c", type: "codeBlock", content: "a" },
+      { id: "p", type: "paragraph", content: "after" },
+    ]);
+    caretIn(editor, "c", 1);
+    pressDown(editor);
+    expect(shape(editor)).toEqual(["codeBlock", "paragraph"]);
   });
 });

@@ -5,6 +5,7 @@ import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Tra
 import { AddMarkStep, RemoveMarkStep, ReplaceStep } from "@tiptap/pm/transform";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import { resolveCodeLanguage } from "./codeLanguages";
+import type { PageEditorInstance } from "./schema";
 
 /**
  * Three backticks, an optional language name and a space at the start of a text
@@ -244,3 +245,79 @@ export function codeBlockPositions(state: EditorState): number[] {
     .map((decoration) => decoration.from - 1)
     .sort((a, b) => a - b);
 }
+
+const pageLinkSpaceKey = new PluginKey<number | null>("fv-page-link-space");
+
+/**
+ * Puts a page link and the space after it at the cursor. The caret lands past that
+ * space, so the space most people type next anyway is taken as already there.
+ */
+export function insertPageLink(editor: PageEditorInstance, pageId: string, label: string) {
+  editor.insertInlineContent([{ type: "pageLink", props: { pageId, label } }, " "]);
+  const view = editor.prosemirrorView;
+  if (!view) return;
+  view.dispatch(view.state.tr.setMeta(pageLinkSpaceKey, view.state.selection.head));
+}
+
+/** Swallows one space typed straight after a page link inserted from the "@" menu. */
+export const pageLinkSpace = createExtension({
+  key: "page-link-space",
+  prosemirrorPlugins: [
+    new Plugin<number | null>({
+      key: pageLinkSpaceKey,
+      state: {
+        init: () => null,
+        apply(tr, caret) {
+          const marked = tr.getMeta(pageLinkSpaceKey) as number | undefined;
+          if (marked !== undefined) return marked;
+          // Anything else that happens (typing, moving the caret) ends the offer.
+          return caret !== null && !tr.docChanged && tr.selection.empty && tr.selection.head === caret ? caret : null;
+        },
+      },
+      props: {
+        handleTextInput(view, from, to, text) {
+          const caret = pageLinkSpaceKey.getState(view.state);
+          if (caret === null || text !== " " || from !== caret || to !== caret) return false;
+          view.dispatch(view.state.tr.setMeta(pageLinkSpaceKey, null));
+          return true;
+        },
+      },
+    }),
+  ],
+});
+
+/** Blocks the caret can't simply be put at the end of to carry on typing below them. */
+const BLOCKS_TO_LEAVE = new Set(["codeBlock", "chart", "diagram", "table", "image", "video", "audio", "file"]);
+
+/** Puts the caret in an empty paragraph after the page's last block, adding one unless it is there already. */
+export function continueBelowLastBlock(editor: PageEditorInstance): void {
+  const last = editor.document[editor.document.length - 1];
+  if (!last) return;
+  const emptyParagraph = last.type === "paragraph" && Array.isArray(last.content) && last.content.length === 0;
+  if (!BLOCKS_TO_LEAVE.has(last.type) || emptyParagraph) {
+    editor.setTextCursorPosition(last, "end");
+  } else {
+    const [paragraph] = editor.insertBlocks([{ type: "paragraph" }], last, "after");
+    if (paragraph) editor.setTextCursorPosition(paragraph, "start");
+  }
+  editor.focus();
+}
+
+/** Down on the last line of a code block that ends the page goes on into a new paragraph below it. */
+export const leaveLastCodeBlock = createExtension({
+  key: "leave-last-code-block",
+  keyboardShortcuts: {
+    ArrowDown: ({ editor }) => {
+      const view = editor.prosemirrorView;
+      if (!view) return false;
+      const { selection } = view.state;
+      const { $head } = selection;
+      if (!selection.empty || $head.parent.type.name !== "codeBlock") return false;
+      if ($head.parent.textContent.slice($head.parentOffset).includes("\n")) return false;
+      const block = editor.getTextCursorPosition().block;
+      if (editor.document[editor.document.length - 1]?.id !== block.id) return false;
+      continueBelowLastBlock(editor as PageEditorInstance);
+      return true;
+    },
+  },
+});

@@ -1,6 +1,8 @@
 // Hue, saturation and value against "#rrggbb" texts, for the colour picker.
 // Pure arithmetic, so that every conversion can be checked without a window.
 
+import { clientRectScale } from "./theme";
+
 export interface Rgb {
   r: number;
   g: number;
@@ -68,13 +70,11 @@ export const hexToHsv = (text: string): Hsv => rgbToHsv(hexToRgb(text));
 export const hsvToHex = (hsv: Hsv): string => rgbToHex(hsvToRgb(hsv));
 
 /**
- * Where a pointer sits across a box, 0 … 1. WebKit reports a zoomed box in its
- * own unzoomed layout pixels while the pointer comes in window pixels; Chromium
- * reports both in window pixels. The box's layout width tells the two apart.
+ * Where a pointer sits across a box, 0 … 1. The pointer comes in window pixels,
+ * the box in whatever pixels the engine reports zoomed boxes in.
  */
 export function pointerFraction(pointer: number, boxStart: number, boxSize: number, layoutSize: number, zoom: number): number {
   if (boxSize <= 0) return 0;
-  const boxInLayoutPixels = zoom !== 1 && Math.abs(boxSize - layoutSize) < 1;
-  const at = boxInLayoutPixels ? pointer / zoom : pointer;
+  const at = (pointer * clientRectScale(boxSize, layoutSize, zoom)) / zoom;
   return clamp((at - boxStart) / boxSize, 0, 1);
 }

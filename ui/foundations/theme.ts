@@ -95,6 +95,15 @@ export function zoomFactor(root: Element | null = document.getElementById("root"
   return Number.isFinite(value) && value > 0 ? value : 1;
 }
 
+/**
+ * How many of a box's client-rect pixels make one of its layout pixels under the
+ * root's zoom. WebKit reports a zoomed box in its own unzoomed layout pixels,
+ * Chromium in window pixels; the box's layout size tells the two apart.
+ */
+export function clientRectScale(rectSize: number, layoutSize: number, zoom: number): number {
+  return zoom !== 1 && Math.abs(rectSize - layoutSize) < 1 ? 1 : zoom;
+}
+
 let paletteStyle: HTMLStyleElement | null = null;
 
 /** The palettes are generated from one table so that every preset is sure to define every variable. */

@@ -80,14 +80,29 @@ describe("tags in the header", () => {
     expect(document.activeElement).toBe(field);
     fireEvent.change(field, { target: { value: "Draft" } });
     fireEvent.keyDown(field, { key: "Enter" });
-    expect(screen.queryByTestId("tag-field")).toBeNull();
     expect(chips()).toEqual(["draft"]);
-    fireEvent.click(screen.getByTestId("add-tag"));
     fireEvent.change(screen.getByTestId("tag-field"), { target: { value: " Urgent " } });
     fireEvent.blur(screen.getByTestId("tag-field"));
+    expect(screen.queryByTestId("tag-field")).toBeNull();
     expect(chips()).toEqual(["draft", "Urgent"]);
     await waitFor(() => expect(stored(ws, "a").tags).toEqual(["draft", "Urgent"]));
     expect(commands("save_manifest_if_unchanged")).toHaveLength(1);
+  });
+
+  it("stays open and empty after Enter so a second tag typed straight away is kept", async () => {
+    const ws = await openPage("c");
+    fireEvent.click(screen.getByTestId("add-tag"));
+    for (const typed of ["one", "two"]) {
+      const field = screen.getByTestId("tag-field") as HTMLInputElement;
+      expect(document.activeElement).toBe(field);
+      fireEvent.change(field, { target: { value: typed } });
+      fireEvent.keyDown(field, { key: "Enter" });
+      expect((screen.getByTestId("tag-field") as HTMLInputElement).value).toBe("");
+    }
+    expect(chips()).toEqual(["one", "two"]);
+    fireEvent.keyDown(screen.getByTestId("tag-field"), { key: "Escape" });
+    expect(screen.queryByTestId("tag-field")).toBeNull();
+    await waitFor(() => expect(stored(ws, "c").tags).toEqual(["one", "two"]));
   });
 
   it("drops the text on Escape", async () => {

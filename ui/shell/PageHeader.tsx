@@ -101,10 +101,8 @@ export function PageHeader({ node, workspacePath, allTags, onSetIcon, onPickCove
           <TagField
             tags={tags}
             allTags={allTags}
-            onDone={(added) => {
-              setTagFieldOpen(false);
-              if (added) onSetTags(added);
-            }}
+            onAdd={onSetTags}
+            onClose={() => setTagFieldOpen(false)}
           />
         ) : (
           <button type="button" className="fv-header-button" data-testid="add-tag" onClick={() => setTagFieldOpen(true)}>
@@ -130,15 +128,35 @@ export function PageHeader({ node, workspacePath, allTags, onSetIcon, onPickCove
   );
 }
 
-function TagField({ tags, allTags, onDone }: { tags: string[]; allTags: string[]; onDone: (tags: string[] | null) => void }) {
+function TagField({
+  tags,
+  allTags,
+  onAdd,
+  onClose,
+}: {
+  tags: string[];
+  allTags: string[];
+  onAdd: (tags: string[]) => void;
+  onClose: () => void;
+}) {
   const { t } = useTranslation();
   const [text, setText] = useState("");
-  // Enter, Escape and a suggestion close the field themselves; the blur that follows must not commit again.
-  const done = useRef(false);
-  const finish = (value: string | null) => {
-    if (done.current) return;
-    done.current = true;
-    onDone(value === null ? null : tagsAfterAdding(tags, value));
+  // Escape closes the field itself; the blur that follows must not commit the text again.
+  const closed = useRef(false);
+  const add = (value: string) => {
+    const added = tagsAfterAdding(tags, value);
+    if (added) onAdd(added);
+  };
+  // Enter and a suggestion keep the field open and empty, so several tags can be typed in a row.
+  const addAndContinue = (value: string) => {
+    setText("");
+    add(value);
+  };
+  const close = (value: string | null) => {
+    if (closed.current) return;
+    closed.current = true;
+    if (value !== null) add(value);
+    onClose();
   };
   const suggestions = tagSuggestions(allTags, tags, text);
   return (
@@ -154,13 +172,13 @@ function TagField({ tags, allTags, onDone }: { tags: string[]; allTags: string[]
         onKeyDown={(event) => {
           if (event.key === "Enter") {
             event.preventDefault();
-            finish(text);
+            addAndContinue(text);
           } else if (event.key === "Escape") {
             event.preventDefault();
-            finish(null);
+            close(null);
           }
         }}
-        onBlur={() => finish(text)}
+        onBlur={() => close(text)}
       />
       {suggestions.length > 0 && (
         <span className="fv-tag-suggestions" data-testid="tag-suggestions">
@@ -173,7 +191,7 @@ function TagField({ tags, allTags, onDone }: { tags: string[]; allTags: string[]
               // Taken on press, before the field would lose the focus and commit its own text.
               onMouseDown={(event) => {
                 event.preventDefault();
-                finish(tag);
+                addAndContinue(tag);
               }}
             >
               <span className="fv-muted">#</span>
