@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -195,6 +196,35 @@ Status AtomicFile::commit() {
     if (::close(fd) != 0) return fail(os_error(errno));
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) return fail(os_error(errno));
     m_temp.clear();
+    return {};
+}
+
+Status AtomicFile::close_unflushed() {
+    if (m_mode >= 0) ::fchmod(m_fd, static_cast<mode_t>(m_mode));
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) return fail(os_error(errno));
+    return {};
+}
+
+Status commit_together(std::vector<AtomicFile>& files) {
+    std::vector<dev_t> flushed;
+    for (const AtomicFile& file : files) {
+        struct stat st{};
+        if (::stat(file.m_temp.c_str(), &st) != 0) return fail(os_error(errno));
+        if (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end()) continue;
+        int fd = ::open(file.m_temp.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fail(os_error(errno));
+        int rc = ::syncfs(fd);
+        int error_number = errno;
+        ::close(fd);
+        if (rc != 0) return fail(os_error(error_number));
+        flushed.push_back(st.st_dev);
+    }
+    for (AtomicFile& file : files) {
+        if (::rename(file.m_temp.c_str(), file.m_target.c_str()) != 0) return fail(os_error(errno));
+        file.m_temp.clear();
+    }
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/expected.h"
 
@@ -55,8 +56,11 @@ class AtomicFile {
     const std::filesystem::path& temp_path() const { return m_temp; }
     // Flushes the data to disk and renames the temporary file over the target.
     Status commit();
+    // Closes the written file without flushing it, for commit_together; commit() can't follow.
+    Status close_unflushed();
 
   private:
+    friend Status commit_together(std::vector<AtomicFile>& files);
     AtomicFile(std::filesystem::path target, std::filesystem::path temp, int fd, int mode)
         : m_target(std::move(target)), m_temp(std::move(temp)), m_fd(fd), m_mode(mode) {}
     std::filesystem::path m_target;
@@ -64,6 +68,11 @@ class AtomicFile {
     int m_fd = -1;
     int m_mode = -1;  // the old target's permission bits, -1 for a new file
 };
+
+// Commits files closed by close_unflushed in their order (a later one for the same target wins)
+// with one flush per file system instead of one per file: a folder of a thousand files is written
+// in a fraction of a second, and a crash still leaves each target old or new, never truncated.
+Status commit_together(std::vector<AtomicFile>& files);
 
 // The resolved form of an existing path (links followed), or the system's error text.
 Result<std::filesystem::path> real_path(const std::filesystem::path& path);

@@ -26,14 +26,29 @@ Result<std::vector<ExportFile>> export_files_from_value(const json::Value& value
 }
 
 Status export_tree(const std::filesystem::path& dir, const std::vector<ExportFile>& files) {
-    for (const auto& file : files) {
+    // One flush for the whole folder rather than one per file: flushing each of a thousand pages on
+    // its own took seconds.
+    std::vector<files::AtomicFile> written;
+    written.reserve(files.size());
+    auto write = [&](const ExportFile& file) -> Status {
         std::string rel = file.rel_path;
         std::replace(rel.begin(), rel.end(), '\\', '/');
         auto target = TRY(join_relative(dir, rel));
         TRY(create_parent_folder(target));
-        TRY(files::write_file_atomic(target, file.content));
+        auto replacement = TRY(files::AtomicFile::create(target));
+        TRY(files::write_all(replacement.fd(), file.content));
+        TRY(replacement.close_unflushed());
+        written.push_back(std::move(replacement));
+        return {};
+    };
+    Status status;
+    for (const auto& file : files) {
+        status = write(file);
+        if (!status) break;
     }
-    return {};
+    // The files before a refused one are still written, as they were when each was committed alone.
+    TRY(files::commit_together(written));
+    return status;
 }
 
 std::string md_entries_to_json(const std::vector<MdEntry>& entries) {

@@ -33,6 +33,22 @@ TEST_F(MdTree, export_writes_each_file_below_the_folder_with_backslashes_as_sepa
     EXPECT_EQ(read_text(out / "Top.md"), "Ünïcode");
 }
 
+TEST_F(MdTree, export_over_existing_files_keeps_their_permission_bits_and_leaves_no_temporary_files) {
+    std::filesystem::path out = m_dir / "export";
+    std::filesystem::create_directories(out / "Guide");
+    write_text(out / "Guide" / "private.md", "old");
+    ASSERT_EQ(::chmod((out / "Guide" / "private.md").c_str(), 0600), 0);
+    EXPECT_EQ(ok("export_tree", export_body(out, {{"Guide/private.md", "new"}, {"Guide/other.md", "B"}})), "null");
+    EXPECT_EQ(read_text(out / "Guide" / "private.md"), "new");
+    struct stat st{};
+    ASSERT_EQ(::stat((out / "Guide" / "private.md").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out / "Guide")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"other.md", "private.md"}));
+}
+
 TEST_F(MdTree, export_stops_at_the_first_refused_path_and_keeps_what_came_before) {
     struct Case {
         const char* bad;
