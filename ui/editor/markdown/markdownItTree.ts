@@ -6,6 +6,7 @@ import type {
   Image,
   Link,
   List,
+  Nodes,
   ListItem,
   Paragraph,
   PhrasingContent,
@@ -51,15 +52,11 @@ function createReader(): MarkdownIt {
   // A label beginning with "^" is a footnote, never a link reference definition:
   // such a definition stays the text it was written as.
   const reference = md.block.ruler.__rules__.find((rule) => rule.name === "reference")!.fn;
-  md.block.ruler.at(
-    "reference",
-    (state: StateBlock, startLine: number, endLine: number, silent: boolean) => {
-      const start = state.bMarks[startLine]! + state.tShift[startLine]!;
-      if (state.src.charCodeAt(start + 1) === 0x5e /* ^ */) return false;
-      return reference(state, startLine, endLine, silent);
-    },
-    { alt: ["paragraph", "reference"] },
-  );
+  md.block.ruler.at("reference", (state: StateBlock, startLine: number, endLine: number, silent: boolean) => {
+    const start = state.bMarks[startLine]! + state.tShift[startLine]!;
+    if (state.src.charCodeAt(start + 1) === 0x5e /* ^ */) return false;
+    return reference(state, startLine, endLine, silent);
+  });
   // Strike-through takes exactly two tildes on each side: a longer run is text, and
   // a single tilde is left to the lowered-text mark.
   const strikethrough = md.inline.ruler.__rules__.find((rule) => rule.name === "strikethrough")!.fn;
@@ -78,8 +75,79 @@ function createReader(): MarkdownIt {
 let reader: MarkdownIt | undefined;
 
 // Literal links (http(s)://, www., mail addresses) are found in the finished tree's
-// text by the same GFM pass the syntax-tree library runs after its own parse.
-const literalLinks = gfmFromMarkdown().flatMap((extension) => extension.transforms ?? []);
+// text by the GFM pass the syntax-tree library runs after its own parse.
+const gfmTransforms = gfmFromMarkdown().flatMap((extension) => extension.transforms ?? []);
+
+/** The links the text wrote itself, as opposed to those found in its words. */
+const written = new WeakSet<Link>();
+
+type Parent = { children: Nodes[] };
+
+function eachParent(node: Nodes, visit: (parent: Parent) => void): void {
+  if (!("children" in node)) return;
+  visit(node as Parent);
+  for (const child of node.children) eachParent(child as Nodes, visit);
+}
+
+function mergeTexts(nodes: Nodes[]): Nodes[] {
+  const out: Nodes[] = [];
+  for (const node of nodes) {
+    const last = out[out.length - 1];
+    if (node.type === "text" && last?.type === "text") out[out.length - 1] = { type: "text", value: last.value + node.value };
+    else out.push(node);
+  }
+  return out;
+}
+
+const SCHEME_PREFIX = /^(?:mailto|xmpp):/;
+const ENTITY_LIKE_END = /&[A-Za-z0-9]+$/;
+
+/**
+ * The library's pass finds more than GFM links: a "<" ends a literal link, a
+ * "mailto:" or "xmpp:" before an address stays text (the address alone is the
+ * link), and something like an entity reference ("&hl;") at the end is not part
+ * of the link.
+ */
+function literalLinks(tree: Root): void {
+  eachParent(tree, (parent) => {
+    if (!parent.children.some((node) => node.type === "text" && node.value.includes("<"))) return;
+    parent.children = parent.children.flatMap((node) =>
+      node.type === "text" && node.value.includes("<") ? node.value.split(/(?=<)/).map((value): Nodes => ({ type: "text", value })) : [node],
+    );
+  });
+  for (const transform of gfmTransforms) transform(tree);
+  eachParent(tree, (parent) => {
+    const children = parent.children;
+    const out: Nodes[] = [];
+    for (let i = 0; i < children.length; i++) {
+      const node = children[i]!;
+      const label = node.type === "link" && !written.has(node) && node.children[0]?.type === "text" ? node.children[0].value : undefined;
+      if (node.type !== "link" || label === undefined) {
+        out.push(node);
+        continue;
+      }
+      const scheme = SCHEME_PREFIX.exec(label);
+      if (scheme) {
+        const rest = label.slice(scheme[0].length);
+        const address = rest.split("/", 1)[0]!;
+        out.push({ type: "text", value: scheme[0] });
+        out.push({ type: "link", url: `mailto:${address}`, title: null, children: [{ type: "text", value: address }] });
+        if (rest.length > address.length) out.push({ type: "text", value: rest.slice(address.length) });
+        continue;
+      }
+      const entity = ENTITY_LIKE_END.exec(label);
+      const next = children[i + 1];
+      if (entity && next?.type === "text" && next.value.startsWith(";")) {
+        const kept = label.slice(0, -entity[0].length);
+        node.children = [{ type: "text", value: kept }];
+        node.url = node.url.slice(0, -entity[0].length);
+        next.value = entity[0] + next.value;
+      }
+      out.push(node);
+    }
+    parent.children = mergeTexts(out);
+  });
+}
 
 /** What an image shows as its description: its label's text without the marks. */
 function altText(tokens: readonly Token[] | null): string {
@@ -132,6 +200,7 @@ function phrasing(tokens: readonly Token[] | null): PhrasingContent[] {
       }
       case "link_open": {
         const link: Link = { type: "link", url: token.attrGet("href") ?? "", title: token.attrGet("title"), children: [] };
+        written.add(link);
         into.push(link);
         stack.push(link);
         break;
@@ -238,7 +307,7 @@ function flowTree(tokens: readonly Token[], isBlankLine: (line: number) => boole
         stack.pop();
         break;
       case "fence": {
-        const info = token.info;
+        const info = reader!.utils.unescapeAll(token.info).trim();
         const space = info.search(/\s/);
         const lang = space < 0 ? info : info.slice(0, space);
         const meta = space < 0 ? "" : info.slice(space).trim();
@@ -307,7 +376,7 @@ export function readMarkdownTree(markdown: string, references?: References): Rea
     tokens = reader.parse(markdown, { references: seeded });
   }
   const tree = flowTree(tokens, blankLineTest(markdown));
-  for (const transform of literalLinks) transform(tree);
+  literalLinks(tree);
   return { tree, references: own };
 }
 
