@@ -17,7 +17,7 @@ import type {
   TableRow,
 } from "mdast";
 import { gfmFromMarkdown } from "mdast-util-gfm";
-import MarkdownIt, { type StateBlock, type StateCore, type StateInline, type Token } from "markdown-it";
+import MarkdownItParser, { type MarkdownIt, type StateBlock, type StateCore, type StateInline, type Token } from "markdown-it";
 
 // Import reads with markdown-it, which parses at about the speed of the reference
 // renderer, and hands its tokens over as the same syntax tree the converter took
@@ -43,7 +43,7 @@ function taskItems(state: StateCore): void {
 }
 
 function createReader(): MarkdownIt {
-  const md = new MarkdownIt({ html: true });
+  const md = new MarkdownItParser({ html: true });
   // Targets are kept as written (escapes and entities resolved), not percent-encoded
   // for a browser, and none is dropped: the page keeps what the file says.
   md.normalizeLink = (url) => url;
@@ -162,6 +162,12 @@ function altText(tokens: readonly Token[] | null): string {
 
 type PhrasingParent = { children: PhrasingContent[] };
 
+/** A token's attribute as text (markdown-it also keeps numbers there). */
+function attr(token: Token, name: string): string | null {
+  const value = token.attrGet(name);
+  return value === null ? null : String(value);
+}
+
 function pushText(into: PhrasingContent[], value: string): void {
   const last = into[into.length - 1];
   if (last?.type === "text") last.value += value;
@@ -199,7 +205,7 @@ function phrasing(tokens: readonly Token[] | null): PhrasingContent[] {
         break;
       }
       case "link_open": {
-        const link: Link = { type: "link", url: token.attrGet("href") ?? "", title: token.attrGet("title"), children: [] };
+        const link: Link = { type: "link", url: attr(token, "href") ?? "", title: attr(token, "title"), children: [] };
         written.add(link);
         into.push(link);
         stack.push(link);
@@ -212,7 +218,7 @@ function phrasing(tokens: readonly Token[] | null): PhrasingContent[] {
         stack.pop();
         break;
       case "image": {
-        const image: Image = { type: "image", url: token.attrGet("src") ?? "", title: token.attrGet("title"), alt: altText(token.children) };
+        const image: Image = { type: "image", url: attr(token, "src") ?? "", title: attr(token, "title"), alt: altText(token.children) };
         into.push(image);
         break;
       }
@@ -334,7 +340,7 @@ function flowTree(tokens: readonly Token[], isBlankLine: (line: number) => boole
       case "td_open": {
         const cell: TableCell = { type: "tableCell", children: [] };
         const row = table!.children[table!.children.length - 1]!;
-        if (token.type === "th_open") table!.align!.push((ALIGN.exec(token.attrGet("style") ?? "")?.[1] as "left" | "right" | "center" | undefined) ?? null);
+        if (token.type === "th_open") table!.align!.push((ALIGN.exec(attr(token, "style") ?? "")?.[1] as "left" | "right" | "center" | undefined) ?? null);
         row.children.push(cell);
         phrasingParent = cell;
         break;
