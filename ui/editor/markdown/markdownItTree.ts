@@ -108,15 +108,16 @@ const ENTITY_LIKE_END = /&[A-Za-z0-9]+$/;
  * link), and something like an entity reference ("&hl;") at the end is not part
  * of the link.
  */
-function literalLinks(tree: Root): void {
-  eachParent(tree, (parent) => {
+function literalLinksIn(block: Nodes): void {
+  eachParent(block, (parent) => {
     if (!parent.children.some((node) => node.type === "text" && node.value.includes("<"))) return;
     parent.children = parent.children.flatMap((node) =>
       node.type === "text" && node.value.includes("<") ? node.value.split(/(?=<)/).map((value): Nodes => ({ type: "text", value })) : [node],
     );
   });
-  for (const transform of gfmTransforms) transform(tree);
-  eachParent(tree, (parent) => {
+  // The pass takes any parent node; it is typed for a whole tree.
+  for (const transform of gfmTransforms) transform(block as Root);
+  eachParent(block, (parent) => {
     const children = parent.children;
     const out: Nodes[] = [];
     for (let i = 0; i < children.length; i++) {
@@ -147,6 +148,25 @@ function literalLinks(tree: Root): void {
     }
     parent.children = mergeTexts(out);
   });
+}
+
+const LINK_HINT = /https?:\/\/|www\.|@/i;
+
+/** Whether some text of the phrasing under `node` (outside links) could hold a literal link. */
+function mayHoldLink(node: Nodes): boolean {
+  if (node.type === "text") return LINK_HINT.test(node.value);
+  if (node.type === "link" || !("children" in node)) return false;
+  return (node.children as Nodes[]).some(mayHoldLink);
+}
+
+// The pass runs over each block of text that could hold a literal link, not the
+// whole tree: most text holds none, and looking costs as much as the parse.
+function literalLinks(node: Nodes): void {
+  if (node.type === "paragraph" || node.type === "heading" || node.type === "tableCell") {
+    if (mayHoldLink(node)) literalLinksIn(node);
+    return;
+  }
+  if ("children" in node) for (const child of node.children as Nodes[]) literalLinks(child);
 }
 
 /** What an image shows as its description: its label's text without the marks. */
