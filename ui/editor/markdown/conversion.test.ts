@@ -541,6 +541,16 @@ describe("reading Markdown", () => {
     expect(shape(await markdownToBlocks(markdown))).toEqual(blocks);
   });
 
+  const allText = (blocks: readonly Block[]): string[] => blocks.flatMap((block) => [inlineTextOf(block), ...allText(block.children ?? [])]);
+  it.each([
+    ["quotes", "> ".repeat(120) + "deep words\n\nafter\n"],
+    ["list items", Array.from({ length: 80 }, (_, depth) => `${"  ".repeat(depth)}- level ${depth}`).join("\n") + " deep words\n\nafter\n"],
+  ])("keeps the text of %s nested deeper than the parser goes", async (_name, markdown) => {
+    const texts = allText(await markdownToBlocks(markdown));
+    expect(texts.some((text) => text.endsWith("deep words"))).toBe(true);
+    expect(texts.at(-1)).toBe("after");
+  });
+
   it("finds fenced ranges of both fence characters, an unclosed one running to the end", () => {
     const text = "a\n```js\n~~~\n```\nb\n~~~~\n```\nc";
     expect(fencedRanges(text)).toEqual([

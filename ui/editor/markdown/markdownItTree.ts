@@ -18,6 +18,7 @@ import type {
 } from "mdast";
 import { gfmFromMarkdown } from "mdast-util-gfm";
 import MarkdownItParser, { type MarkdownIt, type StateBlock, type StateCore, type StateInline, type Token } from "markdown-it";
+import { parseMarkdownTree } from "./mdastToBlocks";
 
 // Import reads with markdown-it, which parses at about the speed of the reference
 // renderer, and hands its tokens over as the same syntax tree the converter took
@@ -401,6 +402,10 @@ export function readMarkdownTree(markdown: string, references?: References): Rea
     for (const [label, target] of Object.entries(references)) if (!(label in seeded)) seeded[label] = target;
     tokens = reader.parse(markdown, { references: seeded });
   }
+  // markdown-it drops what lies deeper than its nesting limit; such a text is read
+  // by the syntax-tree library instead, slower but whole.
+  const limit = reader.options.maxNesting - 1;
+  if (tokens.some((token) => token.level >= limit)) return { tree: parseMarkdownTree(markdown), references: {} };
   const tree = flowTree(tokens, blankLineTest(markdown));
   literalLinks(tree);
   return { tree, references: own };
