@@ -390,6 +390,14 @@ describe("Markdown forms through import and export", () => {
     expect(shape(blocks)).toEqual([{ type: "hint", style: "info", content: [run("see "), link("https://example.org/", "docs")] }]);
   });
 
+  it("takes a label's first definition in the file, also inside a hint that defines it again", async () => {
+    const blocks = await markdownToBlocks('[x]: /first\n\n{% hint style="info" %}\n[x]: /second\n\nuse [x]\n{% endhint %}\n\nand [x]\n');
+    expect(shape(blocks)).toEqual([
+      { type: "hint", style: "info", content: [run("use "), link("/first", "x")] },
+      { type: "paragraph", content: [run("and "), link("/first", "x")] },
+    ]);
+  });
+
   it("writes an image caption as its title and reads it back", async () => {
     const blocks: Block[] = [{ type: "image", props: { url: "/a.png", name: "A", caption: "The A" } }];
     const written = await blocksToMarkdown(blocks);

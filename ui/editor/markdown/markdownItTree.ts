@@ -382,26 +382,22 @@ function flowTree(tokens: readonly Token[], isBlankLine: (line: number) => boole
 
 export interface ReadTree {
   tree: Root;
-  /** The link reference definitions the text made, under markdown-it's normalized labels. */
+  /** The link reference definitions the text made (with those given), under markdown-it's normalized labels. */
   references: References;
 }
 
 /**
  * The CommonMark + GFM syntax tree of `markdown` (tables, task items, strike-through
- * with two tildes, literal links); `references` made elsewhere in the same file also
- * resolve, after the text's own.
+ * with two tildes, literal links); `references` are the file's definitions, which
+ * win over the text's own (the first definition of a label in the file wins).
  */
 export function readMarkdownTree(markdown: string, references?: References): ReadTree {
   reader ??= createReader();
-  const env: { references?: References } = {};
-  let tokens = reader.parse(markdown, env);
+  // A label's first definition in the file wins: those given come first, and
+  // markdown-it keeps the first definition it sees.
+  const env: { references?: References } = references ? { references: { ...references } } : {};
+  const tokens = reader.parse(markdown, env);
   const own = env.references ?? {};
-  if (references && Object.keys(references).length > 0) {
-    // A label's first definition wins: the text's own come first, then the others in file order.
-    const seeded: References = { ...own };
-    for (const [label, target] of Object.entries(references)) if (!(label in seeded)) seeded[label] = target;
-    tokens = reader.parse(markdown, { references: seeded });
-  }
   // markdown-it drops what lies deeper than its nesting limit; such a text is read
   // by the syntax-tree library instead, slower but whole.
   const limit = reader.options.maxNesting - 1;

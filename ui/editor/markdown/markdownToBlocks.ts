@@ -79,13 +79,13 @@ export function markdownToBlocksSync(markdown: string): Block[] {
   }
   if (last === 0) return parseMarkdownBasicSync(text);
   addMarkdown(text.slice(last));
-  // References resolve across the whole file, hint sections included: a piece
-  // with a reference defined elsewhere is read again with the file's definitions
-  // after its own.
+  // References resolve across the whole file, hint sections included, and the
+  // first definition of a label in the file wins: a piece whose own definitions
+  // say otherwise is read again with the file's.
   const all: References = {};
   for (const piece of pieces) for (const [label, target] of Object.entries(piece.references)) if (!(label in all)) all[label] = target;
   for (const piece of pieces) {
-    if (Object.keys(all).some((label) => !(label in piece.references))) piece.tree = readMarkdownTree(piece.text, all).tree;
+    if (Object.entries(all).some(([label, target]) => piece.references[label] !== target)) piece.tree = readMarkdownTree(piece.text, all).tree;
   }
   return pieces.flatMap((piece) =>
     piece.kind === "hint" ? [hintBlock(piece.style, piece.text, piece.tree)] : systemPasses(treeToBlocks(piece.tree, piece.text)),
