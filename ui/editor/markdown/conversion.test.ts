@@ -370,6 +370,7 @@ describe("Markdown forms through import and export", () => {
     ["an HTML comment", "<!-- note -->\n", "<!-- note -->"],
     ["inline HTML", "press <kbd>Enter</kbd>\n", "press <kbd>Enter</kbd>"],
     ["a footnote", "a[^1]\n\n[^1]: the note\n", "a[^1]"],
+    ["a footnote whose note is one word", "a[^1]\n\n[^1]: note\n", "a[^1]"],
     ["a reference without a definition", "[nowhere][x]\n", "[nowhere][x]"],
     ["a tag at the start of a line of text", "<b>bold</b> words\n", "<b>bold</b> words"],
   ])("keeps %s as visible text", async (_name, markdown, text) => {
@@ -387,6 +388,14 @@ describe("Markdown forms through import and export", () => {
   it("resolves a reference inside a hint from a definition outside it", async () => {
     const blocks = await markdownToBlocks('{% hint style="info" %}\nsee [docs][d]\n{% endhint %}\n\n[d]: https://example.org/\n');
     expect(shape(blocks)).toEqual([{ type: "hint", style: "info", content: [run("see "), link("https://example.org/", "docs")] }]);
+  });
+
+  it("takes a label's first definition in the file, also inside a hint that defines it again", async () => {
+    const blocks = await markdownToBlocks('[x]: /first\n\n{% hint style="info" %}\n[x]: /second\n\nuse [x]\n{% endhint %}\n\nand [x]\n');
+    expect(shape(blocks)).toEqual([
+      { type: "hint", style: "info", content: [run("use "), link("/first", "x")] },
+      { type: "paragraph", content: [run("and "), link("/first", "x")] },
+    ]);
   });
 
   it("writes an image caption as its title and reads it back", async () => {
@@ -474,6 +483,80 @@ describe("reading Markdown", () => {
 
   it("keeps a mermaid fence with only white space as code", async () => {
     expect(shape(await markdownToBlocks("```mermaid\n  \n```"))).toEqual([{ type: "codeBlock", language: "mermaid", content: [run("  ")] }]);
+  });
+
+  // Expected blocks as `shape` gives them.
+  const code = (language: string, text: string) => ({ type: "codeBlock", language, content: [run(text)] });
+  const shaped = (...content: InlineItem[]) => ({ type: "paragraph", content });
+  it.each([
+    {
+      name: "literal links end before trailing punctuation",
+      markdown: "see www.example.org/a. and https://example.org/b, me@example.org!",
+      blocks: [
+        shaped(run("see "), link("http://www.example.org/a", "www.example.org/a"), run(". and "), link("https://example.org/b", "https://example.org/b"), run(", "), link("mailto:me@example.org", "me@example.org"), run("!")),
+      ],
+    },
+    {
+      name: "a literal link ends at a '<' and before an entity-like ending",
+      markdown: "www.example.org/he<lp and www.example.org/?q=a&hl;",
+      blocks: [shaped(link("http://www.example.org/he", "www.example.org/he"), run("<lp and "), link("http://www.example.org/?q=a", "www.example.org/?q=a"), run("&hl;"))],
+    },
+    {
+      name: "a mailto: or xmpp: before an address stays text",
+      markdown: "mailto:me@example.org and xmpp:me@example.org/home",
+      blocks: [shaped(run("mailto:"), link("mailto:me@example.org", "me@example.org"), run(" and xmpp:"), link("mailto:me@example.org", "me@example.org"), run("/home"))],
+    },
+    {
+      name: "a bare domain and a link written in brackets",
+      markdown: "example.org and <mailto:me@example.org>",
+      blocks: [shaped(run("example.org and "), link("mailto:me@example.org", "mailto:me@example.org"))],
+    },
+    {
+      name: "a box without text after it, or not first in its item, is no task",
+      markdown: "- [ ]not a box\n- a\n\n  [x] b\n",
+      blocks: [
+        { type: "bulletListItem", content: [run("[ ]not a box")] },
+        { type: "bulletListItem", content: [run("a")], children: [{ type: "paragraph", content: [run("[x] b")] }] },
+      ],
+    },
+    {
+      name: "a fence's language with escapes and references resolved",
+      markdown: "``` foo\\+bar f&ouml;\nx\n```\n",
+      blocks: [code("foo+bar f\u00f6", "x")],
+    },
+    {
+      name: "a definition cannot interrupt a paragraph",
+      markdown: "Foo\n[bar]: /baz\n\n[bar]\n",
+      blocks: [shaped(run("Foo [bar]: /baz")), shaped(run("[bar]"))],
+    },
+    {
+      name: "a list of code items written apart is loose",
+      markdown: "- ```\n  a\n  ```\n\n- ```\n  b\n  ```\n",
+      blocks: [
+        { type: "bulletListItem", loose: true, content: [], children: [code("text", "a")] },
+        { type: "bulletListItem", loose: true, content: [], children: [code("text", "b")] },
+      ],
+    },
+    {
+      name: "a list of code items written close is tight",
+      markdown: "- ```\n  a\n  ```\n- ```\n  b\n  ```\n",
+      blocks: [
+        { type: "bulletListItem", content: [], children: [code("text", "a")] },
+        { type: "bulletListItem", content: [], children: [code("text", "b")] },
+      ],
+    },
+  ])("reads $name", async ({ markdown, blocks }) => {
+    expect(shape(await markdownToBlocks(markdown))).toEqual(blocks);
+  });
+
+  const allText = (blocks: readonly Block[]): string[] => blocks.flatMap((block) => [inlineTextOf(block), ...allText(block.children ?? [])]);
+  it.each([
+    ["quotes", "> ".repeat(120) + "deep words\n\nafter\n"],
+    ["list items", Array.from({ length: 80 }, (_, depth) => `${"  ".repeat(depth)}- level ${depth}`).join("\n") + " deep words\n\nafter\n"],
+  ])("keeps the text of %s nested deeper than the parser goes", async (_name, markdown) => {
+    const texts = allText(await markdownToBlocks(markdown));
+    expect(texts.some((text) => text.endsWith("deep words"))).toBe(true);
+    expect(texts.at(-1)).toBe("after");
   });
 
   it("finds fenced ranges of both fence characters, an unclosed one running to the end", () => {

@@ -1,7 +1,8 @@
 import type { Block, InlineItem } from "../document";
 import { HINT_STYLE_NAMES } from "./blocksToMarkdown";
 import type { Root } from "mdast";
-import { collectDefinitions, parseMarkdownTree, treeToBlocks, type Definitions } from "./mdastToBlocks";
+import { readMarkdownTree, type References } from "./markdownItTree";
+import { treeToBlocks } from "./mdastToBlocks";
 import { parseMarkdownBasicSync, systemPasses } from "./parseMarkdownBasic";
 
 const FENCE_LINE = /^ {0,3}(`{3,}|~{3,})/;
@@ -29,12 +30,18 @@ export function fencedRanges(text: string): [number, number][] {
   return ranges;
 }
 
-type Piece = { kind: "markdown"; text: string; tree: Root } | { kind: "hint"; style: string | undefined; text: string; tree: Root };
+interface Piece {
+  kind: "markdown" | "hint";
+  style?: string | undefined;
+  text: string;
+  tree: Root;
+  references: References;
+}
 
-function hintBlock(style: string | undefined, body: string, tree: Root, definitions: Definitions): Block {
+function hintBlock(style: string | undefined, body: string, tree: Root): Block {
   const content: InlineItem[] = [];
   const children: Block[] = [];
-  for (const block of systemPasses(treeToBlocks(tree, body, definitions))) {
+  for (const block of systemPasses(treeToBlocks(tree, body))) {
     if (block.type === "paragraph") {
       if (content.length > 0) content.push({ type: "text", text: "\n", styles: {} });
       if (Array.isArray(block.content)) content.push(...block.content);
@@ -47,20 +54,12 @@ function hintBlock(style: string | undefined, body: string, tree: Root, definiti
   return { type: "hint", props: { style: valid }, content, children };
 }
 
-/** The link reference definitions of a piece as written, one per line. */
-function definitionSource(tree: Root, text: string): string {
-  return tree.children
-    .filter((node) => node.type === "definition")
-    .map((node) => text.slice(node.position?.start.offset ?? 0, node.position?.end.offset ?? 0).replace(/\n/g, " "))
-    .join("\n");
-}
-
 /** Markdown to blocks, with the hint sections the export writes. */
 export function markdownToBlocksSync(markdown: string): Block[] {
   const text = markdown.replace(/\r\n?/g, "\n");
   const pieces: Piece[] = [];
   const addMarkdown = (part: string) => {
-    if (part.trim() !== "") pieces.push({ kind: "markdown", text: part, tree: parseMarkdownTree(part) });
+    if (part.trim() !== "") pieces.push({ kind: "markdown", text: part, ...readMarkdownTree(part) });
   };
   const fences = text.includes("{%") ? fencedRanges(text) : [];
   const inFence = (index: number) => fences.some(([start, end]) => index >= start && index < end);
@@ -75,26 +74,21 @@ export function markdownToBlocksSync(markdown: string): Block[] {
     }
     addMarkdown(text.slice(last, match.index));
     const body = (match[2] ?? "").replace(/^\s+/, "").replace(/[\s\\]+$/, "");
-    pieces.push({ kind: "hint", style: match[1], text: body, tree: parseMarkdownTree(body) });
+    pieces.push({ kind: "hint", style: match[1], text: body, ...readMarkdownTree(body) });
     last = match.index + match[0].length;
   }
   if (last === 0) return parseMarkdownBasicSync(text);
   addMarkdown(text.slice(last));
-  // References resolve across the whole file, hint sections included. The reader
-  // only sees a reference where its definition is in the same text, so a piece
-  // is read again with the definitions of the others after its own text.
-  const definitionText = pieces.map((piece) => definitionSource(piece.tree, piece.text));
-  if (definitionText.some((text) => text !== "")) {
-    pieces.forEach((piece, index) => {
-      const others = definitionText.filter((_, other) => other !== index && definitionText[other] !== "").join("\n");
-      if (others !== "") piece.tree = parseMarkdownTree(`${piece.text}\n\n${others}\n`);
-    });
+  // References resolve across the whole file, hint sections included, and the
+  // first definition of a label in the file wins: a piece whose own definitions
+  // say otherwise is read again with the file's.
+  const all: References = {};
+  for (const piece of pieces) for (const [label, target] of Object.entries(piece.references)) if (!(label in all)) all[label] = target;
+  for (const piece of pieces) {
+    if (Object.entries(all).some(([label, target]) => piece.references[label] !== target)) piece.tree = readMarkdownTree(piece.text, all).tree;
   }
-  const definitions = collectDefinitions(pieces.map((piece) => piece.tree));
   return pieces.flatMap((piece) =>
-    piece.kind === "hint"
-      ? [hintBlock(piece.style, piece.text, piece.tree, definitions)]
-      : systemPasses(treeToBlocks(piece.tree, piece.text, definitions)),
+    piece.kind === "hint" ? [hintBlock(piece.style, piece.text, piece.tree)] : systemPasses(treeToBlocks(piece.tree, piece.text)),
   );
 }
 

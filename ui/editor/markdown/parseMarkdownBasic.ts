@@ -1,6 +1,7 @@
 import { inlineText, type Block, type InlineItem, type TextRun } from "../document";
 import { CHART_FENCE, MERMAID_FENCE } from "./blocksToMarkdown";
-import { parseMarkdownTree, treeToBlocks, type Definitions } from "./mdastToBlocks";
+import { readMarkdownTree, type References } from "./markdownItTree";
+import { treeToBlocks } from "./mdastToBlocks";
 
 // One pattern for both marks, so pieces are cut in the order they appear. The
 // inner text never begins or ends with white space: "a ^ b ^ c" is arithmetic.
@@ -79,11 +80,11 @@ export function systemPasses(blocks: Block[]): Block[] {
 
 /**
  * Standard Markdown to blocks, with raised/lowered text and the visual fences;
- * hint sections are not looked for. `definitions` resolve link references
+ * hint sections are not looked for. `references` resolve link references
  * written elsewhere in the same file.
  */
-export function parseMarkdownBasicSync(markdown: string, definitions?: Definitions): Block[] {
-  return systemPasses(treeToBlocks(parseMarkdownTree(markdown), markdown, definitions));
+export function parseMarkdownBasicSync(markdown: string, references?: References): Block[] {
+  return systemPasses(treeToBlocks(readMarkdownTree(markdown, references).tree, markdown));
 }
 
 export async function parseMarkdownBasic(markdown: string): Promise<Block[]> {
