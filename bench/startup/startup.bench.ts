@@ -1,0 +1,135 @@
+// Start-up and memory of the real app against a floor: a bare WebKitGTK window (bench/bare_window)
+// showing a tiny page. The app reopens a 10,000-page workspace (bench/gen_workspace.py) on a page
+// of 2,000 blocks; it counts as started once its tree and that page are on the screen. Both are
+// timed from outside by bench/first_paint, which polls the display, and their memory is the PSS
+// of the program and every process it started, read a few seconds after the drawn frame. The runs
+// alternate between the two so both see the same load; medians and 95th percentiles are reported.
+//
+// Run through bench/run_startup.sh; FV_BENCH_RUNS sets the runs of each (default 7).
+
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, it } from "vitest";
+
+import { App } from "../../tests/e2e/harness/app";
+import { Home, buildDir, repoRoot, until } from "../../tests/e2e/harness/processes";
+
+const RUNS = Number(process.env.FV_BENCH_RUNS ?? 7);
+const SETTLE_MS = 3000;
+// The window opens at 1150 × 760. The tree sits in the sidebar on the left and the page's text
+// right of it, both below the top bar; each region is drawn once text shows in it.
+const TREE = "24,110,180,240";
+const PAGE = "520,150,480,240";
+const WHOLE = "0,0,1150,760";
+
+interface Sample {
+  ms: number;
+  pssKb: number;
+}
+
+function pageDocument(blocks: number) {
+  return Array.from({ length: blocks }, (_, i) => ({
+    id: `00000000-0000-4000-8000-${String(i).padStart(12, "0")}`,
+    type: i === 0 ? "heading" : "paragraph",
+    props: { textColor: "default", backgroundColor: "default", textAlignment: "left", ...(i === 0 ? { level: 1 } : {}) },
+    content: [{ type: "text", text: i === 0 ? "Long page" : `Line ${i} of the long page, with some words to draw`, styles: {} }],
+    children: [],
+  }));
+}
+
+function measure(windowClass: string, areas: string[], command: string[], home: Home): Sample {
+  const out = execFileSync(join(buildDir, "first_paint"), [windowClass, String(SETTLE_MS), ...areas, "--", ...command], {
+    env: home.env,
+    encoding: "utf8",
+  });
+  const match = /drawn_ms=([\d.]+) pss_kb=(\d+)/.exec(out);
+  if (!match) throw new Error(`first_paint said: ${out}`);
+  return { ms: Number(match[1]), pssKb: Number(match[2]) };
+}
+
+const quantile = (values: number[], q: number) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (sorted.length - 1) * q;
+  const low = Math.floor(at);
+  return sorted[low]! + (sorted[Math.ceil(at)]! - sorted[low]!) * (at - low);
+};
+
+let root: string;
+let appHome: Home;
+let floorHome: Home;
+
+beforeAll(async () => {
+  root = mkdtempSync(join(tmpdir(), "fv-startup-bench-"));
+  const dir = join(root, "workspace");
+  execFileSync("python3", [join(repoRoot, "bench/gen_workspace.py"), "pages", dir, "10000"]);
+  const manifest = JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8")) as { pages: { id: string }[] };
+  const long = manifest.pages[0]!.id;
+  writeFileSync(join(dir, "pages", `${long}.json`), JSON.stringify(pageDocument(2000)));
+
+  // The app learns the workspace and page to reopen the way a user leaves them: opened, then closed.
+  appHome = new Home();
+  floorHome = new Home();
+  const app = await App.launch({ home: appHome });
+  await app.session.execute(
+    `const [dir, id] = arguments;
+     localStorage.setItem("fv2:workspace", dir);
+     localStorage.setItem("fv2:ws:" + dir, JSON.stringify({ selectedId: id, collapsed: [] }));`,
+    dir,
+    long,
+  );
+  await app.reload();
+  await app.waitForText(".editor-wrap", /Long page/, 300_000);
+  // The first open indexes every page; the runs measure a start, not that one-off indexing.
+  await until(
+    "the search index",
+    async () => (await app.invoke("check_index", { path: dir, thorough: false })).stale.length === 0,
+    1_200_000,
+  ).catch(() => undefined);
+  await app.closeWindow();
+  await app.quit({ keepHome: true });
+  appHome.stopLeftovers();
+});
+
+afterAll(() => {
+  appHome?.remove();
+  floorHome?.remove();
+  rmSync(root, { recursive: true, force: true });
+});
+
+it("starts with a 10,000-page workspace and a 2,000-block page, against a bare window", () => {
+  const app = () => measure("folvane-docs", [TREE, PAGE], [join(buildDir, "folvane-docs")], appHome);
+  const floor = () => measure("bare-window", [WHOLE], [join(buildDir, "bare_window")], floorHome);
+  // One untimed start of each: the first start of an engine profile creates its folders.
+  app();
+  floor();
+  const apps: Sample[] = [];
+  const floors: Sample[] = [];
+  for (let run = 0; run < RUNS; run++) {
+    if (run % 2 === 0) {
+      apps.push(app());
+      floors.push(floor());
+    } else {
+      floors.push(floor());
+      apps.push(app());
+    }
+  }
+  const line = (what: string, pick: (s: Sample) => number, unit: string, goal: number) => {
+    const [a50, a95, f50, f95] = [
+      quantile(apps.map(pick), 0.5),
+      quantile(apps.map(pick), 0.95),
+      quantile(floors.map(pick), 0.5),
+      quantile(floors.map(pick), 0.95),
+    ];
+    const ratio = a50 / f50;
+    console.log(
+      `RESULT ${what}: app median ${a50.toFixed(0)} ${unit}, p95 ${a95.toFixed(0)}; bare window median ` +
+        `${f50.toFixed(0)} ${unit}, p95 ${f95.toFixed(0)}; ratio ${ratio.toFixed(2)} (goal <= ${goal}) ` +
+        `${ratio <= goal ? "met" : "MISSED"}`,
+    );
+  };
+  line("start-up until drawn", (s) => s.ms, "ms", 2);
+  line("memory (PSS, all processes)", (s) => s.pssKb / 1024, "MiB", 1.5);
+  console.log(`uptime: ${execFileSync("uptime", { encoding: "utf8" }).trim()}`);
+});
