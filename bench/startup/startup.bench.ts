@@ -8,20 +8,19 @@
 // Run through bench/run_startup.sh; FV_BENCH_RUNS sets the runs of each (default 7).
 
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
 
 import { App } from "../../tests/e2e/harness/app";
-import { Home, buildDir, repoRoot, until } from "../../tests/e2e/harness/processes";
+import { Home, buildDir, repoRoot } from "../../tests/e2e/harness/processes";
 
 const RUNS = Number(process.env.FV_BENCH_RUNS ?? 7);
 const SETTLE_MS = 3000;
 // The window opens at 1150 × 760. The tree sits in the sidebar on the left and the page's text
 // right of it, both below the top bar; each region is drawn once text shows in it.
-const TREE = "24,110,180,240";
-const PAGE = "520,150,480,240";
+const TREE = "24,200,200,240";
+const PAGE = "400,300,600,300";
 const WHOLE = "0,0,1150,760";
 
 interface Sample {
@@ -56,17 +55,29 @@ const quantile = (values: number[], q: number) => {
   return sorted[low]! + (sorted[Math.ceil(at)]! - sorted[low]!) * (at - low);
 };
 
-let root: string;
 let appHome: Home;
 let floorHome: Home;
 
-beforeAll(async () => {
-  root = mkdtempSync(join(tmpdir(), "fv-startup-bench-"));
-  const dir = join(root, "workspace");
-  execFileSync("python3", [join(repoRoot, "bench/gen_workspace.py"), "pages", dir, "10000"]);
+/**
+ * The workspace is made once per build folder and kept: generating 10,000 pages and indexing
+ * them takes far longer than the runs themselves. A folder whose making was cut short is made anew.
+ */
+function benchWorkspace(): { dir: string; long: string } {
+  const dir = join(buildDir, "bench-startup-workspace");
+  const ready = join(dir, ".bench-ready");
+  if (!existsSync(ready)) {
+    rmSync(dir, { recursive: true, force: true });
+    execFileSync("python3", [join(repoRoot, "bench/gen_workspace.py"), "pages", dir, "10000"]);
+  }
   const manifest = JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8")) as { pages: { id: string }[] };
   const long = manifest.pages[0]!.id;
   writeFileSync(join(dir, "pages", `${long}.json`), JSON.stringify(pageDocument(2000)));
+  writeFileSync(ready, "");
+  return { dir, long };
+}
+
+beforeAll(async () => {
+  const { dir, long } = benchWorkspace();
 
   // The app learns the workspace and page to reopen the way a user leaves them: opened, then closed.
   appHome = new Home();
@@ -82,11 +93,10 @@ beforeAll(async () => {
   await app.reload();
   await app.waitForText(".editor-wrap", /Long page/, 300_000);
   // The first open indexes every page; the runs measure a start, not that one-off indexing.
-  await until(
-    "the search index",
-    async () => (await app.invoke("check_index", { path: dir, thorough: false })).stale.length === 0,
-    1_200_000,
-  ).catch(() => undefined);
+  // Asked seldom: the check shares the host's one worker with the indexing it waits for.
+  const indexed = async () => (await app.invoke("check_index", { path: dir, thorough: false })).stale.length === 0;
+  const end = Date.now() + 1_800_000;
+  while (!(await indexed()) && Date.now() < end) await new Promise((r) => setTimeout(r, 10_000));
   await app.closeWindow();
   await app.quit({ keepHome: true });
   appHome.stopLeftovers();
@@ -95,7 +105,6 @@ beforeAll(async () => {
 afterAll(() => {
   appHome?.remove();
   floorHome?.remove();
-  rmSync(root, { recursive: true, force: true });
 });
 
 it("starts with a 10,000-page workspace and a 2,000-block page, against a bare window", () => {
