@@ -202,7 +202,15 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
     long total = 0;
     const auto tree = process_tree(child);
-    for (pid_t pid : tree) total += pss_kb(pid);
+    for (pid_t pid : tree) {
+        const long kb = pss_kb(pid);
+        total += kb;
+        // Where the memory sits, one process a line, for a profile of a missed goal.
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        std::fprintf(stderr, "first_paint: %s pss_kb=%ld\n", name.c_str(), kb);
+    }
     std::printf("drawn_ms=%.1f pss_kb=%ld processes=%zu\n", drawn_ms, total, tree.size());
     std::fflush(stdout);
     stop(child);

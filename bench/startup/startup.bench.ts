@@ -7,7 +7,8 @@
 //
 // Run through bench/run_startup.sh; FV_BENCH_RUNS sets the runs of each (default 7).
 
-import { execFileSync } from "node:child_process";
+import { execFile as execFileCallback, execFileSync } from "node:child_process";
+import { promisify } from "node:util";
 import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
@@ -15,6 +16,7 @@ import { afterAll, beforeAll, it } from "vitest";
 import { App } from "../../tests/e2e/harness/app";
 import { Home, buildDir, repoRoot } from "../../tests/e2e/harness/processes";
 
+const execFile = promisify(execFileCallback);
 const RUNS = Number(process.env.FV_BENCH_RUNS ?? 7);
 const SETTLE_MS = 3000;
 // The window opens at 1150 × 760. The tree sits in the sidebar on the left and the page's text
@@ -38,11 +40,15 @@ function pageDocument(blocks: number) {
   }));
 }
 
-function measure(windowClass: string, areas: string[], command: string[], home: Home): Sample {
-  const out = execFileSync(join(buildDir, "first_paint"), [windowClass, String(SETTLE_MS), ...areas, "--", ...command], {
+// Asynchronous, so the test runner's own messages are answered while a start runs.
+async function measure(windowClass: string, areas: string[], command: string[], home: Home): Promise<Sample> {
+  const run = execFile(join(buildDir, "first_paint"), [windowClass, String(SETTLE_MS), ...areas, "--", ...command], {
     env: home.env,
     encoding: "utf8",
   });
+  // The memory of each process goes to the log: where it sits, when a goal is missed.
+  run.child.stderr?.pipe(process.stderr);
+  const { stdout: out } = await run;
   const match = /drawn_ms=([\d.]+) pss_kb=(\d+)/.exec(out);
   if (!match) throw new Error(`first_paint said: ${out}`);
   return { ms: Number(match[1]), pssKb: Number(match[2]) };
@@ -107,21 +113,21 @@ afterAll(() => {
   floorHome?.remove();
 });
 
-it("starts with a 10,000-page workspace and a 2,000-block page, against a bare window", () => {
+it("starts with a 10,000-page workspace and a 2,000-block page, against a bare window", async () => {
   const app = () => measure("folvane-docs", [TREE, PAGE], [join(buildDir, "folvane-docs")], appHome);
   const floor = () => measure("bare-window", [WHOLE], [join(buildDir, "bare_window")], floorHome);
   // One untimed start of each: the first start of an engine profile creates its folders.
-  app();
-  floor();
+  await app();
+  await floor();
   const apps: Sample[] = [];
   const floors: Sample[] = [];
   for (let run = 0; run < RUNS; run++) {
     if (run % 2 === 0) {
-      apps.push(app());
-      floors.push(floor());
+      apps.push(await app());
+      floors.push(await floor());
     } else {
-      floors.push(floor());
-      apps.push(app());
+      floors.push(await floor());
+      apps.push(await app());
     }
   }
   const line = (what: string, pick: (s: Sample) => number, unit: string, goal: number) => {
