@@ -23,6 +23,24 @@ constexpr guint kFlushCheckMilliseconds = 100;
 // lately are remembered so those are not counted twice. More than any backlog of keys.
 constexpr size_t kRecentKeyEvents = 512;
 
+// Runs in the page at close. The colour goes through a canvas because the page's palettes are
+// written in colour spaces the host cannot parse; the canvas answers in plain RGB. A colour the
+// canvas does not take, or a translucent one, reports nothing.
+constexpr const char* kFlushThenReportBackground = R"(
+if (typeof window.flushPendingSaves === 'function') await window.flushPendingSaves({ keyEvents });
+const context = document.createElement('canvas').getContext('2d');
+if (!context || !document.body) return '';
+const sentinel = '#010203';
+const color = getComputedStyle(document.body).backgroundColor;
+context.fillStyle = sentinel;
+context.fillStyle = color;
+if (context.fillStyle === sentinel) return '';
+context.fillRect(0, 0, 1, 1);
+const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
+if (a !== 255) return '';
+return '#' + [r, g, b].map((v) => v.toString(16).padStart(2, '0')).join('');
+)";
+
 // "de_DE.UTF-8" -> "de-DE"; the C locale says nothing about the user's language.
 std::vector<std::string> preferred_languages() {
     std::vector<std::string> out;
@@ -68,6 +86,9 @@ AppWindow::AppWindow(AppConfig config) : m_config(std::move(config)) {
                                           m_config.automation == Automation::On, nullptr));
     g_object_unref(content);
     configure_view();
+    // Until the page draws, the window and then the view show their own background: the page's
+    // colour from the last run, so a dark window stays dark from its first frame.
+    if (m_state.background) paint_background(*m_state.background);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(m_view));
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
@@ -127,6 +148,18 @@ void AppWindow::configure_view() {
     }
 }
 
+void AppWindow::paint_background(const GdkRGBA& color) {
+    webkit_web_view_set_background_color(m_view, &color);
+    g_autofree char* rgb = gdk_rgba_to_string(&color);
+    g_autofree char* css = g_strdup_printf("window { background-color: %s; }", rgb);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    if (gtk_css_provider_load_from_data(provider, css, -1, nullptr)) {
+        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(m_window)), GTK_STYLE_PROVIDER(provider),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    g_object_unref(provider);
+}
+
 void AppWindow::show() { gtk_widget_show_all(GTK_WIDGET(m_window)); }
 
 void AppWindow::present() {
@@ -177,16 +210,21 @@ void AppWindow::begin_close() {
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "keyEvents", g_variant_new_uint32(m_key_events));
+    // Once saved, the page reports the colour it is drawn on, for the next start's first frame.
     webkit_web_view_call_async_javascript_function(
         m_view,
-        "if (typeof window.flushPendingSaves === 'function') { await window.flushPendingSaves({ keyEvents }); } "
-        "return true;",
+        kFlushThenReportBackground,
         -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer self) {
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            auto* self = static_cast<AppWindow*>(data);
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
                                                                                     nullptr);
+            if (value != nullptr && jsc_value_is_string(value)) {
+                g_autofree char* color = jsc_value_to_string(value);
+                self->m_state.remember_background(color);
+            }
             if (value != nullptr) g_object_unref(value);
-            static_cast<AppWindow*>(self)->finish_close();
+            self->finish_close();
         },
         this);
     g_timeout_add(

@@ -52,6 +52,7 @@ private:
 
     WebKitWebContext* create_context();
     void configure_view();
+    void paint_background(const GdkRGBA& color);
     void finish_close();
     void count_key_event(const GdkEventKey& event);
     bool check_close();

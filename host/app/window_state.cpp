@@ -1,5 +1,7 @@
 #include "app/window_state.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -21,6 +23,25 @@ int read_int(const json::Value& object, const char* name, int fallback) {
     } catch (...) {
         return fallback;
     }
+}
+
+// Only an opaque "#rrggbb": the page has no other way to give one, and a translucent or named
+// colour in a damaged file must not paint the window.
+std::optional<GdkRGBA> parse_background(std::string_view text) {
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    for (char c : text.substr(1)) {
+        if (!g_ascii_isxdigit(c)) return std::nullopt;
+    }
+    GdkRGBA color;
+    if (!gdk_rgba_parse(&color, std::string(text).c_str())) return std::nullopt;
+    return color;
+}
+
+std::string format_background(const GdkRGBA& color) {
+    auto channel = [](double v) { return static_cast<unsigned>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(color.red), channel(color.green), channel(color.blue));
+    return text;
 }
 
 bool read_bool(const json::Value& object, const char* name) {
@@ -48,6 +69,9 @@ WindowState WindowState::load() {
     state.y = read_int(value, "y", -1);
     state.maximized = read_bool(value, "maximized");
     state.fullscreen = read_bool(value, "fullscreen");
+    if (auto v = value.find("background"); v && v->is_string()) {
+        if (auto text = json::as_string(*v)) state.background = parse_background(*text);
+    }
     return state;
 }
 
@@ -68,6 +92,10 @@ void WindowState::save() const {
     w.boolean(maximized);
     w.key("fullscreen");
     w.boolean(fullscreen);
+    if (background) {
+        w.key("background");
+        w.string(format_background(*background));
+    }
     w.end_object();
     std::filesystem::path file = file_path();
     std::error_code ec;
@@ -93,6 +121,10 @@ void WindowState::capture_geometry(GtkWindow* window) {
     gtk_window_get_size(window, &width, &height);
     gtk_window_get_position(window, &x, &y);
     has_position = true;
+}
+
+void WindowState::remember_background(std::string_view color) {
+    if (auto parsed = parse_background(color)) background = parsed;
 }
 
 }  // namespace fv::app

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { flushPendingSaves } from "../editor/pendingSaves";
 import { closeContextMenu } from "../foundations/ContextMenu";
 import { SETTINGS_KEY } from "../foundations/settings";
@@ -7,6 +7,7 @@ import { App } from "./App";
 import { EditorErrorBoundary } from "./EditorErrorBoundary";
 import { PlainPageEditor } from "./testing/PlainPageEditor";
 import { LAST_WORKSPACE_KEY, RECENT_KEY } from "./recentWorkspaces";
+import { START_PATIENCE_MS } from "./ShellCore";
 import { withWorkspaceHost } from "./testing/workspaceHost";
 import type { Manifest, PageNode } from "./tree";
 
@@ -99,6 +100,56 @@ describe("the window without a workspace", () => {
     openSettings();
     fireEvent.change(screen.getByTestId("setting-zoom"), { target: { value: "160" } });
     expect(root.style.getPropertyValue("--zoom")).toBe("1.6");
+  });
+});
+
+describe("the first screen at start", () => {
+  /** Holds a command until the returned release is called. */
+  function hold(command: string): () => void {
+    let release!: () => void;
+    const gate = new Promise<void>((resolve) => (release = resolve));
+    host().before.set(command, () => gate);
+    return release;
+  }
+  const shown = () => ["no-workspace", "topbar-file", "tree-row", "page-count"].filter((id) => screen.queryAllByTestId(id).length > 0);
+
+  it.each([
+    ["the workspace", "open_workspace"],
+    ["the remembered page", "read_page"],
+  ])("draws nothing until %s has answered, then the tree and the page", async (_what, command) => {
+    host().add("/home/ana/Notes", notes(), { a1: JSON.stringify([{ id: "b", type: "paragraph", content: "Hello", children: [] }]) });
+    localStorage.setItem(LAST_WORKSPACE_KEY, "/home/ana/Notes");
+    localStorage.setItem("fv2:ws:/home/ana/Notes", JSON.stringify({ selectedId: "a1", collapsed: [] }));
+    const release = hold(command);
+    start();
+    await waitFor(() => expect(commands(command)).toHaveLength(1));
+    expect(screen.getByTestId("starting")).toBeTruthy();
+    expect(shown()).toEqual([]);
+    release();
+    expect((await screen.findByTestId("page-count")).textContent).toBe("3");
+    expect(screen.queryByTestId("starting")).toBeNull();
+    expect(screen.queryByTestId("no-workspace")).toBeNull();
+    expect(screen.queryByTestId("no-page")).toBeNull();
+  });
+
+  it("shows the welcome screen at once when there is no workspace to reopen", () => {
+    start();
+    expect(screen.queryByTestId("starting")).toBeNull();
+    expect(screen.getByTestId("no-workspace")).toBeTruthy();
+  });
+
+  it("stops waiting for a workspace that does not answer, and shows the welcome screen", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      localStorage.setItem(LAST_WORKSPACE_KEY, "/stalled");
+      hold("open_workspace");
+      start();
+      expect(screen.getByTestId("starting")).toBeTruthy();
+      act(() => vi.advanceTimersByTime(START_PATIENCE_MS));
+      expect(screen.getByTestId("no-workspace")).toBeTruthy();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 

@@ -119,6 +119,10 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
     return () => document.removeEventListener("contextmenu", listener);
   }, []);
 
+  // An empty window in the stored theme until the last workspace has opened:
+  // then its tree and page, or the no-workspace screen, are the first thing drawn.
+  if (state.starting) return <div className="fv-starting" data-testid="starting" />;
+
   return (
     <LanguageContext.Provider value={language}>
       <DialogsContext.Provider value={dialogs}>

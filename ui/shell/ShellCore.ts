@@ -46,6 +46,12 @@ export interface ShellState {
   /** Long host commands (workspace archives) running now. */
   busy: number;
   backlinksRefresh: number;
+  /**
+   * Set until the workspace remembered from the last run has opened, failed, or
+   * been waited for long enough: the window shows nothing meanwhile, rather than
+   * the no-workspace screen it is about to replace.
+   */
+  starting: boolean;
   /** The search box's text, as typed. */
   query: string;
   /** The answer to the latest search sent, bin included; the sidebar leaves binned pages out. */
@@ -69,9 +75,13 @@ export const INITIAL_STATE: ShellState = {
   version: null,
   busy: 0,
   backlinksRefresh: 0,
+  starting: true,
   query: "",
   searchHits: [],
 };
+
+/** How long the window stays blank at start for the last workspace to open. */
+export const START_PATIENCE_MS = 5_000;
 
 /** How long after the last save the index is checked again, for saves whose index update failed. */
 export const INDEX_RECHECK_MS = 20_000;
@@ -226,7 +236,18 @@ export class ShellCore implements ShellCoreAccess {
       () => {},
     );
     const last = rememberedWorkspace();
-    if (last) await this.openWorkspace(last);
+    if (!last) {
+      this.set({ starting: false });
+      return;
+    }
+    // A folder that never answers (a stalled network mount) must not keep the window blank.
+    const patience = setTimeout(() => this.set({ starting: false }), START_PATIENCE_MS);
+    try {
+      await this.openWorkspace(last);
+    } finally {
+      clearTimeout(patience);
+      if (this.m_state.starting) this.set({ starting: false });
+    }
   }
 
   async openWorkspace(path: string): Promise<void> {
