@@ -59,7 +59,7 @@ const KEYS_BY_GROUP: Record<string, string> = {
   searchCount: "one other",
   notice:
     "region dismiss cancel undo showInFolder exportedTo movedToBin importedOne importedOther importFailed importing " +
-    "importingPages importingFiles importCancelled",
+    "importingPages importingFiles saving importCancelled",
 };
 
 const EXPECTED_KEYS = Object.entries(KEYS_BY_GROUP)

@@ -13,6 +13,7 @@ const en = {
   "notice.importing": 'Importing "{name}"…',
   "notice.importingPages": 'Importing "{name}": page {done} of {total}',
   "notice.importingFiles": 'Importing "{name}": file {done} of {total}',
+  "notice.saving": 'Saving "{name}": page {done} of {total}',
   "notice.importCancelled": 'Import of "{name}" cancelled',
 };
 
@@ -30,6 +31,7 @@ const de: Record<keyof typeof en, string> = {
   "notice.importing": "„{name}“ wird importiert …",
   "notice.importingPages": "„{name}“ wird importiert: Seite {done} von {total}",
   "notice.importingFiles": "„{name}“ wird importiert: Datei {done} von {total}",
+  "notice.saving": "„{name}“ wird gespeichert: Seite {done} von {total}",
   "notice.importCancelled": "Import von „{name}“ abgebrochen",
 };
 
