@@ -132,6 +132,21 @@ function subscribe(listener: () => void) {
 function NoticeCard({ notice }: { notice: Notice }) {
   const { t } = useTranslation();
   const { id, progress } = notice;
+  // The notice goes first, so that what the button starts (an Undo, another
+  // notice) finds it gone.
+  const followUp = (label: string, testId: string, run: () => void) => (
+    <button
+      type="button"
+      className="fv-notice-button"
+      data-testid={testId}
+      onClick={() => {
+        dismissNotice(id);
+        run();
+      }}
+    >
+      {label}
+    </button>
+  );
   const leaving = (event: FocusEvent) => {
     if (!(event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget))) holdNotice(id, false);
   };
@@ -161,32 +176,8 @@ function NoticeCard({ notice }: { notice: Notice }) {
           />
         )}
       </div>
-      {notice.action && (
-        <button
-          type="button"
-          className="fv-notice-button"
-          data-testid="notice-action"
-          onClick={() => {
-            dismissNotice(id);
-            notice.action!.run();
-          }}
-        >
-          {notice.action.label}
-        </button>
-      )}
-      {notice.onCancel && (
-        <button
-          type="button"
-          className="fv-notice-button"
-          data-testid="notice-cancel"
-          onClick={() => {
-            dismissNotice(id);
-            notice.onCancel!();
-          }}
-        >
-          {t("notice.cancel")}
-        </button>
-      )}
+      {notice.action && followUp(notice.action.label, "notice-action", notice.action.run)}
+      {notice.onCancel && followUp(t("notice.cancel"), "notice-cancel", notice.onCancel)}
       {!notice.onCancel && (
         <button
           type="button"
