@@ -29,6 +29,7 @@ struct NoPlatform : fv::commands::Platform {
     void open_dialog(fv::commands::DialogOptions, fv::commands::PathCallback done) override { done(std::nullopt); }
     void save_dialog(fv::commands::DialogOptions, fv::commands::PathCallback done) override { done(std::nullopt); }
     void is_fullscreen(std::function<void(bool)> done) override { done(false); }
+    void show_in_folder(std::string, fv::commands::StatusCallback done) override { done(fv::fail("no file manager")); }
 };
 
 const char* kWords[] = {"release", "notes", "design", "review", "onboarding", "Übersicht", "API", "roadmap",

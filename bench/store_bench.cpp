@@ -44,6 +44,7 @@ struct NoPlatform : commands::Platform {
     void open_dialog(commands::DialogOptions, commands::PathCallback done) override { done(std::nullopt); }
     void save_dialog(commands::DialogOptions, commands::PathCallback done) override { done(std::nullopt); }
     void is_fullscreen(std::function<void(bool)> done) override { done(false); }
+    void show_in_folder(std::string, commands::StatusCallback done) override { done(fail("no file manager")); }
 };
 
 std::string json_quoted(std::string_view s) {

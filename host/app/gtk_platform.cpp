@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
+#include "channel/file_manager.h"
 
 namespace fv::app {
 
@@ -113,6 +115,14 @@ void GtkPlatform::save_dialog(commands::DialogOptions options, commands::PathCal
 
 void GtkPlatform::is_fullscreen(std::function<void(bool)> done) {
     run_on_main([this, done = std::move(done)] { done(m_fullscreen); });
+}
+
+void GtkPlatform::show_in_folder(std::string path, commands::StatusCallback done) {
+    if (m_scripted) return m_scripted->show_in_folder(std::move(path), std::move(done));
+    // The bus call may wait seconds for a file manager to start: never on the GTK main thread.
+    std::thread([path = std::move(path), done = std::move(done)] {
+        done(channel::show_in_file_manager(path));
+    }).detach();
 }
 
 }  // namespace fv::app

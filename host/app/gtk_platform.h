@@ -24,6 +24,7 @@ public:
     void open_dialog(commands::DialogOptions options, commands::PathCallback done) override;
     void save_dialog(commands::DialogOptions options, commands::PathCallback done) override;
     void is_fullscreen(std::function<void(bool)> done) override;
+    void show_in_folder(std::string path, commands::StatusCallback done) override;
 
 private:
     void show(commands::DialogOptions options, bool save, commands::PathCallback done);

@@ -1,5 +1,9 @@
 #include "channel/scripted_dialogs.h"
 
+#include <fstream>
+#include <thread>
+
+#include "channel/file_manager.h"
 #include "common/files.h"
 #include "common/json.h"
 
@@ -74,6 +78,33 @@ void ScriptedDialogs::open_dialog(commands::DialogOptions options, commands::Pat
 
 void ScriptedDialogs::save_dialog(commands::DialogOptions options, commands::PathCallback done) {
     done(take("save", options));
+}
+
+std::filesystem::path ScriptedDialogs::shown_file(const std::filesystem::path& answer_file) {
+    auto shown = answer_file;
+    shown += ".shown";
+    return shown;
+}
+
+void ScriptedDialogs::show_in_folder(std::string path, commands::StatusCallback done) {
+    if (!m_answer_file) {
+        std::thread([path = std::move(path), done = std::move(done)] { done(show_in_file_manager(path)); }).detach();
+        return;
+    }
+    {
+        json::Writer w(json::Writer::Style::Compact);
+        w.begin_object();
+        w.key("kind");
+        w.string("show");
+        w.key("path");
+        w.string(path);
+        w.end_object();
+        std::lock_guard lock(m_mutex);
+        if (!m_log.empty()) m_log += ",";
+        m_log += w.text();
+        std::ofstream(shown_file(*m_answer_file), std::ios::app) << path << '\n';
+    }
+    done({});
 }
 
 }  // namespace fv::channel

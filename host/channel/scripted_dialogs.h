@@ -28,6 +28,11 @@ public:
     void open_dialog(commands::DialogOptions options, commands::PathCallback done) override;
     void save_dialog(commands::DialogOptions options, commands::PathCallback done) override;
     void is_fullscreen(std::function<void(bool)> done) override { done(false); }
+    // With an answer file the item is only noted (in the log and, one path a line, in the file
+    // named like the answer file plus ".shown"), so a test can see what would have been shown.
+    // Without one, a person is using the host server on this same machine: the file manager opens.
+    void show_in_folder(std::string path, commands::StatusCallback done) override;
+    static std::filesystem::path shown_file(const std::filesystem::path& answer_file);
 
 private:
     std::optional<std::string> take(const char* kind, const commands::DialogOptions& options);

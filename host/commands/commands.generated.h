@@ -56,6 +56,7 @@ Outcome app_version();
 void dialog_open(Platform& platform, DialogOptions options, Done done);
 void dialog_save(Platform& platform, DialogOptions options, Done done);
 void window_is_fullscreen(Platform& platform, Done done);
+void show_in_folder(Platform& platform, std::string path, Done done);
 
 }  // namespace fv::commands::handlers
 
@@ -109,6 +110,7 @@ inline std::vector<Command> declared_commands(Platform& platform) {
         make_window_command<DialogOptions>("dialog_open", {"options"}, platform, h::dialog_open),
         make_window_command<DialogOptions>("dialog_save", {"options"}, platform, h::dialog_save),
         make_window_command<>("window_is_fullscreen", {}, platform, h::window_is_fullscreen),
+        make_window_command<std::string>("show_in_folder", {"path"}, platform, h::show_in_folder),
     };
 }
 

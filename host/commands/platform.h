@@ -27,6 +27,11 @@ struct DialogOptions {
 std::string dialog_start_folder(const DialogOptions& options, const std::string& last_folder, const std::string& home);
 
 using PathCallback = std::function<void(Result<std::optional<std::string>>)>;
+using StatusCallback = std::function<void(Status)>;
+
+// The file or folder `show_in_folder` may show: an absolute path of something that exists, made
+// plain (no "." or ".." left), so that the file manager is never handed a relative or made-up name.
+Result<std::string> shown_path(const std::string& path);
 
 // What a front end supplies for the window-level commands. Each call may answer from any thread;
 // implementations that need their UI thread marshal there themselves.
@@ -36,6 +41,8 @@ public:
     virtual void open_dialog(DialogOptions options, PathCallback done) = 0;
     virtual void save_dialog(DialogOptions options, PathCallback done) = 0;
     virtual void is_fullscreen(std::function<void(bool)> done) = 0;
+    // Shows the item selected in the user's file manager; `path` has passed shown_path.
+    virtual void show_in_folder(std::string path, StatusCallback done) = 0;
 };
 
 }  // namespace fv::commands

@@ -1,4 +1,8 @@
+#include <cerrno>
+#include <filesystem>
+
 #include "commands/handlers.h"
+#include "common/files.h"
 #include "version.h"
 
 namespace fv::commands::handlers {
@@ -36,4 +40,32 @@ void window_is_fullscreen(Platform& platform, Done done) {
     platform.is_fullscreen([done](bool full) { done(Reply::json(full ? "true" : "false")); });
 }
 
+void show_in_folder(Platform& platform, std::string path, Done done) {
+    auto checked = shown_path(path);
+    if (!checked) return done(std::unexpected(checked.error()));
+    platform.show_in_folder(std::move(*checked), [done](Status shown) {
+        if (!shown) return done(std::unexpected(shown.error()));
+        done(Reply::null());
+    });
+}
+
 }  // namespace fv::commands::handlers
+
+namespace fv::commands {
+
+Result<std::string> shown_path(const std::string& path) {
+    if (path.empty()) return fail("path is empty");
+    if (path.find('\0') != std::string::npos) return fail("invalid path");
+    std::filesystem::path p(path);
+    if (!p.is_absolute()) return fail("path must be absolute");
+    std::error_code ec;
+    auto status = std::filesystem::status(p, ec);
+    if (ec) return fail(files::os_error(ec));
+    if (!std::filesystem::exists(status)) return fail(files::os_error(ENOENT));
+    p = p.lexically_normal();
+    // "/a/b/" names the folder b: shown as b inside a, not as the inside of b.
+    if (p.has_parent_path() && !p.has_filename()) p = p.parent_path();
+    return p.string();
+}
+
+}  // namespace fv::commands

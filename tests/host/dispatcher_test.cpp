@@ -6,6 +6,7 @@
 
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
+#include "test_support.h"
 
 namespace fv::commands {
 namespace {
@@ -145,6 +146,12 @@ struct RecordingPlatform : Platform {
         done(fail("no display"));
     }
     void is_fullscreen(std::function<void(bool)> done) override { done(true); }
+    std::vector<std::string> shown;
+    Status show_answer;
+    void show_in_folder(std::string path, StatusCallback done) override {
+        shown.push_back(std::move(path));
+        done(show_answer);
+    }
 };
 
 TEST(Dispatcher, window_commands_read_their_arguments_before_the_front_end_is_asked) {
@@ -200,6 +207,58 @@ TEST(Dispatcher, window_commands_answer_with_what_the_front_end_gives) {
     auto full = d.call("window_is_fullscreen", "{}");
     ASSERT_TRUE(full) << full.error();
     EXPECT_EQ(full->body, "true");
+}
+
+TEST(Dispatcher, show_in_folder_hands_the_file_manager_only_existing_absolute_paths) {
+    test::TempDir dir;
+    test::write_text(dir / "notes.md", "x");
+    std::filesystem::create_directory(dir / "out");
+    const std::string root = dir.path().string();
+    struct Case {
+        std::string body;
+        std::string error;  // empty: shown
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"{}", "command show_in_folder missing required key path", ""},
+        {R"({"path":5})",
+         "invalid args `path` for command `show_in_folder`: invalid type: integer `5`, expected a string at line 1 "
+         "column 9",
+         ""},
+        {R"({"path":""})", "path is empty", ""},
+        {R"({"path":"notes.md"})", "path must be absolute", ""},
+        {R"({"path":"../notes.md"})", "path must be absolute", ""},
+        {"{\"path\":" + test::quoted(root + "/missing.zip") + "}", "No such file or directory", ""},
+        {"{\"path\":" + test::quoted(root + "/notes.md/inner") + "}", "Not a directory", ""},
+        {"{\"path\":" + test::quoted(root + std::string("/notes.md\0.zip", 15)) + "}", "invalid path", ""},
+        {"{\"path\":" + test::quoted(root + "/notes.md") + "}", "", root + "/notes.md"},
+        {"{\"path\":" + test::quoted(root + "/out/../notes.md") + "}", "", root + "/notes.md"},
+        {"{\"path\":" + test::quoted(root + "/out/") + "}", "", root + "/out"},
+    };
+    for (const auto& c : cases) {
+        RecordingPlatform platform;
+        Dispatcher d(command_table(platform));
+        auto out = d.call("show_in_folder", c.body);
+        if (c.error.empty()) {
+            ASSERT_TRUE(out) << c.body << ": " << out.error();
+            EXPECT_EQ(out->body, "null");
+            EXPECT_EQ(platform.shown, Strs{c.shown}) << c.body;
+        } else {
+            ASSERT_FALSE(out) << c.body;
+            EXPECT_EQ(out.error(), c.error) << c.body;
+            EXPECT_TRUE(platform.shown.empty()) << "nothing may be shown for " << c.body;
+        }
+    }
+}
+
+TEST(Dispatcher, show_in_folder_reports_the_file_managers_failure) {
+    test::TempDir dir;
+    RecordingPlatform platform;
+    platform.show_answer = fail("no file manager");
+    Dispatcher d(command_table(platform));
+    auto out = d.call("show_in_folder", "{\"path\":" + test::quoted(dir.path().string()) + "}");
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), "no file manager");
 }
 
 }  // namespace

@@ -79,5 +79,21 @@ TEST(ScriptedDialogs, without_a_file_only_pushed_answers_count_and_a_missing_fil
     EXPECT_EQ(missing.log_json(), R"([{"kind":"open","title":"","directory":false,"defaultPath":"","filters":[]}])");
 }
 
+TEST(ScriptedDialogs, items_to_show_are_noted_for_the_test_instead_of_opening_a_file_manager) {
+    TempDir dir;
+    auto file = dir / "answers";
+    write_text(file, "");
+    channel::ScriptedDialogs dialogs(file);
+    for (const std::string path : {"/w/Notes.zip", "/w/a \"b\".md"}) {
+        std::optional<Status> answer;
+        dialogs.show_in_folder(path, [&](Status shown) { answer = shown; });
+        ASSERT_TRUE(answer.has_value()) << "answered at once";
+        EXPECT_TRUE(answer->has_value());
+    }
+    EXPECT_EQ(read_text(channel::ScriptedDialogs::shown_file(file)), "/w/Notes.zip\n/w/a \"b\".md\n");
+    EXPECT_EQ(dialogs.log_json(), R"([{"kind":"show","path":"/w/Notes.zip"},{"kind":"show","path":"/w/a \"b\".md"}])");
+    EXPECT_EQ(read_text(file), "") << "the answers are not touched";
+}
+
 }  // namespace
 }  // namespace fv::test

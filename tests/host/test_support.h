@@ -9,11 +9,13 @@
 
 namespace fv::test {
 
-// A front end without a window: dialogs answer "cancelled", the window is never full screen.
+// A front end without a window: dialogs answer "cancelled", the window is never full screen, and
+// there is no file manager to show anything in.
 struct NoPlatform : commands::Platform {
     void open_dialog(commands::DialogOptions, commands::PathCallback done) override { done(std::nullopt); }
     void save_dialog(commands::DialogOptions, commands::PathCallback done) override { done(std::nullopt); }
     void is_fullscreen(std::function<void(bool)> done) override { done(false); }
+    void show_in_folder(std::string, commands::StatusCallback done) override { done(fail("no file manager")); }
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it afterwards.

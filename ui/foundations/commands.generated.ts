@@ -37,6 +37,7 @@ export interface CommandArgs {
   dialog_open: { options: DialogOptions };
   dialog_save: { options: DialogOptions };
   window_is_fullscreen: Record<string, never>;
+  show_in_folder: { path: string };
 }
 
 export interface CommandResults {
@@ -71,6 +72,7 @@ export interface CommandResults {
   dialog_open: string | null;
   dialog_save: string | null;
   window_is_fullscreen: boolean;
+  show_in_folder: null;
 }
 
 export type CommandName = keyof CommandArgs;
@@ -115,6 +117,7 @@ export const commandShapes: Record<CommandName, CommandShape> = {
   dialog_open: { args: [{ key: "options", type: "DialogOptions" }], result: "json", runsOn: "window" },
   dialog_save: { args: [{ key: "options", type: "DialogOptions" }], result: "json", runsOn: "window" },
   window_is_fullscreen: { args: [], result: "json", runsOn: "window" },
+  show_in_folder: { args: [{ key: "path", type: "string" }], result: "null", runsOn: "window" },
 };
 
 export const commands = {
@@ -162,4 +165,5 @@ export const commands = {
   dialogOpen: (args: CommandArgs["dialog_open"]) => invoke<string | null>("dialog_open", args),
   dialogSave: (args: CommandArgs["dialog_save"]) => invoke<string | null>("dialog_save", args),
   windowIsFullscreen: () => invoke<boolean>("window_is_fullscreen"),
+  showInFolder: (args: CommandArgs["show_in_folder"]) => invoke<null>("show_in_folder", args),
 };

@@ -57,6 +57,9 @@ const KEYS_BY_GROUP: Record<string, string> = {
     "indent selectAll undo redo blockMenu pageLinkMenu emojiMenu",
   switcher: "placeholder noMatches hint",
   searchCount: "one other",
+  notice:
+    "region dismiss cancel undo showInFolder exportedTo movedToBin importedOne importedOther importFailed importing " +
+    "importingPages importingFiles saving importCancelled",
 };
 
 const EXPECTED_KEYS = Object.entries(KEYS_BY_GROUP)
@@ -84,6 +87,7 @@ describe("translation tables", () => {
       ["hint", "toolbar", "code", "pageLink", "pageHeader", "backlinks", "emoji"],
       ["visuals"],
       ["shortcuts", "switcher", "searchCount"],
+      ["notice"],
     ]);
     for (const table of GROUP_TABLES) expect(Object.keys(table.de).sort()).toEqual(Object.keys(table.en).sort());
   });

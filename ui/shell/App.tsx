@@ -5,6 +5,7 @@ import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
 import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
 import { commands } from "../foundations/commands.generated";
 import { LanguageContext } from "../foundations/LanguageContext";
+import { NoticeHost } from "../foundations/Notices";
 import { loadSettings, type Settings } from "../foundations/settings";
 import { resolveLanguage, setCurrentLanguage } from "../foundations/translate";
 import { useAppliedSettings, useSettings } from "../foundations/useSettings";
@@ -175,6 +176,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
         <DialogHost dialogs={dialogs} settings={settings} onSettingsChange={updateSettings} />
         <ShellShortcuts state={state} controller={controller} settings={settings} onSettingsChange={updateSettings} />
         <ContextMenuHost />
+        <NoticeHost />
       </DialogsContext.Provider>
     </LanguageContext.Provider>
   );

@@ -4,6 +4,7 @@
 
 import { NEW_PAGE_DOCUMENT, indexFields, readStoredDocument } from "../editor/document";
 import { commands } from "../foundations/commands.generated";
+import { showNotice } from "../foundations/Notices";
 import { translate } from "../foundations/translate";
 import {
   newNodeId,
@@ -146,12 +147,15 @@ export class TreeEdits {
 
   moveToBin = async (id: string): Promise<void> => {
     const shown = this.core.state.manifest;
+    const openBefore = this.core.state.selectedId;
     if (shown) this.closeIfInside(findNode(shown.pages, id));
     await this.edit(async (path, manifest) => {
       const trashed = withTrashed(manifest, id, Date.now());
       if (!trashed) return;
       this.closeIfInside(trashed.entry.node);
       this.core.update({ manifest: trashed.manifest });
+      const closed = openBefore !== null && collectPageIds(trashed.entry.node).includes(openBefore) ? openBefore : null;
+      this.offerUndo(path, trashed.entry.node, closed);
       await this.core.writeManifest(
         path,
         trashed.manifest,
@@ -159,6 +163,28 @@ export class TreeEdits {
       );
     });
   };
+
+  /**
+   * The notice after a move to the bin. Undo puts the node back where it was
+   * through the ordinary restore, in the same workspace only, and reopens the
+   * page the move closed unless another page has been opened since.
+   */
+  private offerUndo(path: string, node: PageNode, closedPage: string | null): void {
+    showNotice({
+      message: translate("notice.movedToBin", { title: node.title || translate("app.untitled") }),
+      action: {
+        label: translate("notice.undo"),
+        run: () => {
+          if (this.core.state.path !== path) return;
+          void this.restore(node.id).then(() => {
+            const { path: open, selectedId, manifest } = this.core.state;
+            if (closedPage === null || open !== path || selectedId !== null) return;
+            if (manifest && findNode(manifest.pages, closedPage)) void this.core.openPage(closedPage);
+          });
+        },
+      },
+    });
+  }
 
   restore = async (id: string): Promise<void> => {
     await this.edit(async (path, manifest) => {

@@ -3,6 +3,7 @@
 
 import { commands } from "../foundations/commands.generated";
 import { translate } from "../foundations/translate";
+import { noticeExported } from "./feedbackNotices";
 import type { ShellCoreAccess } from "./ShellCore";
 
 const ZIP_FILTER = () => [{ name: translate("app.filterZip"), extensions: ["zip"] }];
@@ -29,6 +30,7 @@ export class WorkspaceArchives {
       });
       if (typeof dest !== "string" || dest === "") return;
       await this.busy(() => commands.exportWorkspace({ path, dest }));
+      noticeExported(dest, this.core.fail);
     } catch (reason) {
       this.core.fail(reason);
     }

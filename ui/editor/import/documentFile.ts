@@ -2,6 +2,7 @@ import { commands } from "../../foundations/commands.generated";
 import type { Block } from "../document";
 import { markdownToBlocks } from "../markdown/markdownToBlocks";
 import { docxToBlocks } from "./docxToBlocks";
+import { untilCancelled, type ImportWatch } from "./importProgress";
 import { pdfToBlocks } from "./pdfToBlocks";
 
 export type DocumentKind = "docx" | "pdf" | "md";
@@ -31,22 +32,24 @@ export function titleFromPath(path: string): string {
   return titleFromName(last === "" ? "Imported" : last);
 }
 
-export async function bytesToBlocks(kind: DocumentKind, bytes: Uint8Array): Promise<Block[]> {
-  if (kind === "docx") return docxToBlocks(bytes);
-  if (kind === "pdf") return pdfToBlocks(bytes);
-  return markdownToBlocks(new TextDecoder().decode(bytes));
+export async function bytesToBlocks(kind: DocumentKind, bytes: Uint8Array, watch?: ImportWatch): Promise<Block[]> {
+  if (kind === "docx") return docxToBlocks(bytes, watch);
+  if (kind === "pdf") return pdfToBlocks(bytes, watch);
+  return untilCancelled(markdownToBlocks(new TextDecoder().decode(bytes)), watch);
 }
 
 /** Reads a file chosen by the user through the host and converts it by its kind. */
-export async function importDocumentFile(path: string): Promise<Block[]> {
+export async function importDocumentFile(path: string, watch?: ImportWatch): Promise<Block[]> {
   const kind = documentKind(path);
-  if (kind === "md") return markdownToBlocks(await commands.readTextFile({ path }));
-  return bytesToBlocks(kind, await commands.readBinaryFile({ path }));
+  watch?.progress?.("reading", 0, null);
+  if (kind === "md") return untilCancelled(markdownToBlocks(await untilCancelled(commands.readTextFile({ path }), watch)), watch);
+  return bytesToBlocks(kind, await untilCancelled(commands.readBinaryFile({ path }), watch), watch);
 }
 
 /** A dropped file converted by its kind. */
-export async function importDroppedFile(file: File): Promise<Block[]> {
+export async function importDroppedFile(file: File, watch?: ImportWatch): Promise<Block[]> {
   const kind = documentKind(file.name);
-  if (kind === "md") return markdownToBlocks(await file.text());
-  return bytesToBlocks(kind, new Uint8Array(await file.arrayBuffer()));
+  watch?.progress?.("reading", 0, null);
+  if (kind === "md") return untilCancelled(markdownToBlocks(await file.text()), watch);
+  return bytesToBlocks(kind, new Uint8Array(await file.arrayBuffer()), watch);
 }

@@ -1,5 +1,6 @@
 import type { Block } from "../document";
 import { htmlToBlocks } from "./htmlToBlocks";
+import { throwIfCancelled, untilCancelled, type ImportWatch } from "./importProgress";
 
 type Mammoth = typeof import("mammoth");
 
@@ -23,10 +24,11 @@ function loadConverter(): Promise<Mammoth> {
   return converter;
 }
 
-export async function docxToBlocks(bytes: Uint8Array): Promise<Block[]> {
-  const mammoth = await loadConverter();
+/** A cancel is seen between the steps; the converter's own run cannot be stopped, only left unheard. */
+export async function docxToBlocks(bytes: Uint8Array, watch?: ImportWatch): Promise<Block[]> {
+  const mammoth = await untilCancelled(loadConverter(), watch);
   const arrayBuffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
-  const { value: html } = await mammoth.convertToHtml(
+  const { value: html } = await untilCancelled(mammoth.convertToHtml(
     // The browser build reads `arrayBuffer`, the Node build (tests, benchmarks) `buffer`.
     { arrayBuffer, buffer: arrayBuffer } as { arrayBuffer: ArrayBuffer },
     {
@@ -35,7 +37,8 @@ export async function docxToBlocks(bytes: Uint8Array): Promise<Block[]> {
         src: `data:${image.contentType};base64,${await image.readAsBase64String()}`,
       })),
     },
-  );
+  ), watch);
+  throwIfCancelled(watch);
   const blocks = await htmlToBlocks(html);
   return blocks.length ? blocks : [{ type: "paragraph", content: [] }];
 }

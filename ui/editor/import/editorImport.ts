@@ -4,6 +4,7 @@ import { completeBlock, type Block } from "../document";
 import { appendBlocks, insertAtBlock } from "../markdown/insertAtBlock";
 import type { PageEditorInstance } from "../schema";
 import { importDocumentFile, importDroppedFile, isImportable } from "./documentFile";
+import { IMPORT_CANCELLED, withImportProgress } from "./importProgress";
 
 const taken = new WeakSet<DataTransfer>();
 
@@ -12,7 +13,8 @@ const fresh = (blocks: Block[]) => blocks.map((block) => completeBlock(block, ()
 /**
  * Files dropped on the editor: documents are converted and appended in turn;
  * false when none is a document, so the editor embeds images itself. A file
- * that fails to convert inserts nothing; the ones before it stay.
+ * that fails to convert inserts nothing; the ones before it stay. A cancelled
+ * file inserts nothing either, and ends the drop.
  */
 export function takeDocumentDrop(editor: PageEditorInstance, transfer: DataTransfer): boolean {
   const documents = [...transfer.files].filter((file) => isImportable(file.name));
@@ -24,7 +26,9 @@ export function takeDocumentDrop(editor: PageEditorInstance, transfer: DataTrans
   void (async () => {
     for (const file of documents) {
       try {
-        appendBlocks(editor, fresh(await importDroppedFile(file)));
+        const blocks = await withImportProgress(file.name, (watch) => importDroppedFile(file, watch));
+        if (blocks === IMPORT_CANCELLED) return;
+        appendBlocks(editor, fresh(blocks));
       } catch (error) {
         console.warn("import of a dropped file failed:", error);
       }
@@ -56,7 +60,9 @@ export async function importFileHere(editor: PageEditorInstance): Promise<void> 
       options: { title: translate("editor.dlgImportHere"), multiple: false, filters: documentFilters("editor") },
     });
     if (typeof path !== "string" || path === "") return;
-    insertAtBlock(editor, fresh(await importDocumentFile(path)), cursorId);
+    const name = path.split(/[/\\]/).at(-1) || path;
+    const blocks = await withImportProgress(name, (watch) => importDocumentFile(path, watch));
+    if (blocks !== IMPORT_CANCELLED) insertAtBlock(editor, fresh(blocks), cursorId);
   } catch (error) {
     console.warn("import into the page failed:", error);
   }

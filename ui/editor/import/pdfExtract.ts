@@ -1,3 +1,4 @@
+import { throwIfCancelled, type ImportWatch } from "./importProgress";
 import type { PdfTextRun } from "./pdfLayout";
 
 /** The part of the PDF library the extraction uses; the browser build and the one tests load in Node both fit. */
@@ -33,13 +34,18 @@ async function textItems(page: { streamTextContent(): ReadableStream<{ items: un
 const isTextItem = (item: unknown): item is TextItem =>
   typeof (item as TextItem).str === "string" && Array.isArray((item as TextItem).transform);
 
-/** The positioned text runs of every page, in page order. */
-export async function extractPdfRuns(library: PdfLibrary, bytes: Uint8Array): Promise<PdfTextRun[][]> {
+/**
+ * The positioned text runs of every page, in page order. Reports each page
+ * read; a cancel stops at the next page and still releases the document.
+ */
+export async function extractPdfRuns(library: PdfLibrary, bytes: Uint8Array, watch?: ImportWatch): Promise<PdfTextRun[][]> {
   // The library takes ownership of the buffer it is given (it moves it to the worker).
   const document = await library.getDocument({ data: bytes.slice() }).promise;
   try {
     const pages: PdfTextRun[][] = [];
+    watch?.progress?.("pages", 0, document.numPages);
     for (let index = 1; index <= document.numPages; index++) {
+      throwIfCancelled(watch);
       const page = await document.getPage(index);
       const items = await textItems(page);
       pages.push(
@@ -50,6 +56,7 @@ export async function extractPdfRuns(library: PdfLibrary, bytes: Uint8Array): Pr
         }),
       );
       page.cleanup();
+      watch?.progress?.("pages", index, document.numPages);
     }
     return pages;
   } finally {

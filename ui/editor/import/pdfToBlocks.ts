@@ -1,4 +1,5 @@
 import type { Block } from "../document";
+import { untilCancelled, type ImportWatch } from "./importProgress";
 import { extractPdfRuns, type PdfLibrary } from "./pdfExtract";
 import { pdfPagesToBlocks } from "./pdfLayout";
 
@@ -20,6 +21,6 @@ export function providePdfLibrary(loaded: PdfLibrary): void {
 }
 
 /** The text of a PDF as blocks; images, tables and drawings are not taken over. */
-export async function pdfToBlocks(bytes: Uint8Array): Promise<Block[]> {
-  return pdfPagesToBlocks(await extractPdfRuns(await loadPdfLibrary(), bytes));
+export async function pdfToBlocks(bytes: Uint8Array, watch?: ImportWatch): Promise<Block[]> {
+  return pdfPagesToBlocks(await extractPdfRuns(await untilCancelled(loadPdfLibrary(), watch), bytes, watch));
 }

@@ -3,6 +3,7 @@ import { translate } from "../../foundations/translate";
 import { indexFields, readStoredDocument, type Block } from "../document";
 import { blocksToMarkdown } from "./blocksToMarkdown";
 import { combinedMarkdown, exportFileList, sanitizeFileName, type ExportNode, type PageLoader } from "./exportTree";
+import { throwIfCancelled, type ImportWatch } from "../import/importProgress";
 import { buildImportTree, type ImportNode, type ImportTree, type SplitLevel } from "./importTree";
 
 // The flows between the user's choices, the conversions and the host. The shell
@@ -43,26 +44,32 @@ async function saveDialog(title: string): Promise<string | null> {
   return typeof dest === "string" && dest !== "" ? dest : null;
 }
 
-/** Export of a page, a page with subpages or a folder; a dismissed dialog ends it silently. */
-export async function exportNode(node: ExportNode, load: PageLoader, hooks: ExportHooks): Promise<void> {
+/**
+ * Export of a page, a page with subpages or a folder: the file or folder
+ * written, or null when a dialog was dismissed (which ends it silently).
+ */
+export async function exportNode(node: ExportNode, load: PageLoader, hooks: ExportHooks): Promise<string | null> {
   const title = node.title ?? "";
   if (node.kind !== "folder" && !(node.children?.length)) {
     const dest = await saveDialog(title);
-    if (dest) await commands.writeTextFile({ dest, content: await blocksToMarkdown(await load(node.id)) });
-    return;
+    if (!dest) return null;
+    await commands.writeTextFile({ dest, content: await blocksToMarkdown(await load(node.id)) });
+    return dest;
   }
   const layout = hooks.layout === "ask" ? await hooks.askLayout(title || translate("app.untitled")) : hooks.layout;
-  if (!layout) return;
+  if (!layout) return null;
   if (layout === "combined") {
     const dest = await saveDialog(title);
-    if (dest) await commands.writeTextFile({ dest, content: await combinedMarkdown(node, load) });
-    return;
+    if (!dest) return null;
+    await commands.writeTextFile({ dest, content: await combinedMarkdown(node, load) });
+    return dest;
   }
   const dir = await commands.dialogOpen({
     options: { title: translate("app.dlgExportFolder"), directory: true, multiple: false },
   });
-  if (typeof dir !== "string" || dir === "") return;
+  if (typeof dir !== "string" || dir === "") return null;
   await commands.exportTree({ dir, files: await exportFileList(node, load) });
+  return dir;
 }
 
 /** Asks (when the setting says so) how a converted document becomes pages; null when the user cancels. */
@@ -74,19 +81,34 @@ export async function importMapping(title: string, hooks: ImportHooks): Promise<
 /** One file's import: ask first, then convert, then build the pages. */
 export async function importDocument(
   title: string,
-  convert: () => Promise<Block[]>,
+  convert: (watch?: ImportWatch) => Promise<Block[]>,
   hooks: ImportHooks,
+  watch?: ImportWatch,
 ): Promise<ImportTree | null> {
   const choice = await importMapping(title, hooks);
   if (!choice) return null;
-  return buildImportTree(await convert(), title, choice.mapping, choice.level);
+  const blocks = await convert(watch);
+  throwIfCancelled(watch);
+  return buildImportTree(blocks, title, choice.mapping, choice.level);
 }
 
-/** Manifest first, then every page in order, then the first new page opens. */
-export async function writeImport(workspacePath: string, tree: ImportTree, parentId: string | null, hooks: WriteHooks): Promise<void> {
-  if (tree.roots.length === 0) return;
-  if (!(await hooks.addRoots(tree.roots, parentId))) return;
-  for (const save of tree.saves) {
+/**
+ * Manifest first, then every page in order, then the first new page opens.
+ * The last point to cancel is before the manifest: after it the import is
+ * written whole. False when nothing was written.
+ */
+export async function writeImport(
+  workspacePath: string,
+  tree: ImportTree,
+  parentId: string | null,
+  hooks: WriteHooks,
+  watch?: ImportWatch,
+): Promise<boolean> {
+  if (tree.roots.length === 0) return false;
+  throwIfCancelled(watch);
+  watch?.progress?.("saving", 0, tree.saves.length);
+  if (!(await hooks.addRoots(tree.roots, parentId))) return false;
+  for (const [index, save] of tree.saves.entries()) {
     await commands.savePage({
       path: workspacePath,
       id: save.id,
@@ -94,6 +116,8 @@ export async function writeImport(workspacePath: string, tree: ImportTree, paren
       title: save.title || translate("app.untitled"),
       ...indexFields(save.blocks),
     });
+    watch?.progress?.("saving", index + 1, tree.saves.length);
   }
   hooks.openPage(tree.roots[0]!.id);
+  return true;
 }

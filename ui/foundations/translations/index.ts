@@ -2,6 +2,7 @@ import { appTexts } from "./appTexts";
 import { commonTexts } from "./commonTexts";
 import { editorTexts } from "./editorTexts";
 import { mdOptionsCloudTexts } from "./mdOptionsCloudTexts";
+import { noticeTexts } from "./noticeTexts";
 import { settingsAboutTexts } from "./settingsAboutTexts";
 import { shortcutsTexts } from "./shortcutsTexts";
 import { sidebarTexts } from "./sidebarTexts";
@@ -21,6 +22,7 @@ export const GROUP_TABLES = [
   smallGroupsTexts,
   visualsTexts,
   shortcutsTexts,
+  noticeTexts,
 ] as const;
 
 export const EN = {
@@ -34,6 +36,7 @@ export const EN = {
   ...smallGroupsTexts.en,
   ...visualsTexts.en,
   ...shortcutsTexts.en,
+  ...noticeTexts.en,
 };
 
 export type TranslationKey = keyof typeof EN;
@@ -49,4 +52,5 @@ export const DE: Record<TranslationKey, string> = {
   ...smallGroupsTexts.de,
   ...visualsTexts.de,
   ...shortcutsTexts.de,
+  ...noticeTexts.de,
 };
