@@ -15,6 +15,8 @@ export interface SwitcherEntry {
   key: string;
   /** Position in the tree, depth-first: the last tie-breaker. */
   order: number;
+  /** Set for a folder (only where folders are offered). */
+  folder?: true;
 }
 
 // How a title meets the query, best first.
@@ -37,12 +39,32 @@ export function fold(text: string): string {
 
 /** Every page of the tree (folders left out), in tree order, ready for ranking. */
 export function switcherEntries(tree: readonly PageNode[], untitled: string): SwitcherEntry[] {
+  return rankableNodes(tree, untitled, { folders: false, skip: null });
+}
+
+/**
+ * Where a node can move to: every page and folder except the node itself and
+ * what lies inside it (a node never moves into its own subtree), in tree order.
+ */
+export function moveTargets(tree: readonly PageNode[], movedId: string, untitled: string): SwitcherEntry[] {
+  return rankableNodes(tree, untitled, { folders: true, skip: movedId });
+}
+
+function rankableNodes(
+  tree: readonly PageNode[],
+  untitled: string,
+  options: { folders: boolean; skip: string | null },
+): SwitcherEntry[] {
   const entries: SwitcherEntry[] = [];
   const walk = (list: readonly PageNode[], trail: string[]) => {
     for (const node of list) {
+      if (node.id === options.skip) continue;
       const title = node.title || untitled;
-      if (!isFolder(node)) {
-        entries.push({ id: node.id, title, icon: node.icon, trail, key: fold(title), order: entries.length });
+      const folder = isFolder(node);
+      if (!folder || options.folders) {
+        const entry: SwitcherEntry = { id: node.id, title, icon: node.icon, trail, key: fold(title), order: entries.length };
+        if (folder) entry.folder = true;
+        entries.push(entry);
       }
       if (node.children.length > 0) walk(node.children, [...trail, title]);
     }
