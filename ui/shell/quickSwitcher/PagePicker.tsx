@@ -103,9 +103,11 @@ export function PagePicker({ entries, recent, texts, testId, onChoose, onClose }
           }}
         />
         <div className="fv-switcher-list" id="fv-switcher-list" role="listbox" ref={list} data-testid={`${testId}-list`}>
+          {/* Rows are keyed by place, not by page: a keystroke then rewrites the texts of rows already
+              drawn instead of building new ones, which is most of the time a keystroke takes. */}
           {shown.map((entry, index) => (
             <div
-              key={entry.id}
+              key={index}
               id={`fv-switcher-${index}`}
               role="option"
               aria-selected={index === current}
@@ -120,7 +122,7 @@ export function PagePicker({ entries, recent, texts, testId, onChoose, onClose }
                 <PageIcon icon={entry.icon} folder={entry.folder} />
               </span>
               <span className="fv-switcher-title">{entry.title}</span>
-              {entry.trail.length > 0 && <span className="fv-switcher-trail">{entry.trail.join(" / ")}</span>}
+              <span className="fv-switcher-trail">{entry.trail.join(" / ")}</span>
             </div>
           ))}
           {shown.length === 0 && (
