@@ -1,13 +1,13 @@
 // The page menu in the real app: Duplicate and Move to… from a tree row's menu
 // and the page header's, and finding an icon by name in the icon picker.
 
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App } from "../harness/app";
 import { until } from "../harness/processes";
+import { openPage, openWorkspace as open, pageFile, storedPage, treeRow as row } from "../harness/workspacePages";
 
 interface Node {
   id: string;
@@ -21,35 +21,26 @@ const page = (id: string, children: Node[] = []): Node => ({ id, title: id.toUpp
 const folder = (id: string, children: Node[] = []): Node => ({ id, title: id.toUpperCase(), kind: "folder", children });
 const paragraph = (text: string) => ({ type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
 
-const folders: string[] = [];
-let made = 0;
-function workspace(pages: Node[], files: Record<string, unknown> = {}): string {
-  const dir = join(mkdtempSync(join(tmpdir(), "fv-pagemenu-")), `menu${++made}`);
-  folders.push(dir);
-  mkdirSync(join(dir, "pages"), { recursive: true });
-  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
-  for (const [id, content] of Object.entries(files)) writeFileSync(join(dir, "pages", `${id}.json`), JSON.stringify(content));
-  return dir;
-}
-
-const manifest = (dir: string): { pages: Node[] } => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
-const row = (id: string) => `[data-testid="tree-row"][data-id="${id}"]`;
-
 let app: App;
 beforeAll(async () => {
   app = await App.launch();
 });
 afterAll(async () => {
   await app?.quit();
-  for (const dir of folders) rmSync(join(dir, ".."), { recursive: true, force: true });
 });
 
-async function openWorkspace(dir: string) {
-  await app.answerDialog(dir);
-  await app.click('[data-testid="topbar-file"]');
-  await app.click('[data-testid="file-open-workspace"]');
-  await app.waitForText('[data-testid="workspace-name"]', dir.split("/").pop()!);
+let made = 0;
+/** A workspace in the app's home with a nested tree; each gets its own name for the top bar to show. */
+function workspace(pages: Node[], files: Record<string, unknown[]> = {}): string {
+  const dir = join(app.home.path, "workspaces", `menu${++made}`);
+  mkdirSync(join(dir, "pages"), { recursive: true });
+  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
+  for (const [id, content] of Object.entries(files)) writeFileSync(pageFile(dir, id), JSON.stringify(content));
+  return dir;
 }
+
+const manifest = (dir: string): { pages: Node[] } => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
+const openWorkspace = (dir: string) => open(app, dir);
 
 async function typeKeys(text: string) {
   const actions = [...text].flatMap((value) => [
@@ -81,7 +72,7 @@ describe("Duplicate", () => {
     expect(copy.id).not.toBe("a");
     expect(copy.children.map((child) => child.title)).toEqual(["A1"]);
     expect(copy.children[0]!.id).not.toBe("a1");
-    const file = (id: string) => JSON.parse(readFileSync(join(dir, "pages", `${id}.json`), "utf8"));
+    const file = (id: string) => storedPage(dir, id);
     expect(file(copy.id)).toEqual([paragraph("apple words")]);
     expect(file(copy.children[0]!.id)).toEqual([paragraph("inner words")]);
     // The copy opens, and the original is still there as it was.
@@ -93,14 +84,13 @@ describe("Duplicate", () => {
   it("copies only the open page from the page header's menu", async () => {
     const dir = workspace([page("a", [page("a1")])], { a: [paragraph("header words")] });
     await openWorkspace(dir);
-    await app.click(row("a"));
-    await app.element('[data-testid="page-header"]');
+    await openPage(app, "a");
     await pointAtPage();
     await app.click('[data-testid="page-menu"]');
     await app.click('[data-testid="menu-duplicate"]');
     const copy = await until("the copy in the manifest", async () => manifest(dir).pages[1]);
     expect(copy).toMatchObject({ title: "A (copy)", children: [] });
-    expect(existsSync(join(dir, "pages", `${copy.id}.json`))).toBe(true);
+    expect(existsSync(pageFile(dir, copy.id))).toBe(true);
   });
 });
 
@@ -133,8 +123,7 @@ describe("the icon picker", () => {
   it("finds an icon by a German word and sets it", async () => {
     const dir = workspace([page("a")], { a: [paragraph("icon words")] });
     await openWorkspace(dir);
-    await app.click(row("a"));
-    await app.element('[data-testid="page-header"]');
+    await openPage(app, "a");
     await pointAtPage();
     await app.click('[data-testid="add-icon"]');
     await app.element('[data-testid="icon-search"]');
