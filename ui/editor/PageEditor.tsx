@@ -5,6 +5,7 @@ import { FormattingToolbarController, LinkToolbarController, SuggestionMenuContr
 import { useEffect, useEffectEvent, useLayoutEffect, useState } from "react";
 import { ContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
+import { PageIcon } from "../foundations/PageIcon";
 import { zoomFactor } from "../foundations/theme";
 import { CodeBlockOverlay } from "./CodeBlockOverlay";
 import { completeBlock, type Block } from "./document";
@@ -218,7 +219,7 @@ export function PageEditor(props: PageEditorProps) {
                 const title = page.title || t("editor.untitled");
                 return {
                   title,
-                  icon: <span className="mention-icon">{page.icon || "📄"}</span>,
+                  icon: <span className="mention-icon"><PageIcon icon={page.icon || "📄"} /></span>,
                   onItemClick: () => insertPageLink(editor, page.id, title),
                 };
               }),

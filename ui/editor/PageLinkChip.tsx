@@ -1,5 +1,6 @@
 import { createReactInlineContentSpec } from "@blocknote/react";
 import { useTranslation } from "../foundations/LanguageContext";
+import { PageIcon } from "../foundations/PageIcon";
 import { usePageLinkResolver } from "./pageLinkResolver";
 
 export const pageLinkSpec = createReactInlineContentSpec(
@@ -29,7 +30,7 @@ export function PageLinkChip({ pageId, label }: { pageId: string; label: string 
         if (page) openPage(pageId);
       }}
     >
-      <span className="page-link-icon">{page?.icon || "🔗"}</span>
+      <span className="page-link-icon"><PageIcon icon={page?.icon || "🔗"} /></span>
       <span className="page-link-label">{shown}</span>
     </span>
   );

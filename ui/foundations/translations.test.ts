@@ -8,6 +8,8 @@ const KEYS_BY_GROUP: Record<string, string> = {
     "unsupportedTitle unsupportedBody crashTitle crashBody reload menuNewPage menuNewFolder menuImportFile " +
     "menuImportFolder menuExportWorkspace menuImportWorkspace menuSettings menuExpandSidebar menuCollapseSidebar " +
     "menuNewPageInFolder menuNewSubpage menuNewFolderInside menuExportMarkdown menuRename menuMoveToBin " +
+    "menuDuplicate menuDuplicateWithSubpages menuMoveTo copySuffix moveToTitle moveToPlaceholder moveToTopLevel " +
+    "moveToNoMatches moveToHint pageMenu " +
     "dlgChooseWorkspace dlgImportFile dlgImportFolder dlgExportFolder dlgExportWorkspace dlgChooseWorkspaceZip " +
     "dlgImportWorkspaceDest dlgChooseCover filterDocuments filterMarkdown filterWord filterPdf filterZip filterImage " +
     "untitled newFolderTitle mdImportTitle mdExportTitle welcomeText openWorkspace selectPage createPage clickToDismiss " +
@@ -46,7 +48,7 @@ const KEYS_BY_GROUP: Record<string, string> = {
   pageLink: "deleted untitled",
   pageHeader: "changeCover removeCover changeIcon removeTag tagPlaceholder addTag addIcon addCover",
   backlinks: "title untitled",
-  emoji: "removeIcon",
+  emoji: "removeIcon search noMatches",
   visuals:
     "group chartTitle chartSubtext diagramTitle diagramSubtext tplFlowchart tplSequence tplMindmap tplState tplEr " +
     "tplGantt tplPie template rendering editDiagram closeEditor done editChart typeBar typeLine typeArea typePie " +

@@ -16,7 +16,7 @@ import { derivePages } from "./pageLinks";
 import { ShellController } from "./ShellController";
 import { DialogHost, DialogsContext, ShellDialogs } from "./ShellDialogs";
 import { ShellShortcuts } from "./shortcuts/ShellShortcuts";
-import { windowMenu, type MenuActions } from "./shellMenus";
+import { rowMenu, windowMenu, type MenuActions } from "./shellMenus";
 import { Sidebar } from "./Sidebar";
 import { Topbar } from "./Topbar";
 import { countTags, flattenPages } from "./tree";
@@ -105,6 +105,9 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
     exportMarkdown: (node) => void markdown.exportMarkdown(node),
     startRename: controller.startRename,
     moveToBin: controller.moveToBin,
+    duplicate: (id, subpages) => void controller.duplicate(id, subpages),
+    moveTo: (node) =>
+      dialogs.askMoveTo({ node, pages: state.manifest?.pages ?? [], move: (parentId) => void controller.moveUnder(node.id, parentId) }),
   };
 
   // The window's menu answers right-clicks that no inner element handled;
@@ -160,6 +163,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
             theme={theme}
             onExportPage={() => void markdown.exportOpenPage()}
             pageEditor={pageEditor}
+            pageMenu={(node) => rowMenu(node, actions)}
           />
         </div>
         {cloudOpen && (

@@ -1,7 +1,8 @@
 import { useState } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import { pluralKey } from "../foundations/translate";
-import { ChevronRightIcon, CloseIcon, FileIcon, FolderIcon, TrashIcon, UndoIcon } from "./icons";
+import { PageIcon } from "../foundations/PageIcon";
+import { ChevronRightIcon, CloseIcon, TrashIcon, UndoIcon } from "./icons";
 import { useDialogs } from "./ShellDialogs";
 import { isFolder, type TrashEntry } from "./tree";
 
@@ -58,7 +59,7 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: 
               data-id={entry.node.id}
               title={t("sidebar.deletedAt", { date: dateFormat.format(new Date(entry.deletedAt)) })}
             >
-              <span className="fv-tree-icon">{entry.node.icon ? entry.node.icon : isFolder(entry.node) ? <FolderIcon /> : <FileIcon />}</span>
+              <span className="fv-tree-icon"><PageIcon icon={entry.node.icon} folder={isFolder(entry.node)} /></span>
               <span className="fv-tree-title">{title}</span>
               <span className="fv-row-actions">
                 <button type="button" className="fv-icon-button" title={t("sidebar.restore")} data-testid="bin-restore" onClick={() => onRestore(entry.node.id)}>

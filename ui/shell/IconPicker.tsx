@@ -1,23 +1,18 @@
-// The pop-up grid of page icons under the header's icon row.
+// The pop-up grid of page icons under the header's icon row, with a field that
+// finds icons by their English or German names.
 
-import { useEffect, useRef } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
+import { PageIcon } from "../foundations/PageIcon";
+import { iconName, searchIcons } from "./iconNames";
 
-const VS16 = "\uFE0F";
-
-/** The offered icons, in their order; nine carry the emoji presentation selector so they never draw as text. */
-export const PAGE_ICONS: readonly string[] = [
-  "📄", "📝", "📘", "📗", "📕", "📙", "📚", "📖",
-  "📁", "📂", `🗂${VS16}`, `🗃${VS16}`, `🗄${VS16}`, "📦", `🏷${VS16}`, "🔖",
-  "⭐", "🔥", "✨", "💡", "🎯", "🚀", `⚙${VS16}`, "🔧",
-  `🛠${VS16}`, "🧩", "🔒", "🔑", "🌐", "📡", "💻", `🖥${VS16}`,
-  "📊", "📈", "📉", "🧮", `🗓${VS16}`, "✅", "❗", "❓",
-  "💬", "📌", "🧠", "🎨", "🧪", "🐛", `☁${VS16}`, "🏠",
-];
+export { PAGE_ICONS } from "./iconNames";
 
 export function IconPicker({ onChoose, onClose }: { onChoose: (icon: string | null) => void; onClose: () => void }) {
-  const { t } = useTranslation();
+  const { t, language } = useTranslation();
   const box = useRef<HTMLDivElement>(null);
+  const [query, setQuery] = useState("");
+  const shown = searchIcons(query);
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -38,13 +33,48 @@ export function IconPicker({ onChoose, onClose }: { onChoose: (icon: string | nu
 
   return (
     <div className="fv-icon-picker" data-testid="icon-picker" ref={box} onClick={(event) => event.stopPropagation()}>
+      <input
+        type="text"
+        className="fv-icon-search"
+        data-testid="icon-search"
+        placeholder={t("emoji.search")}
+        aria-label={t("emoji.search")}
+        autoFocus
+        spellCheck={false}
+        value={query}
+        onChange={(event) => setQuery(event.target.value)}
+        onKeyDown={(event) => {
+          // Enter takes the best match, as in the other search fields.
+          if (event.key === "Enter" && shown.length > 0) {
+            event.preventDefault();
+            onChoose(shown[0]!);
+          }
+        }}
+      />
       <div className="fv-icon-grid">
-        {PAGE_ICONS.map((icon) => (
-          <button type="button" key={icon} className="fv-icon-choice" data-testid="icon-choice" onClick={() => onChoose(icon)}>
-            {icon}
-          </button>
-        ))}
+        {shown.map((icon) => {
+          const name = iconName(icon, language);
+          return (
+            <button
+              type="button"
+              key={icon}
+              className="fv-icon-choice"
+              data-testid="icon-choice"
+              data-icon={icon}
+              title={name}
+              aria-label={name}
+              onClick={() => onChoose(icon)}
+            >
+              <PageIcon icon={icon} size={18} />
+            </button>
+          );
+        })}
       </div>
+      {shown.length === 0 && (
+        <div className="fv-icon-empty" data-testid="icon-no-matches">
+          {t("emoji.noMatches")}
+        </div>
+      )}
       <button type="button" className="fv-icon-remove" data-testid="icon-remove" onClick={() => onChoose(null)}>
         {t("emoji.removeIcon")}
       </button>

@@ -10,7 +10,8 @@ import type { DerivedPages } from "./pageLinks";
 import type { ShellController, ShellState } from "./ShellController";
 import type { PageEditorProps } from "../editor/PageEditor";
 import { PageLinkResolverContext } from "../editor/pageLinkResolver";
-import { countTags, findNode } from "./tree";
+import { countTags, findNode, type PageNode } from "./tree";
+import { openContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
 
 export interface MainAreaProps {
   state: ShellState;
@@ -21,6 +22,8 @@ export interface MainAreaProps {
   onExportPage?: () => void;
   /** The editor drawn for the open page. */
   pageEditor: ComponentType<PageEditorProps>;
+  /** The menu of a page, offered from the page header. */
+  pageMenu?: (node: PageNode) => ContextMenuItem[];
 }
 
 export function ErrorBar({ error, onDismiss }: { error: string | null; onDismiss: () => void }) {
@@ -53,7 +56,7 @@ function Message({ children, testId }: { children: ReactNode; testId: string }) 
   );
 }
 
-function MainContent({ state, controller, derived, settings, theme, onExportPage, pageEditor: PageEditor }: MainAreaProps) {
+function MainContent({ state, controller, derived, settings, theme, onExportPage, pageEditor: PageEditor, pageMenu }: MainAreaProps) {
   const { t } = useTranslation();
   const { lookup } = derived;
   const resolver = useMemo(
@@ -119,6 +122,7 @@ function MainContent({ state, controller, derived, settings, theme, onExportPage
               onPickCover={() => void controller.pickCover(pageId)}
               onRemoveCover={() => void controller.removeCover(pageId)}
               onSetTags={(tags) => void controller.setTags(pageId, tags)}
+              onOpenMenu={pageMenu && ((x, y) => openContextMenu({ x, y }, pageMenu(node)))}
             />
           )}
           <PageEditor

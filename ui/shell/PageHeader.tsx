@@ -5,8 +5,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { commands } from "../foundations/commands.generated";
 import { useTranslation } from "../foundations/LanguageContext";
+import { PageIcon } from "../foundations/PageIcon";
 import { IconPicker } from "./IconPicker";
-import { ImageIcon, PlusIcon, SmileIcon } from "./icons";
+import { ImageIcon, MoreIcon, PlusIcon, SmileIcon } from "./icons";
 import { tagsAfterAdding, tagSuggestions } from "./pageHeaderEdits";
 import type { PageNode } from "./tree";
 import "./pageHeader.css";
@@ -19,6 +20,8 @@ export interface PageHeaderProps {
   onPickCover: () => void;
   onRemoveCover: () => void;
   onSetTags: (tags: string[]) => void;
+  /** Opens the page's menu (the one its sidebar row has) at the pointer. */
+  onOpenMenu?: (x: number, y: number) => void;
 }
 
 type CoverPicture = { rel: string; src: string | null } | null;
@@ -41,7 +44,8 @@ function useCoverPicture(workspacePath: string, pageId: string, cover: string | 
   return cover && picture?.rel === cover ? picture : null;
 }
 
-export function PageHeader({ node, workspacePath, allTags, onSetIcon, onPickCover, onRemoveCover, onSetTags }: PageHeaderProps) {
+export function PageHeader(props: PageHeaderProps) {
+  const { node, workspacePath, allTags, onSetIcon, onPickCover, onRemoveCover, onSetTags, onOpenMenu } = props;
   const { t } = useTranslation();
   const picture = useCoverPicture(workspacePath, node.id, node.cover);
   const [pickerOpen, setPickerOpen] = useState(false);
@@ -79,7 +83,7 @@ export function PageHeader({ node, workspacePath, allTags, onSetIcon, onPickCove
             title={t("pageHeader.changeIcon")}
             onClick={() => setPickerOpen((open) => !open)}
           >
-            {node.icon}
+            <PageIcon icon={node.icon} size={30} />
           </button>
         )}
         {tags.map((tag) => (
@@ -119,6 +123,21 @@ export function PageHeader({ node, workspacePath, allTags, onSetIcon, onPickCove
           {!node.cover && (
             <button type="button" className="fv-header-button" data-testid="add-cover" onClick={onPickCover}>
               <ImageIcon /> {t("pageHeader.addCover")}
+            </button>
+          )}
+          {onOpenMenu && (
+            <button
+              type="button"
+              className="fv-header-button"
+              data-testid="page-menu"
+              title={t("app.pageMenu")}
+              aria-label={t("app.pageMenu")}
+              onClick={(event) => {
+                const box = event.currentTarget.getBoundingClientRect();
+                onOpenMenu(box.left, box.bottom);
+              }}
+            >
+              <MoreIcon />
             </button>
           )}
         </span>

@@ -67,6 +67,8 @@ export class ShellController {
   readonly startRename = this.tree.startRename;
   readonly rename = this.tree.rename;
   readonly move = this.tree.move;
+  readonly moveUnder = this.tree.moveUnder;
+  readonly duplicate = this.tree.duplicate;
   readonly moveToBin = this.tree.moveToBin;
   readonly restore = this.tree.restore;
   readonly deleteForever = this.tree.deleteForever;

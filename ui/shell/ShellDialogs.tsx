@@ -7,6 +7,7 @@ import { createContext, useContext, useSyncExternalStore } from "react";
 import type { MarkdownOptionsRequest } from "../editor/markdown/MarkdownOptionsDialog";
 import { MarkdownOptionsDialog } from "../editor/markdown/MarkdownOptionsDialog";
 import { ConfirmDialog } from "../foundations/ConfirmDialog";
+import { MoveToDialog, type MoveToRequest } from "./quickSwitcher/MoveToDialog";
 import type { Settings } from "../foundations/settings";
 import { SettingsDialog } from "./settings/SettingsDialog";
 
@@ -22,9 +23,10 @@ interface OpenDialogs {
   confirm: ConfirmRequest | null;
   markdownOptions: MarkdownOptionsRequest | null;
   settings: boolean;
+  moveTo: MoveToRequest | null;
 }
 
-const NONE: OpenDialogs = { confirm: null, markdownOptions: null, settings: false };
+const NONE: OpenDialogs = { confirm: null, markdownOptions: null, settings: false, moveTo: null };
 
 /** Which dialogs are open; each kind has its own slot, so one never hides another's pending answer. */
 export class ShellDialogs {
@@ -41,6 +43,7 @@ export class ShellDialogs {
   confirm = (request: ConfirmRequest): void => this.set({ confirm: request });
   askMarkdownOptions = (request: MarkdownOptionsRequest): void => this.set({ markdownOptions: request });
   openSettings = (): void => this.set({ settings: true });
+  askMoveTo = (request: MoveToRequest): void => this.set({ moveTo: request });
 
   private set(patch: Partial<OpenDialogs>): void {
     this.m_open = { ...this.m_open, ...patch };
@@ -77,6 +80,7 @@ export function DialogHost({
       {open.markdownOptions && (
         <MarkdownOptionsDialog request={open.markdownOptions} onDone={() => dialogs.close("markdownOptions")} />
       )}
+      {open.moveTo && <MoveToDialog request={open.moveTo} onDone={() => dialogs.close("moveTo")} />}
       {open.settings && <SettingsDialog settings={settings} onChange={onSettingsChange} onClose={() => dialogs.close("settings")} />}
       {confirm && (
         <ConfirmDialog

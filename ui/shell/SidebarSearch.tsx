@@ -4,7 +4,7 @@
 import { useMemo } from "react";
 import "./search.css";
 import { useTranslation } from "../foundations/LanguageContext";
-import { FileIcon, FolderIcon } from "./icons";
+import { PageIcon } from "../foundations/PageIcon";
 import { matchCount, SEARCH_LIMIT, snippetParts, visibleHits, type SearchHit } from "./search";
 import { isFolder, nodesWithTag, type PageNode } from "./tree";
 
@@ -100,7 +100,7 @@ export function TagView(props: {
             data-testid="tag-view-row"
             onClick={() => props.onSelect(node)}
           >
-            <span className="fv-tree-icon">{node.icon ? node.icon : isFolder(node) ? <FolderIcon /> : <FileIcon />}</span>
+            <span className="fv-tree-icon"><PageIcon icon={node.icon} folder={isFolder(node)} /></span>
             <span className="fv-tree-title">{node.title || t("sidebar.untitled")}</span>
           </button>
         ))

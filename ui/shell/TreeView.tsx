@@ -4,7 +4,8 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import { dropFiles, hasFiles, type FileImportCallbacks } from "./droppedFiles";
-import { ChevronRightIcon, FileIcon, FolderIcon, FolderPlusIcon, PencilIcon, PlusIcon, TrashIcon } from "./icons";
+import { PageIcon } from "../foundations/PageIcon";
+import { ChevronRightIcon, FolderPlusIcon, PencilIcon, PlusIcon, TrashIcon } from "./icons";
 import { dropPosition, isFolder, type DropPosition, type PageNode } from "./tree";
 
 export const ROW_HEIGHT = 28;
@@ -273,7 +274,7 @@ function TreeRow({
           </button>
         )}
       </span>
-      <span className="fv-tree-icon">{node.icon ? node.icon : folder ? <FolderIcon /> : <FileIcon />}</span>
+      <span className="fv-tree-icon"><PageIcon icon={node.icon} folder={folder} /></span>
       {renaming ? (
         <RenameField
           initial={node.title}

@@ -1,34 +1,16 @@
 // The sidebar's and top bar's glyphs, drawn as small stroked paths so the
 // interface needs no icon font.
 
-import type { ReactNode } from "react";
+import { FileIcon, FolderIcon, Glyph } from "../foundations/PageIcon";
 
-export function Glyph({ children, size = 15 }: { children: ReactNode; size?: number }) {
-  return (
-    <svg
-      className="fv-glyph"
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={2}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-    >
-      {children}
-    </svg>
-  );
-}
+export { FileIcon, FolderIcon, Glyph };
 
+export const MoreIcon = () => <Glyph size={14}><path d="M5 12h.01M12 12h.01M19 12h.01" /></Glyph>;
 export const PlusIcon = () => <Glyph><path d="M12 5v14M5 12h14" /></Glyph>;
-export const FolderIcon = () => <Glyph><path d="M3 6a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" /></Glyph>;
 export const FolderPlusIcon = () => (
   <Glyph><path d="M3 6a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" /><path d="M12 10v6M9 13h6" /></Glyph>
 );
 export const FolderOpenIcon = () => <Glyph><path d="M3 7a2 2 0 0 1 2-2h4l2 2h7a2 2 0 0 1 2 2v1H7l-4 9z" /><path d="M3 19l3-8h16l-3 8z" /></Glyph>;
-export const FileIcon = () => <Glyph><path d="M14 3H6a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V9z" /><path d="M14 3v6h6M8 13h8M8 17h6" /></Glyph>;
 export const ImportIcon = () => <Glyph><path d="M12 3v12M7 10l5 5 5-5M4 21h16" /></Glyph>;
 export const ChevronRightIcon = () => <Glyph size={13}><path d="M9 6l6 6-6 6" /></Glyph>;
 export const ChevronDownIcon = () => <Glyph size={12}><path d="M6 9l6 6 6-6" /></Glyph>;

@@ -42,6 +42,17 @@ export function withMove(manifest: Manifest, movedId: string, targetId: string, 
   return pages === manifest.pages ? manifest : { ...manifest, pages };
 }
 
+/**
+ * The node moved to the end of the parent's children, or of the top level for
+ * null; the same manifest when that is not possible (see `withMove`).
+ */
+export function withMovedUnder(manifest: Manifest, movedId: string, parentId: string | null): Manifest {
+  if (parentId !== null) return withMove(manifest, movedId, parentId, "inside");
+  const node = findNode(manifest.pages, movedId);
+  if (!node) return manifest;
+  return { ...manifest, pages: appendNode(removeNode(manifest.pages, movedId), node, null) };
+}
+
 /** Undefined when the node is not in the tree. */
 export function withTrashed(manifest: Manifest, id: string, now: number): { manifest: Manifest; entry: TrashEntry } | undefined {
   const node = findNode(manifest.pages, id);

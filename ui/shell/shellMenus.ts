@@ -18,6 +18,10 @@ export interface MenuActions {
   exportMarkdown: (node: PageNode) => void;
   startRename: (id: string) => void;
   moveToBin: (id: string) => void;
+  /** A copy right after the node; with its subpages or without. */
+  duplicate: (id: string, subpages: boolean) => void;
+  /** Asks where to move the node, then moves it there. */
+  moveTo: (node: PageNode) => void;
 }
 
 const separator: ContextMenuItem = { label: "", separator: true };
@@ -52,6 +56,22 @@ export function workspaceMenu(a: MenuActions): ContextMenuItem[] {
   ];
 }
 
+/** A folder's copy always holds what the folder holds; a page's copy can leave its subpages out. */
+function duplicateItems(node: PageNode, a: MenuActions): ContextMenuItem[] {
+  const items: ContextMenuItem[] = [
+    { label: translate("app.menuDuplicate"), action: () => a.duplicate(node.id, isFolder(node)), testId: "menu-duplicate" },
+  ];
+  if (!isFolder(node) && node.children.length > 0) {
+    items.push({
+      label: translate("app.menuDuplicateWithSubpages"),
+      action: () => a.duplicate(node.id, true),
+      testId: "menu-duplicate-subpages",
+    });
+  }
+  return items;
+}
+
+/** A tree row's menu; the page header offers the same for the open page. */
 export function rowMenu(node: PageNode, a: MenuActions): ContextMenuItem[] {
   return [
     {
@@ -62,6 +82,9 @@ export function rowMenu(node: PageNode, a: MenuActions): ContextMenuItem[] {
     { label: translate("app.menuNewFolderInside"), action: () => a.newFolder(node.id), testId: "menu-new-folder-inside" },
     separator,
     { label: translate("app.menuExportMarkdown"), action: () => a.exportMarkdown(node), testId: "menu-export-markdown" },
+    separator,
+    ...duplicateItems(node, a),
+    { label: translate("app.menuMoveTo"), action: () => a.moveTo(node), testId: "menu-move-to" },
     separator,
     { label: translate("app.menuRename"), action: () => a.startRename(node.id), testId: "menu-rename" },
     { label: translate("app.menuMoveToBin"), action: () => a.moveToBin(node.id), danger: true, testId: "menu-move-to-bin" },

@@ -2,7 +2,8 @@
 // saves and the edits before it and computes its manifest from the one current
 // when its turn comes.
 
-import { NEW_PAGE_DOCUMENT, indexFields, readStoredDocument } from "../editor/document";
+import { NEW_PAGE_DOCUMENT, indexFields, readStoredDocument, type Block } from "../editor/document";
+import { flushPendingSaves } from "../editor/pendingSaves";
 import { commands } from "../foundations/commands.generated";
 import { showNotice } from "../foundations/Notices";
 import { translate } from "../foundations/translate";
@@ -11,12 +12,14 @@ import {
   trashEntry,
   withEntryRemoved,
   withMove,
+  withMovedUnder,
   withNode,
   withNodeAfter,
   withRename,
   withRestored,
   withTrashed,
 } from "./manifestEdits";
+import { copyTree, relinkedDocument, retitledDocument } from "./pageCopies";
 import type { ShellCoreAccess } from "./ShellCore";
 import { collectPageIds, findNode, isFolder, locateNode, type DropPosition, type Manifest, type PageNode, type TrashEntry } from "./tree";
 
@@ -139,6 +142,68 @@ export class TreeEdits {
         return moved === fresh ? null : moved;
       });
     });
+  };
+
+  /** Moves the node to the end of the parent's children, or of the top level for null. */
+  moveUnder = async (movedId: string, parentId: string | null): Promise<void> => {
+    await this.edit(async (path, manifest) => {
+      const next = withMovedUnder(manifest, movedId, parentId);
+      if (next === manifest) return;
+      this.core.update({ manifest: next });
+      this.core.expand(parentId);
+      await this.core.writeManifest(path, next, (fresh) => {
+        const moved = withMovedUnder(fresh, movedId, parentId);
+        return moved === fresh ? null : moved;
+      });
+    });
+  };
+
+  /**
+   * A copy of the node right after it, titled as a copy, with fresh ids; its
+   * subpages come along when asked (a folder always brings what it holds). The
+   * copies' page files are written before the tree names them, so a failure
+   * leaves no node without its words; copies already written go again. The
+   * copy of a page opens.
+   */
+  duplicate = async (id: string, subpages: boolean): Promise<void> => {
+    // Words typed into the open page in the last moments belong in the copy too.
+    await flushPendingSaves();
+    const opened = await this.edit(async (path, manifest) => {
+      const original = findNode(manifest.pages, id);
+      if (!original) return null;
+      const suffix = translate("app.copySuffix");
+      const copied = copyTree(original, (original.title || translate("app.untitled")) + suffix, subpages || isFolder(original), newNodeId);
+      const written: string[] = [];
+      try {
+        for (const [from, to] of copied.pageIds) {
+          const raw = await commands.readPage({ path, id: from });
+          const content = typeof raw === "string" ? raw : "";
+          const stored = readStoredDocument(content);
+          // Content this version cannot read is copied as it is, like the original it stays unopened.
+          let blocks: Block[] = [];
+          let text = content;
+          if (stored.ok && stored.blocks) {
+            blocks = relinkedDocument(stored.blocks, copied.pageIds);
+            if (from === original.id) blocks = retitledDocument(blocks, original.title, suffix);
+            text = JSON.stringify(blocks);
+          }
+          const title = findNode([copied.node], to)?.title ?? "";
+          await commands.savePage({ path, id: to, content: text, title, ...indexFields(blocks) });
+          written.push(to);
+        }
+      } catch (reason) {
+        for (const copy of written) await commands.deletePage({ path, id: copy }).catch(() => undefined);
+        this.core.fail(reason);
+        return null;
+      }
+      if (this.core.state.path !== path) return null;
+      const place = (base: Manifest) => withNodeAfter(base, copied.node, id);
+      const next = place(this.core.state.manifest ?? manifest);
+      this.core.update({ manifest: next });
+      if (!(await this.core.writeManifest(path, next, place))) return null;
+      return isFolder(copied.node) ? null : copied.node.id;
+    });
+    if (opened) await this.core.openPage(opened);
   };
 
   private closeIfInside(node: PageNode | undefined): void {

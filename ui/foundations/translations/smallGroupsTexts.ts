@@ -22,6 +22,8 @@ const en = {
   "backlinks.title": "Linked references",
   "backlinks.untitled": "Untitled",
   "emoji.removeIcon": "REMOVE ICON",
+  "emoji.search": "Search icons…",
+  "emoji.noMatches": "No icon matches",
 };
 
 const de: Record<keyof typeof en, string> = {
@@ -47,6 +49,8 @@ const de: Record<keyof typeof en, string> = {
   "backlinks.title": "Verweise auf diese Seite",
   "backlinks.untitled": "Ohne Titel",
   "emoji.removeIcon": "ICON ENTFERNEN",
+  "emoji.search": "Icons suchen…",
+  "emoji.noMatches": "Kein Icon passt",
 };
 
 export const smallGroupsTexts = { en, de };

@@ -1,13 +1,10 @@
-// The quick switcher: a field over the window where part of a title finds a
-// page; arrows choose, Enter opens, Escape or a click outside closes. The
-// ranking runs on every keystroke over the entries folded once per manifest, and
-// only the first rows are drawn, so a large workspace answers within a frame.
+// The quick switcher: part of a title finds a page, which opens.
 
-import { useMemo, useRef, useState } from "react";
+import { useMemo } from "react";
 import { useTranslation } from "../../foundations/LanguageContext";
 import type { PageNode } from "../tree";
-import { rankWithin, switcherEntries } from "./switcherRank";
-import "./quickSwitcher.css";
+import { PagePicker } from "./PagePicker";
+import { switcherEntries } from "./switcherRank";
 
 export interface QuickSwitcherProps {
   /** The live tree: pages in the bin are not in it, so they are never offered. */
@@ -20,107 +17,15 @@ export interface QuickSwitcherProps {
   onClose: () => void;
 }
 
-// Enough to fill the list; more rows cost drawing time on every keystroke and show nothing.
-const SHOWN = 30;
-
 export function QuickSwitcher({ pages, recent, onOpen, onClose }: QuickSwitcherProps) {
   const { t } = useTranslation();
-  const [query, setQuery] = useState("");
-  const [active, setActive] = useState(0);
-  const list = useRef<HTMLDivElement>(null);
   const untitled = t("sidebar.untitled");
   const entries = useMemo(() => switcherEntries(pages, untitled), [pages, untitled]);
-  // Ranked as the text changes, so each keystroke narrows the last answer while the text only grows.
-  const [ranked, setRanked] = useState(() => ({ entries, ranking: rankWithin("", entries, recent, SHOWN) }));
-  // The tree changed under the open switcher: rank afresh.
-  const shown = useMemo(
-    () => (ranked.entries === entries ? ranked.ranking : rankWithin(query, entries, recent, SHOWN)).shown,
-    [ranked, entries, query, recent],
-  );
-  const current = Math.min(active, shown.length - 1);
-
-  const choose = (index: number) => {
-    const entry = shown[index];
-    if (entry) onOpen(entry.id);
+  const texts = {
+    label: t("shortcuts.quickSwitcher"),
+    placeholder: t("switcher.placeholder"),
+    noMatches: t("switcher.noMatches"),
+    hint: t("switcher.hint"),
   };
-
-  const move = (step: number) => {
-    if (shown.length === 0) return;
-    const next = (current + step + shown.length) % shown.length;
-    setActive(next);
-    list.current?.children[next]?.scrollIntoView({ block: "nearest" });
-  };
-
-  return (
-    <div
-      className="fv-overlay fv-switcher-overlay"
-      data-testid="switcher-overlay"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div className="fv-switcher" role="dialog" aria-modal="true" aria-label={t("shortcuts.quickSwitcher")} data-fv-shortcut-overlay="">
-        <input
-          className="fv-switcher-field"
-          data-testid="switcher-field"
-          autoFocus
-          spellCheck={false}
-          placeholder={t("switcher.placeholder")}
-          value={query}
-          role="combobox"
-          aria-expanded="true"
-          aria-controls="fv-switcher-list"
-          aria-activedescendant={current >= 0 ? `fv-switcher-${current}` : undefined}
-          onChange={(event) => {
-            const text = event.target.value;
-            const before = ranked.entries === entries ? ranked.ranking : undefined;
-            setQuery(text);
-            setRanked({ entries, ranking: rankWithin(text, entries, recent, SHOWN, before) });
-            setActive(0);
-          }}
-          onKeyDown={(event) => {
-            if (event.nativeEvent.isComposing) return;
-            const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
-            if (step !== undefined) {
-              event.preventDefault();
-              move(step);
-            } else if (event.key === "Enter") {
-              event.preventDefault();
-              choose(current);
-            } else if (event.key === "Escape") {
-              event.preventDefault();
-              event.stopPropagation();
-              onClose();
-            }
-          }}
-        />
-        <div className="fv-switcher-list" id="fv-switcher-list" role="listbox" ref={list} data-testid="switcher-list">
-          {shown.map((entry, index) => (
-            <div
-              key={entry.id}
-              id={`fv-switcher-${index}`}
-              role="option"
-              aria-selected={index === current}
-              className={`fv-switcher-row${index === current ? " fv-active" : ""}`}
-              data-testid="switcher-row"
-              data-id={entry.id}
-              onMouseMove={() => index !== current && setActive(index)}
-              onMouseDown={(event) => event.preventDefault()}
-              onClick={() => choose(index)}
-            >
-              <span className="fv-switcher-icon">{entry.icon ?? "📄"}</span>
-              <span className="fv-switcher-title">{entry.title}</span>
-              {entry.trail.length > 0 && <span className="fv-switcher-trail">{entry.trail.join(" / ")}</span>}
-            </div>
-          ))}
-          {shown.length === 0 && (
-            <div className="fv-switcher-empty" data-testid="switcher-empty">
-              {t("switcher.noMatches")}
-            </div>
-          )}
-        </div>
-        <div className="fv-switcher-hint">{t("switcher.hint")}</div>
-      </div>
-    </div>
-  );
+  return <PagePicker entries={entries} recent={recent} texts={texts} testId="switcher" onChoose={onOpen} onClose={onClose} />;
 }

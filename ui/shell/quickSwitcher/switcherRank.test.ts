@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import type { PageNode } from "../tree";
 import { readRecentPages, recordRecentPage, RECENT_PAGES_LIMIT, RECENT_PAGES_PREFIX } from "./recentPages";
-import { fold, rankPages, rankWithin, switcherEntries } from "./switcherRank";
+import { moveToEntries } from "./MoveToDialog";
+import { fold, moveTargets, rankPages, rankWithin, switcherEntries } from "./switcherRank";
 
 const page = (id: string, title: string, children: PageNode[] = []): PageNode => ({ id, title, kind: "page", children });
 const folder = (id: string, title: string, children: PageNode[]): PageNode => ({ id, title, kind: "folder", children });
@@ -92,5 +93,32 @@ describe("recently opened pages", () => {
   it.each([["not json"], ['{"a":1}'], ['["a", 3, null]']])("read damaged storage %s as what is usable", (stored) => {
     localStorage.setItem(`${RECENT_PAGES_PREFIX}/w`, stored);
     expect(readRecentPages("/w")).toEqual(stored.startsWith("[") ? ["a"] : []);
+  });
+});
+
+describe("targets of Move to…", () => {
+  const tree = [
+    page("a", "A", [page("a1", "A1", [page("a11", "A11")]), folder("af", "AF", [])]),
+    folder("f", "F", [page("f1", "F1")]),
+    page("b", "B"),
+  ];
+
+  it.each([
+    ["a page with descendants: itself and everything inside it left out", "a", ["", "f", "f1", "b"]],
+    ["a leaf: only itself left out, folders offered too", "a11", ["", "a", "a1", "af", "f", "f1", "b"]],
+    ["a node not in the tree: everything offered", "gone", ["", "a", "a1", "a11", "af", "f", "f1", "b"]],
+  ])("for %s", (_name, moved, expected) => {
+    expect(moveToEntries(tree, moved, "Top level", "Untitled").map((entry) => entry.id)).toEqual(expected);
+  });
+
+  it("finds targets with the switcher's search, the top level included, and marks folders", () => {
+    const entries = moveToEntries(tree, "b", "Top level", "Untitled");
+    expect(rankPages("top", entries, []).map((entry) => entry.id)).toEqual([""]);
+    expect(rankPages("a1", entries, []).map((entry) => [entry.id, entry.trail])).toEqual([
+      ["a1", ["A"]],
+      ["a11", ["A", "A1"]],
+    ]);
+    expect(entries.filter((entry) => entry.folder).map((entry) => entry.id)).toEqual(["", "af", "f"]);
+    expect(moveTargets(tree, "b", "Untitled").map((entry) => entry.order)).toEqual([0, 1, 2, 3, 4, 5]);
   });
 });

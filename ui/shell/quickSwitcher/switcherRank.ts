@@ -15,6 +15,8 @@ export interface SwitcherEntry {
   key: string;
   /** Position in the tree, depth-first: the last tie-breaker. */
   order: number;
+  /** Set for a folder (only where folders are offered). */
+  folder?: true;
 }
 
 // How a title meets the query, best first.
@@ -37,12 +39,32 @@ export function fold(text: string): string {
 
 /** Every page of the tree (folders left out), in tree order, ready for ranking. */
 export function switcherEntries(tree: readonly PageNode[], untitled: string): SwitcherEntry[] {
+  return rankableNodes(tree, untitled, { folders: false, skip: null });
+}
+
+/**
+ * Where a node can move to: every page and folder except the node itself and
+ * what lies inside it (a node never moves into its own subtree), in tree order.
+ */
+export function moveTargets(tree: readonly PageNode[], movedId: string, untitled: string): SwitcherEntry[] {
+  return rankableNodes(tree, untitled, { folders: true, skip: movedId });
+}
+
+function rankableNodes(
+  tree: readonly PageNode[],
+  untitled: string,
+  options: { folders: boolean; skip: string | null },
+): SwitcherEntry[] {
   const entries: SwitcherEntry[] = [];
   const walk = (list: readonly PageNode[], trail: string[]) => {
     for (const node of list) {
+      if (node.id === options.skip) continue;
       const title = node.title || untitled;
-      if (!isFolder(node)) {
-        entries.push({ id: node.id, title, icon: node.icon, trail, key: fold(title), order: entries.length });
+      const folder = isFolder(node);
+      if (!folder || options.folders) {
+        const entry: SwitcherEntry = { id: node.id, title, icon: node.icon, trail, key: fold(title), order: entries.length };
+        if (folder) entry.folder = true;
+        entries.push(entry);
       }
       if (node.children.length > 0) walk(node.children, [...trail, title]);
     }
@@ -82,14 +104,25 @@ interface Match {
   span: number;
 }
 
-function match(entry: SwitcherEntry, query: string, words: string[], letters: readonly string[]): Match | null {
+/**
+ * Fills `into` with how the entry meets the query; false when it does not.
+ * Filled in place because most entries of a large pool never make the list:
+ * a fresh record for each would be garbage the next keystroke waits for.
+ */
+function match(into: Match, entry: SwitcherEntry, query: string, words: string[], letters: readonly string[]): boolean {
   const key = entry.key;
-  if (key.startsWith(query)) return { entry, tier: Tier.Prefix, span: 0 };
-  if (startsWord(key, query)) return { entry, tier: Tier.WordStart, span: 0 };
-  if (key.includes(query)) return { entry, tier: Tier.Inside, span: 0 };
-  if (words.length > 1 && words.every((word) => key.includes(word))) return { entry, tier: Tier.AllWords, span: 0 };
-  const span = scatteredSpan(key, letters);
-  return span < 0 ? null : { entry, tier: Tier.Scattered, span };
+  into.entry = entry;
+  into.span = 0;
+  if (key.startsWith(query)) into.tier = Tier.Prefix;
+  else if (startsWord(key, query)) into.tier = Tier.WordStart;
+  else if (key.includes(query)) into.tier = Tier.Inside;
+  else if (words.length > 1 && words.every((word) => key.includes(word))) into.tier = Tier.AllWords;
+  else {
+    into.tier = Tier.Scattered;
+    into.span = scatteredSpan(key, letters);
+    return into.span >= 0;
+  }
+  return true;
 }
 
 export interface Ranking {
@@ -143,9 +176,9 @@ export function rankWithin(
     a.span - b.span ||
     a.entry.key.length - b.entry.key.length ||
     a.entry.order - b.entry.order;
+  const found: Match = { entry: entries[0]!, tier: Tier.Prefix, span: 0 };
   for (const entry of narrowing ? before.pool : entries) {
-    const found = match(entry, folded, words, letters);
-    if (!found) continue;
+    if (!match(found, entry, folded, words, letters)) continue;
     pool.push(entry);
     if (top.length === limit && better(found, top[limit - 1]!) >= 0) continue;
     let low = 0;
@@ -155,7 +188,7 @@ export function rankWithin(
       if (better(found, top[middle]!) < 0) high = middle;
       else low = middle + 1;
     }
-    top.splice(low, 0, found);
+    top.splice(low, 0, { ...found });
     if (top.length > limit) top.pop();
   }
   return { shown: top.map((found) => found.entry), query: folded, pool };
