@@ -107,7 +107,13 @@ describe(`the sidebar tree of a large workspace (${engine})`, () => {
 
   it("opens the first time with its folders closed", async () => {
     await app.element(row("f0"));
-    expect(await folderStates(app, ["f0", "f1", `f${FOLDERS - 1}`, "p0_0"])).toEqual(["closed", "closed", "closed", "hidden"]);
+    expect(await folderStates(app, ["f0", "f1", "f2", "p0_0"])).toEqual(["closed", "closed", "closed", "hidden"]);
+    // Rows far down are not drawn: the tree's height tells how many rows it holds, one a folder.
+    const rows = await app.session.execute<number>(
+      `const tree = document.querySelector('[data-testid="page-tree"]');
+       return Math.round(tree.scrollHeight / tree.querySelector('[data-testid="tree-row"]').getBoundingClientRect().height);`,
+    );
+    expect(rows).toBe(FOLDERS);
   });
 
   it("shows a deep page opened from search in the tree, and does not move for a row already in sight", async () => {
