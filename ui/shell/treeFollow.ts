@@ -25,30 +25,32 @@ export const LARGE_TREE_NODES = 200;
 /** How long the tree's scroll offset waits after the last scroll before it is stored. */
 export const SCROLL_STORE_DELAY_MS = 300;
 
-function countNodes(tree: readonly PageNode[]): number {
-  let count = 0;
-  const walk = (list: readonly PageNode[]) => {
-    for (const node of list) {
-      count++;
-      walk(node.children);
-    }
-  };
-  walk(tree);
-  return count;
+interface TreeShape {
+  nodes: number;
+  /** Ids of the nodes with children (the ones a disclosure opens or closes), pre-order. */
+  parents: string[];
 }
 
-/** Ids of the nodes with children (the ones a disclosure opens or closes), pre-order. */
-function parentIds(tree: readonly PageNode[]): string[] {
-  const ids: string[] = [];
+// The view state is stored on every page switch: a tree of many thousand nodes
+// is walked once per manifest, not once per switch.
+const shapes = new WeakMap<readonly PageNode[], TreeShape>();
+
+function shapeOf(tree: readonly PageNode[]): TreeShape {
+  let shape = shapes.get(tree);
+  if (shape) return shape;
+  shape = { nodes: 0, parents: [] };
+  const found = shape;
   const walk = (list: readonly PageNode[]) => {
     for (const node of list) {
+      found.nodes++;
       if (node.children.length === 0) continue;
-      ids.push(node.id);
+      found.parents.push(node.id);
       walk(node.children);
     }
   };
   walk(tree);
-  return ids;
+  shapes.set(tree, shape);
+  return shape;
 }
 
 /** Every node id of the tree and the bin: a node restored from the bin comes back as it was left. */
@@ -66,7 +68,7 @@ function knownIds(manifest: Manifest): Set<string> {
 }
 
 export function isLargeTree(tree: readonly PageNode[]): boolean {
-  return countNodes(tree) > LARGE_TREE_NODES;
+  return shapeOf(tree).nodes > LARGE_TREE_NODES;
 }
 
 /**
@@ -97,10 +99,10 @@ export function revealNode(tree: readonly PageNode[], id: string, collapsed: Rea
  * open. Ids no longer in the workspace are left out.
  */
 export function collapsedAtOpen(manifest: Manifest, stored: WorkspaceViewState | null): Set<string> {
-  if (stored === null) return new Set(isLargeTree(manifest.pages) ? parentIds(manifest.pages) : []);
+  if (stored === null) return new Set(isLargeTree(manifest.pages) ? shapeOf(manifest.pages).parents : []);
   if (stored.expanded !== undefined) {
     const open = new Set(stored.expanded);
-    return new Set(parentIds(manifest.pages).filter((id) => !open.has(id)));
+    return new Set(shapeOf(manifest.pages).parents.filter((id) => !open.has(id)));
   }
   const known = knownIds(manifest);
   return new Set(stored.collapsed.filter((id) => known.has(id)));
@@ -115,7 +117,7 @@ export function viewStateFor(
 ): WorkspaceViewState {
   if (isLargeTree(manifest.pages)) {
     // Over the cap, the last in tree order start closed again.
-    const expanded = parentIds(manifest.pages).filter((id) => !collapsed.has(id)).slice(0, REMEMBERED_IDS_LIMIT);
+    const expanded = shapeOf(manifest.pages).parents.filter((id) => !collapsed.has(id)).slice(0, REMEMBERED_IDS_LIMIT);
     return { selectedId, collapsed: [], expanded, scrollTop };
   }
   const known = knownIds(manifest);
