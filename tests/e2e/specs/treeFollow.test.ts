@@ -2,7 +2,6 @@
 // folders closed, follows a page opened from search, and after a restart shows
 // the folders and the scroll offset the user left.
 
-import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -75,16 +74,6 @@ function folderStates(app: App, ids: string[]): Promise<string[]> {
   );
 }
 
-async function windowGone(): Promise<boolean> {
-  if (engine !== "webkit") return true;
-  try {
-    execFileSync("xdotool", ["search", "--onlyvisible", "--name", "Folvane Docs$"], { encoding: "utf8" });
-    return false;
-  } catch {
-    return true;
-  }
-}
-
 describe(`the sidebar tree of a large workspace (${engine})`, () => {
   const home = new Home();
   let app: App;
@@ -144,12 +133,7 @@ describe(`the sidebar tree of a large workspace (${engine})`, () => {
     await app.session.execute(`document.querySelector('[data-testid="page-tree"]').scrollTop = 56;`);
     await until("the page open and the tree scrolled", async () => ((await rowInSight(app, "p2_0")) && (await treeScroll(app)) === 56) || undefined);
 
-    const serverPort = app.serverPort;
-    // Closed the way a user closes it, so the app ends on its own rather than being killed.
-    await app.closeWindow();
-    await until("the window to close", async () => (await windowGone()) || undefined);
-    await app.quit({ keepHome: true });
-    app = await App.launch({ home, serverPort });
+    app = await app.restart();
 
     await app.waitForText('[data-testid="workspace-name"]', "big-tree");
     await app.element(`${row("p2_0")}.fv-selected`);
