@@ -58,15 +58,10 @@ function offsetInRow(event: DragEvent<HTMLElement>, row: HTMLElement): number {
   return y;
 }
 
-/**
- * Scrolls the row into sight; a row already in sight leaves the tree where it
- * is. False while the tree has no height yet to show it in.
- */
-function showRow(element: HTMLElement, index: number): boolean {
-  if (element.clientHeight === 0) return false;
+/** Scrolls the row into sight; a row already in sight leaves the tree where it is. */
+function showRow(element: HTMLElement, index: number): void {
   const top = scrollToShow(index, ROW_HEIGHT, element.scrollTop, element.clientHeight);
   if (top !== null) element.scrollTop = top;
-  return true;
 }
 
 export function TreeView(props: TreeViewProps) {
@@ -75,6 +70,9 @@ export function TreeView(props: TreeViewProps) {
   const rows = useMemo(() => visibleRows(pages, collapsed), [pages, collapsed]);
   const scroller = useRef<HTMLDivElement>(null);
   const [view, setView] = useState({ top: 0, height: 800 });
+  // The same, as last measured, for the effects: reading the box again there
+  // would lay out the window in the middle of opening a page.
+  const measured = useRef({ top: 0, height: 0 });
   const [renaming, setRenaming] = useState<string | null>(null);
   const [dragged, setDragged] = useState<string | null>(null);
   // Drag events can follow each other before a redraw: the handlers read the id from here.
@@ -84,7 +82,10 @@ export function TreeView(props: TreeViewProps) {
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
-    const measure = () => setView({ top: element.scrollTop, height: element.clientHeight || 800 });
+    const measure = () => {
+      measured.current = { top: element.scrollTop, height: element.clientHeight };
+      setView({ top: element.scrollTop, height: element.clientHeight || 800 });
+    };
     measure();
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
     observer?.observe(element);
@@ -122,18 +123,27 @@ export function TreeView(props: TreeViewProps) {
     let pending = last?.pending ?? true;
     if (last === null || last.path !== workspacePath) {
       element.scrollTop = workspacePath === null ? 0 : rememberedTreeScroll(workspacePath);
+      measured.current = { top: element.scrollTop, height: element.clientHeight };
       pending = true;
     } else if (last.selectedId !== selectedId) {
       pending = true;
     }
     if (pending && selectedId !== null) {
       const index = rows.findIndex((row) => row.node.id === selectedId);
-      if (index >= 0 && showRow(element, index)) pending = false;
+      const { top, height } = measured.current;
+      // Without a height yet there is nothing to show it in: it waits.
+      if (index >= 0 && height > 0) {
+        const to = scrollToShow(index, ROW_HEIGHT, top, height);
+        if (to !== null) {
+          element.scrollTop = to;
+          measured.current = { top: to, height };
+        }
+        pending = false;
+      }
     }
     follow.current = { path: workspacePath, selectedId, pending };
-    const top = element.scrollTop;
-    const height = element.clientHeight || 800;
-    setView((current) => (current.top === top && current.height === height ? current : { top, height }));
+    const { top, height } = measured.current;
+    setView((current) => (current.top === top && current.height === (height || 800) ? current : { top, height: height || 800 }));
   }, [workspacePath, selectedId, rows, hasRows]);
 
   // The offset is stored once scrolling pauses; what is still waiting goes when the tree or the window does.
@@ -208,6 +218,7 @@ export function TreeView(props: TreeViewProps) {
       role="tree"
       onScroll={(event) => {
         const { scrollTop, clientHeight } = event.currentTarget;
+        measured.current = { top: scrollTop, height: clientHeight };
         setView({ top: scrollTop, height: clientHeight || 800 });
         if (workspacePath !== null) rememberTreeScroll(workspacePath, scrollTop);
       }}
