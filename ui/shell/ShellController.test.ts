@@ -59,7 +59,7 @@ describe("opening a workspace", () => {
     expect(readRecentWorkspaces().map((entry) => entry.path)).toEqual(["/ws/notes"]);
     expect(shell.state).toMatchObject({ path: "/ws/notes", selectedId: "a1", loaded: true, collapsed: new Set(["f"]) });
     shell.toggleExpand("a");
-    expect(readViewState("/ws/notes")).toEqual({ selectedId: "a1", collapsed: ["f", "a"] });
+    expect(readViewState("/ws/notes")).toEqual({ selectedId: "a1", collapsed: ["f", "a"], scrollTop: 0 });
   });
 
   it.each([

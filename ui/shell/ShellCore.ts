@@ -14,15 +14,15 @@ import { ManifestChangedError, ManifestStore } from "./manifestStore";
 import {
   forgetRecentWorkspace,
   readRecentWorkspaces,
-  readViewState,
+  readStoredViewState,
   recordRecentWorkspace,
   rememberWorkspace,
   rememberedWorkspace,
-  writeViewState,
   type RecentWorkspace,
 } from "./recentWorkspaces";
 import type { SearchHit } from "./search";
 import { TaskQueue } from "./taskQueue";
+import { collapsedAtOpen, revealNode, storeTreeView } from "./treeFollow";
 import { findNode, isFolder, type Manifest, type PageNode } from "./tree";
 
 export interface ShellState {
@@ -182,12 +182,14 @@ export class ShellCore implements ShellCoreAccess {
     const before = this.m_state;
     this.m_state = { ...before, ...patch };
     for (const listener of this.m_listeners) listener();
+    // The manifest too: which nodes have children decides what a large workspace stores.
     const viewChanged =
       before.path !== this.m_state.path ||
       before.selectedId !== this.m_state.selectedId ||
-      before.collapsed !== this.m_state.collapsed;
+      before.collapsed !== this.m_state.collapsed ||
+      before.manifest !== this.m_state.manifest;
     if (viewChanged && this.m_state.path !== null && this.m_state.manifest !== null) {
-      writeViewState(this.m_state.path, { selectedId: this.m_state.selectedId, collapsed: [...this.m_state.collapsed] });
+      storeTreeView(this.m_state.path, this.m_state.manifest, this.m_state.selectedId, this.m_state.collapsed);
     }
     // Last, so a watcher that patches the state again sees this change fully done.
     for (const watcher of this.m_watchers) watcher(before);
@@ -267,7 +269,7 @@ export class ShellCore implements ShellCoreAccess {
     }
     if (attempt !== this.m_openCounter) return;
     if (!Array.isArray(manifest?.pages)) manifest = { ...manifest, pages: [] };
-    const view = readViewState(path);
+    const view = readStoredViewState(path);
     this.m_loadCounter++;
     this.m_manifests.adopt(stamp);
     this.set({
@@ -278,14 +280,14 @@ export class ShellCore implements ShellCoreAccess {
       initialContent: null,
       unsupported: null,
       autoFocus: false,
-      collapsed: new Set(view.collapsed),
+      collapsed: collapsedAtOpen(manifest, view),
       activeTag: null,
       query: "",
       autoRenameId: null,
       error: null,
       recent: recordRecentWorkspace(path),
     });
-    const remembered = view.selectedId === null ? undefined : findNode(manifest.pages, view.selectedId);
+    const remembered = view && view.selectedId !== null ? findNode(manifest.pages, view.selectedId) : undefined;
     if (remembered && !isFolder(remembered)) await this.openPage(remembered.id);
     // After the page: its read goes before the first index work.
     void this.checkIndex(path, true);
@@ -368,7 +370,9 @@ export class ShellCore implements ShellCoreAccess {
     const path = this.m_state.path;
     if (path === null) return;
     const load = ++this.m_loadCounter;
-    await this.settleEditor({ selectedId: id, loaded: false, initialContent: null, unsupported: null, autoFocus, query: "" });
+    // The page's folders open, so the tree can show its row.
+    const collapsed = revealNode(this.m_state.manifest?.pages ?? [], id, this.m_state.collapsed);
+    await this.settleEditor({ selectedId: id, loaded: false, initialContent: null, unsupported: null, autoFocus, query: "", collapsed });
     if (load !== this.m_loadCounter || path !== this.m_state.path) return;
     let text: string | null;
     try {

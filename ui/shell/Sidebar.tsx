@@ -187,6 +187,7 @@ export function Sidebar({ state, actions, settings, onSettingsChange, tags, menu
             />
           ) : (
             <TreeView
+              workspacePath={workspacePath}
               pages={manifest!.pages}
               selectedId={selectedId}
               collapsed={state.collapsed}

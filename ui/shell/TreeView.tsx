@@ -1,17 +1,23 @@
 // The page tree in the sidebar. Only the rows in view are drawn, so a
-// workspace of many thousand pages scrolls as lightly as a small one.
+// workspace of many thousand pages scrolls as lightly as a small one. The tree
+// comes back scrolled as it was left in its workspace, and follows the open
+// page: a page opened from elsewhere is scrolled into sight.
 
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { registerPendingSave } from "../editor/pendingSaves";
 import { useTranslation } from "../foundations/LanguageContext";
 import { dropFiles, hasFiles, type FileImportCallbacks } from "./droppedFiles";
 import { PageIcon } from "../foundations/PageIcon";
 import { ChevronRightIcon, FolderPlusIcon, PencilIcon, PlusIcon, TrashIcon } from "./icons";
 import { dropPosition, isFolder, type DropPosition, type PageNode } from "./tree";
+import { flushTreeScroll, rememberedTreeScroll, rememberTreeScroll, scrollToShow } from "./treeFollow";
 
 export const ROW_HEIGHT = 28;
 const OVERSCAN = 12;
 
 export interface TreeViewProps extends FileImportCallbacks {
+  /** The workspace whose scroll offset the tree keeps. */
+  workspacePath: string | null;
   pages: PageNode[];
   selectedId: string | null;
   collapsed: ReadonlySet<string>;
@@ -53,12 +59,21 @@ function offsetInRow(event: DragEvent<HTMLElement>, row: HTMLElement): number {
   return y;
 }
 
+/** Scrolls the row into sight; a row already in sight leaves the tree where it is. */
+function showRow(element: HTMLElement, index: number): void {
+  const top = scrollToShow(index, ROW_HEIGHT, element.scrollTop, element.clientHeight);
+  if (top !== null) element.scrollTop = top;
+}
+
 export function TreeView(props: TreeViewProps) {
   const { pages, collapsed, autoRenameId } = props;
   const { t } = useTranslation();
   const rows = useMemo(() => visibleRows(pages, collapsed), [pages, collapsed]);
   const scroller = useRef<HTMLDivElement>(null);
   const [view, setView] = useState({ top: 0, height: 800 });
+  // The same, as last measured, for the effects: reading the box again there
+  // would lay out the window in the middle of opening a page.
+  const measured = useRef({ top: 0, height: 0 });
   const [renaming, setRenaming] = useState<string | null>(null);
   const [dragged, setDragged] = useState<string | null>(null);
   // Drag events can follow each other before a redraw: the handlers read the id from here.
@@ -68,7 +83,10 @@ export function TreeView(props: TreeViewProps) {
   useLayoutEffect(() => {
     const element = scroller.current;
     if (!element) return;
-    const measure = () => setView({ top: element.scrollTop, height: element.clientHeight || 800 });
+    const measure = () => {
+      measured.current = { top: element.scrollTop, height: element.clientHeight };
+      setView({ top: element.scrollTop, height: element.clientHeight || 800 });
+    };
     measure();
     const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(measure);
     observer?.observe(element);
@@ -83,15 +101,62 @@ export function TreeView(props: TreeViewProps) {
     if (autoRenameId !== null && rows.some((row) => row.node.id === autoRenameId)) setRenaming(autoRenameId);
   }
   useEffect(() => {
-    const element = scroller.current;
     const index = renaming === null ? -1 : rows.findIndex((row) => row.node.id === renaming);
-    if (!element || index < 0) return;
-    if (index * ROW_HEIGHT < element.scrollTop || (index + 1) * ROW_HEIGHT > element.scrollTop + element.clientHeight) {
-      element.scrollTop = index * ROW_HEIGHT;
-    }
+    if (scroller.current && index >= 0) showRow(scroller.current, index);
     // Only when a rename starts.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [renaming]);
+
+  // Drawn again (start, after a search, another workspace): back to where the
+  // tree was left in this workspace. Then the open page, when it has changed
+  // or the tree was drawn anew, is scrolled into sight if it is out of it; it
+  // waits for its row when its folders open a moment later.
+  const follow = useRef<{ path: string | null; selectedId: string | null; pending: boolean } | null>(null);
+  const { workspacePath, selectedId } = props;
+  const hasRows = pages.length > 0;
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (!element) {
+      follow.current = null;
+      return;
+    }
+    const last = follow.current;
+    let pending = last?.pending ?? true;
+    if (last === null || last.path !== workspacePath) {
+      element.scrollTop = workspacePath === null ? 0 : rememberedTreeScroll(workspacePath);
+      measured.current = { top: element.scrollTop, height: element.clientHeight };
+      pending = true;
+    } else if (last.selectedId !== selectedId) {
+      pending = true;
+    }
+    if (pending && selectedId !== null) {
+      const index = rows.findIndex((row) => row.node.id === selectedId);
+      const { top, height } = measured.current;
+      // Without a height yet there is nothing to show it in: it waits.
+      if (index >= 0 && height > 0) {
+        const to = scrollToShow(index, ROW_HEIGHT, top, height);
+        if (to !== null) {
+          element.scrollTop = to;
+          measured.current = { top: to, height };
+        }
+        pending = false;
+      }
+    }
+    follow.current = { path: workspacePath, selectedId, pending };
+    const { top, height } = measured.current;
+    setView((current) => (current.top === top && current.height === (height || 800) ? current : { top, height: height || 800 }));
+  }, [workspacePath, selectedId, rows, hasRows]);
+
+  // The offset is stored once scrolling pauses; what is still waiting goes when the tree or the window does.
+  useEffect(() => {
+    window.addEventListener("pagehide", flushTreeScroll);
+    const unregister = registerPendingSave(flushTreeScroll);
+    return () => {
+      window.removeEventListener("pagehide", flushTreeScroll);
+      unregister();
+      flushTreeScroll();
+    };
+  }, []);
 
   const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - OVERSCAN);
   const last = Math.min(rows.length, Math.ceil((view.top + view.height) / ROW_HEIGHT) + OVERSCAN);
@@ -152,7 +217,12 @@ export function TreeView(props: TreeViewProps) {
       className="fv-tree"
       data-testid="page-tree"
       role="tree"
-      onScroll={(event) => setView({ top: event.currentTarget.scrollTop, height: event.currentTarget.clientHeight || 800 })}
+      onScroll={(event) => {
+        const { scrollTop, clientHeight } = event.currentTarget;
+        measured.current = { top: scrollTop, height: clientHeight };
+        setView({ top: scrollTop, height: clientHeight || 800 });
+        if (workspacePath !== null) rememberTreeScroll(workspacePath, scrollTop);
+      }}
       onDragOver={(event) => {
         if (hasFiles(event.dataTransfer)) {
           event.preventDefault();

@@ -16,8 +16,19 @@ export interface RecentWorkspace {
 
 export interface WorkspaceViewState {
   selectedId: string | null;
+  /** Nodes closed, in a workspace whose folders start open. */
   collapsed: string[];
+  /** Nodes open, in a large workspace, whose folders start closed; absent otherwise. */
+  expanded?: string[];
+  /** How far the page tree is scrolled, in pixels. */
+  scrollTop?: number;
 }
+
+/**
+ * The most node ids a view state keeps in a list. Local storage is small and
+ * shared by every workspace, and a damaged entry must not flood the tree.
+ */
+export const REMEMBERED_IDS_LIMIT = 2000;
 
 function storage(): Storage | undefined {
   try {
@@ -34,6 +45,14 @@ export function read(key: string): string | null {
   } catch {
     // Refused reads count as nothing remembered.
     return null;
+  }
+}
+
+export function remove(key: string): void {
+  try {
+    storage()?.removeItem(key);
+  } catch {
+    // Refused: the entry stays, as harmless as before.
   }
 }
 
@@ -70,20 +89,27 @@ export function readRecentWorkspaces(): RecentWorkspace[] {
     .sort((a, b) => b.lastOpened - a.lastOpened);
 }
 
-export function recordRecentWorkspace(path: string, now = Date.now()): RecentWorkspace[] {
-  const list = [
-    { path, name: lastSegment(path), lastOpened: now },
-    ...readRecentWorkspaces().filter((entry) => entry.path !== path),
-  ].slice(0, RECENT_LIMIT);
+/**
+ * Writes the list; a workspace that left it takes its view state along, so
+ * what is kept per workspace stays as bounded as the list.
+ */
+function storeRecent(before: RecentWorkspace[], list: RecentWorkspace[]): RecentWorkspace[] {
   write(RECENT_KEY, JSON.stringify(list));
+  const kept = new Set(list.map((entry) => entry.path));
+  for (const entry of before) if (!kept.has(entry.path)) remove(VIEW_STATE_PREFIX + entry.path);
   return list;
 }
 
-/** Only the entry goes; the folder itself is untouched. */
+export function recordRecentWorkspace(path: string, now = Date.now()): RecentWorkspace[] {
+  const before = readRecentWorkspaces();
+  const list = [{ path, name: lastSegment(path), lastOpened: now }, ...before.filter((entry) => entry.path !== path)].slice(0, RECENT_LIMIT);
+  return storeRecent(before, list);
+}
+
+/** Only the entry (and the workspace's view state) goes; the folder itself is untouched. */
 export function forgetRecentWorkspace(path: string): RecentWorkspace[] {
-  const list = readRecentWorkspaces().filter((entry) => entry.path !== path);
-  write(RECENT_KEY, JSON.stringify(list));
-  return list;
+  const before = readRecentWorkspaces();
+  return storeRecent(before, before.filter((entry) => entry.path !== path));
 }
 
 /** Written before an open is tried, so a folder that fails is still the one tried at the next start. */
@@ -96,19 +122,31 @@ export function rememberedWorkspace(): string | null {
   return path === null || path === "" ? null : path;
 }
 
-export function readViewState(path: string): WorkspaceViewState {
+const idList = (value: unknown): string[] =>
+  Array.isArray(value) ? value.filter((id): id is string => typeof id === "string").slice(0, REMEMBERED_IDS_LIMIT) : [];
+
+/** The stored view state, or null when there is none to go by (never stored, or damaged). */
+export function readStoredViewState(path: string): WorkspaceViewState | null {
   let parsed: unknown;
   try {
     parsed = JSON.parse(read(VIEW_STATE_PREFIX + path) ?? "null");
   } catch {
     // A damaged view state opens the workspace as if it were new.
-    parsed = null;
+    return null;
   }
-  const value = typeof parsed === "object" && parsed !== null ? (parsed as Record<string, unknown>) : {};
-  return {
+  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return null;
+  const value = parsed as Record<string, unknown>;
+  const state: WorkspaceViewState = {
     selectedId: typeof value.selectedId === "string" ? value.selectedId : null,
-    collapsed: Array.isArray(value.collapsed) ? value.collapsed.filter((id): id is string => typeof id === "string") : [],
+    collapsed: idList(value.collapsed),
   };
+  if (Array.isArray(value.expanded)) state.expanded = idList(value.expanded);
+  if (typeof value.scrollTop === "number" && Number.isFinite(value.scrollTop) && value.scrollTop >= 0) state.scrollTop = value.scrollTop;
+  return state;
+}
+
+export function readViewState(path: string): WorkspaceViewState {
+  return readStoredViewState(path) ?? { selectedId: null, collapsed: [] };
 }
 
 export function writeViewState(path: string, state: WorkspaceViewState): void {

@@ -3,6 +3,7 @@
 //  - chromium: Debian's Chromium showing the interface served by folvane-docs-server.
 // Tests talk to both the same way.
 
+import { execFileSync } from "node:child_process";
 import { appendFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
@@ -171,11 +172,35 @@ export class App {
     await this.session.closeWindow().catch(() => undefined);
   }
 
+  /**
+   * Closes the window the way a user does, so the app ends on its own and
+   * stores what it keeps, and starts it again on the same home (for Chromium
+   * from the same address, so that its storage is found again).
+   */
+  async restart(): Promise<App> {
+    const serverPort = this.serverPort;
+    await this.closeWindow();
+    await until("the window to close", async () => windowGone() || undefined);
+    await this.quit({ keepHome: true });
+    return App.launch({ home: this.home, serverPort });
+  }
+
   async quit({ keepHome = false } = {}) {
     await this.session.end();
     await this.driver.stop();
     await this.server?.stop();
     this.home.stopLeftovers();
     if (!keepHome) this.home.remove();
+  }
+}
+
+/** Whether the app's window is gone (Chromium runs headless: always). */
+function windowGone(): boolean {
+  if (engine !== "webkit") return true;
+  try {
+    execFileSync("xdotool", ["search", "--onlyvisible", "--name", "Folvane Docs$"], { encoding: "utf8" });
+    return false;
+  } catch {
+    return true;
   }
 }

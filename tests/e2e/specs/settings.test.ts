@@ -1,8 +1,6 @@
 // Every choice of the settings dialog changes the window at once and is still in force
 // after the app is closed and started again on the same profile.
 
-import { execFileSync } from "node:child_process";
-
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
@@ -41,17 +39,6 @@ const CASES: Case[] = [
 ];
 
 const ZOOM_READ = `parseFloat(getComputedStyle(${ROOT}).zoom).toFixed(2)`;
-
-/** The desktop app's window is gone from the display (Chromium has none: its page stays until the session ends). */
-async function windowGone(): Promise<boolean> {
-  if (engine !== "webkit") return true;
-  try {
-    execFileSync("xdotool", ["search", "--onlyvisible", "--name", "Folvane Docs$"], { encoding: "utf8" });
-    return false;
-  } catch {
-    return true;
-  }
-}
 
 async function read(app: App, expression: string): Promise<unknown> {
   return app.session.execute(`return ${expression};`);
@@ -132,12 +119,7 @@ describe(`settings (${engine})`, () => {
     const zoom = Number(await read(app, stored("zoom")));
     await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
     await until("the dialog to close", async () => (await app.session.findAll('[data-testid="settings-dialog"]')).length === 0);
-    const serverPort = app.serverPort;
-    // Closed the way a user closes it, so the app ends on its own rather than being killed.
-    await app.closeWindow();
-    await until("the window to close", async () => (await windowGone()) || undefined);
-    await app.quit({ keepHome: true });
-    app = await App.launch({ home, serverPort });
+    app = await app.restart();
     await app.element('[data-testid="open-workspace"]');
     const last = new Map(CASES.map((row) => [row.field, row]));
     for (const row of last.values()) {
