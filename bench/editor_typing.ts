@@ -8,18 +8,21 @@
 // taken inside the page, from the key event to the end of the next frame.
 //
 // References measured in the same run: the same editor on a one-paragraph page;
-// a frozen copy of the 2,000-block page's own markup with no script behind it;
-// and a bare contenteditable holding 2,000 plain paragraphs — what the engine
-// itself costs for a document of that size and of that shape.
+// a frozen copy of the 2,000-block page's own markup with no script behind it
+// (the floor of both typing and opening: the ratios to it are the figures that
+// count); and a bare contenteditable holding 2,000 plain paragraphs — what the
+// engine itself costs for a document of that size and of that shape.
 //
 //   cd tests/e2e && FV_E2E_ENGINE=webkit npx vite-node ../../bench/editor_typing.ts
 
 import { execFileSync } from "node:child_process";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 
 import { App, engine } from "../tests/e2e/harness/app";
 import { buildDir, sleep, until } from "../tests/e2e/harness/processes";
 import { openWorkspace, openPage as openFromTree, writeWorkspace } from "../tests/e2e/harness/workspacePages";
+import { drawFrozen, keepColumn } from "./frozenMarkup";
 
 const BLOCKS = 2000;
 const KEYSTROKES = 80;
@@ -204,10 +207,16 @@ async function main() {
 
     const bigOpen: number[] = [];
     const smallOpen: number[] = [];
+    const frozenOpen: number[] = [];
+    await openPage(app, "page-three", BLOCKS);
+    await keepColumn(app, "big");
+    await openPage(app, "page-two", 1);
     for (let i = 0; i < OPENS; i++) {
       smallOpen.push(await openPage(app, "page-one", 1));
       bigOpen.push(await openPage(app, "page-three", BLOCKS));
       await openPage(app, "page-two", 1);
+      // The floor, in place of the one-block page just opened: the big page's markup, drawn.
+      frozenOpen.push(await drawFrozen(app, "big", "frame"));
     }
 
     const small = await typeIntoEditor(app, "page-one", "small");
@@ -218,14 +227,18 @@ async function main() {
 
     const f = (n: number) => n.toFixed(1);
     const line = (values: number[]) => `median ${f(median(values))} ms, p95 ${f(quantile(values, 0.95))} ms`;
+    const ratio = (product: number[], floor: number[], q: number) => f(quantile(product, q) / quantile(floor, q));
     const compositing = onScreen ? `, compositing ${process.env.FV_COMPOSITING || "auto"}` : "";
     console.log(`engine: ${engine} (${onScreen ? "key press to pixels on the screen" : "key event to end of frame, in the page"}${compositing})`);
+    console.log(`load average ${loadavg().map((n) => n.toFixed(2)).join(" ")}`);
     console.log(`keystroke to paint, ${BLOCKS} blocks: ${line(big)} (goal p95 < 16 ms)`);
+    console.log(`  ratio to the frozen markup: median ${ratio(big, frozen, 0.5)}x, p95 ${ratio(big, frozen, 0.95)}x (goal <= 1.2x)`);
     console.log(`  reference, editor with 1 block: ${line(small)}`);
     console.log(`  reference, the same page's markup frozen, no script: ${line(frozen)}`);
     console.log(`  reference, bare contenteditable with ${BLOCKS} paragraphs, no script: ${line(bare)}`);
-    console.log(`open ${BLOCKS}-block page: median ${f(median(bigOpen))} ms; 1-block page (reference): ${f(median(smallOpen))} ms`);
-    console.log(`  ratio of medians: ${f(median(bigOpen) / median(smallOpen))}x`);
+    console.log(`open ${BLOCKS}-block page: median ${f(median(bigOpen))} ms; its frozen markup drawn (floor): ${f(median(frozenOpen))} ms`);
+    console.log(`  ratio to the floor: ${ratio(bigOpen, frozenOpen, 0.5)}x (goal <= 2x)`);
+    console.log(`  reference, 1-block page: ${f(median(smallOpen))} ms; ratio of medians ${f(median(bigOpen) / median(smallOpen))}x`);
   } finally {
     await app.quit();
   }
