@@ -35,6 +35,7 @@ import { pageSchema } from "./schema";
 import { filterByQuery } from "./slashItems";
 import { slashMenuItems } from "./slashMenuItems";
 import { storedDocument } from "./storedDocument";
+import { skipIdCheckOnTextEdits } from "./textEdits";
 import "./pageEditor.css";
 
 export interface PageListEntry {
@@ -80,6 +81,9 @@ export function PageEditor(props: PageEditorProps) {
       schema: pageSchema,
       dictionary: language === "de" ? bnGerman : bnEnglish,
       selectAllBehavior: "document",
+      // For blocks that draw a preview beside their source, which none of ours does; it would read
+      // the cursor's block and its neighbours as whole blocks after every keystroke.
+      disableExtensions: ["sourceBlockWithPreview"],
       uploadFile: embedFile,
       pasteHandler: markdownPasteHandler(setPendingPaste) as never,
       extensions: [
@@ -101,6 +105,7 @@ export function PageEditor(props: PageEditorProps) {
   // which on a long page doubles the time to open it. Kept out of the undo history, and in before
   // the autosave listener below, so opening a page neither marks it changed nor can be undone.
   useLayoutEffect(() => {
+    skipIdCheckOnTextEdits(editor.prosemirrorState);
     if (!initialContent?.length) return;
     // Partial stored blocks (from imports) load with ids and defaults filled in.
     const blocks = initialContent.map((block) => completeBlock(block, newId));
