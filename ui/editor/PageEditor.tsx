@@ -35,7 +35,6 @@ import { pageSchema } from "./schema";
 import { filterByQuery } from "./slashItems";
 import { slashMenuItems } from "./slashMenuItems";
 import { storedDocument } from "./storedDocument";
-import { skipIdCheckOnTextEdits } from "./textEdits";
 import "./pageEditor.css";
 
 export interface PageListEntry {
@@ -105,7 +104,6 @@ export function PageEditor(props: PageEditorProps) {
   // which on a long page doubles the time to open it. Kept out of the undo history, and in before
   // the autosave listener below, so opening a page neither marks it changed nor can be undone.
   useLayoutEffect(() => {
-    skipIdCheckOnTextEdits(editor.prosemirrorState);
     if (!initialContent?.length) return;
     // Partial stored blocks (from imports) load with ids and defaults filled in.
     const blocks = initialContent.map((block) => completeBlock(block, newId));

@@ -1,6 +1,6 @@
 import type { Extension, ExtensionFactoryInstance } from "@blocknote/core";
 import type { Node as PmNode } from "@tiptap/pm/model";
-import { Plugin, type EditorState, type Transaction } from "@tiptap/pm/state";
+import { Plugin, type Transaction } from "@tiptap/pm/state";
 import { AddMarkStep, RemoveMarkStep, ReplaceStep, type Step } from "@tiptap/pm/transform";
 import { DecorationSet } from "@tiptap/pm/view";
 
@@ -67,21 +67,4 @@ export function withNumberingOnBlockChanges<Spec extends BlockSpecWithExtensions
       },
   );
   return { ...spec, extensions };
-}
-
-// Each editor makes its own plugin under this name, numbered on from the second ("uniqueID$1", ...).
-const UNIQUE_ID_KEY = /^uniqueID\$\d*$/;
-
-/**
- * The block-id plugin looks for blocks without an id in every changed range after each change, a walk
- * past every block before the change. An edit of text only makes no block, so it has nothing to find.
- */
-export function skipIdCheckOnTextEdits(state: EditorState): void {
-  const plugin = state.plugins.find((candidate) => UNIQUE_ID_KEY.test((candidate as unknown as { key: string }).key));
-  const append = plugin?.spec.appendTransaction;
-  if (!plugin || !append) return;
-  plugin.spec.appendTransaction = function (transactions, oldState, newState) {
-    if (transactions.every((tr) => !tr.docChanged || editsTextOnly(tr))) return undefined;
-    return append.call(this, transactions, oldState, newState);
-  };
 }
