@@ -8,21 +8,27 @@
 // taken inside the page, from the key event to the end of the next frame.
 //
 // References measured in the same run: the same editor on a one-paragraph page;
-// a frozen copy of the 2,000-block page's own markup with no script behind it;
-// and a bare contenteditable holding 2,000 plain paragraphs — what the engine
-// itself costs for a document of that size and of that shape.
+// a frozen copy of the 2,000-block page's own markup with no script behind it
+// (the floor of both typing and opening: the ratios to it are the figures that
+// count); and a bare contenteditable holding 2,000 plain paragraphs — what the
+// engine itself costs for a document of that size and of that shape.
 //
 //   cd tests/e2e && FV_E2E_ENGINE=webkit npx vite-node ../../bench/editor_typing.ts
 
 import { execFileSync } from "node:child_process";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 
 import { App, engine } from "../tests/e2e/harness/app";
 import { buildDir, sleep, until } from "../tests/e2e/harness/processes";
 import { openWorkspace, openPage as openFromTree, writeWorkspace } from "../tests/e2e/harness/workspacePages";
+import { drawFrozen, keepColumn } from "./frozenMarkup";
 
 const BLOCKS = 2000;
 const KEYSTROKES = 80;
+// Typing into the big page and into its frozen copy take turns, this many keys at a time, so
+// that a change in the machine's load weighs on both alike.
+const ROUND = 10;
 const GAP_MS = 40;
 const OPENS = 5;
 const onScreen = engine === "webkit";
@@ -64,15 +70,15 @@ async function openPage(app: App, page: string, blockCount: number): Promise<num
   );
 }
 
-async function pressKeys(app: App) {
-  for (let i = 0; i < KEYSTROKES; i++) {
+async function pressKeys(app: App, count: number) {
+  for (let i = 0; i < count; i++) {
     const key = "abcdefghij"[i % 10];
     await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }]);
     await sleep(GAP_MS);
   }
 }
 
-async function inPageLatency(app: App): Promise<number[]> {
+async function inPageLatency(app: App, count = KEYSTROKES): Promise<number[]> {
   await app.session.execute(`
     window.__lat = [];
     if (!window.__latHooked) {
@@ -88,10 +94,10 @@ async function inPageLatency(app: App): Promise<number[]> {
         });
       }, true);
     }`);
-  await pressKeys(app);
+  await pressKeys(app, count);
   return until("all keystrokes measured", async () => {
     const lat = await app.session.execute<number[]>("return window.__lat");
-    return lat.length >= KEYSTROKES ? lat : undefined;
+    return lat.length >= count ? lat : undefined;
   });
 }
 
@@ -104,7 +110,7 @@ function appWindow() {
 
 // The caret sits at the end of the line; watches the line from there to the block's right edge
 // and a little below, where a wrapped word would go.
-async function screenLatency(app: App, line: string, block: string): Promise<number[]> {
+async function screenLatency(app: App, line: string, block: string, count = KEYSTROKES): Promise<number[]> {
   const rect = await app.session.execute<{ x: number; y: number; right: number; height: number }>(
     `const line = document.querySelector(arguments[0]).getBoundingClientRect();
      const block = document.querySelector(arguments[1]).getBoundingClientRect();
@@ -122,7 +128,7 @@ async function screenLatency(app: App, line: string, block: string): Promise<num
       String(Math.round(win.y + rect.y)),
       String(Math.round(rect.right - rect.x)),
       String(Math.round(rect.height + 40)),
-      String(KEYSTROKES),
+      String(count),
       String(GAP_MS),
     ],
     { encoding: "utf8" },
@@ -130,8 +136,12 @@ async function screenLatency(app: App, line: string, block: string): Promise<num
   return out.trim().split("\n").map(Number);
 }
 
-async function typeIntoEditor(app: App, page: string, blockId: string): Promise<number[]> {
+async function typeIntoEditor(app: App, page: string, blockId: string, count = KEYSTROKES): Promise<number[]> {
   await openFromTree(app, page);
+  return typeIntoOpenEditor(app, blockId, count);
+}
+
+async function typeIntoOpenEditor(app: App, blockId: string, count: number): Promise<number[]> {
   // Blocks out of view are not laid out: bring the target in first, as a user scrolling there would.
   await app.element(`[data-id="${blockId}"]`);
   await app.session.execute(`document.querySelector('[data-id="' + arguments[0] + '"]').scrollIntoView({ block: "center" })`, blockId);
@@ -141,15 +151,17 @@ async function typeIntoEditor(app: App, page: string, blockId: string): Promise<
   await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE010" }, { type: "keyUp", value: "\uE010" }] }]);
   await sleep(300);
   return onScreen
-    ? screenLatency(app, `[data-id="${blockId}"] .bn-inline-content`, `[data-id="${blockId}"] .bn-block-content`)
-    : inPageLatency(app);
+    ? screenLatency(app, `[data-id="${blockId}"] .bn-inline-content`, `[data-id="${blockId}"] .bn-block-content`, count)
+    : inPageLatency(app, count);
 }
 
 // Freezes the page: swaps the interface for a copy of its own markup, so the same elements and
-// styles are edited with none of the editor's script behind them.
-async function typeIntoFrozenCopy(app: App, blockId: string): Promise<number[]> {
+// styles are edited with none of the editor's script behind them. The live interface is put back
+// afterwards.
+async function typeIntoFrozenCopy(app: App, blockId: string, count: number): Promise<number[]> {
   await app.session.execute(
     `const root = document.getElementById("root");
+     window.__fvLive = root;
      root.replaceWith(root.cloneNode(true));
      const line = document.querySelector('[data-id="' + arguments[0] + '"] .bn-inline-content');
      const range = document.createRange();
@@ -162,9 +174,23 @@ async function typeIntoFrozenCopy(app: App, blockId: string): Promise<number[]> 
     blockId,
   );
   await sleep(300);
-  return onScreen
-    ? screenLatency(app, `[data-id="${blockId}"] .bn-inline-content`, `[data-id="${blockId}"] .bn-block-content`)
-    : inPageLatency(app);
+  const latencies = onScreen
+    ? await screenLatency(app, `[data-id="${blockId}"] .bn-inline-content`, `[data-id="${blockId}"] .bn-block-content`, count)
+    : await inPageLatency(app, count);
+  await app.session.execute(`document.getElementById("root").replaceWith(window.__fvLive)`);
+  return latencies;
+}
+
+/** The big page and its frozen copy in turns, ROUND keys each: latencies of each. */
+async function typeInTurns(app: App, page: string, blockId: string): Promise<{ live: number[]; frozen: number[] }> {
+  await openFromTree(app, page);
+  const live: number[] = [];
+  const frozen: number[] = [];
+  for (let typed = 0; typed < KEYSTROKES; typed += ROUND) {
+    live.push(...(await typeIntoOpenEditor(app, blockId, ROUND)));
+    frozen.push(...(await typeIntoFrozenCopy(app, blockId, ROUND)));
+  }
+  return { live, frozen };
 }
 
 // Replaces the interface with a bare contenteditable of the same size and types into its middle.
@@ -204,28 +230,37 @@ async function main() {
 
     const bigOpen: number[] = [];
     const smallOpen: number[] = [];
+    const frozenOpen: number[] = [];
+    await openPage(app, "page-three", BLOCKS);
+    await keepColumn(app, "big");
+    await openPage(app, "page-two", 1);
     for (let i = 0; i < OPENS; i++) {
       smallOpen.push(await openPage(app, "page-one", 1));
       bigOpen.push(await openPage(app, "page-three", BLOCKS));
       await openPage(app, "page-two", 1);
+      // The floor, in place of the one-block page just opened: the big page's markup, drawn.
+      frozenOpen.push(await drawFrozen(app, "big", "frame"));
     }
 
     const small = await typeIntoEditor(app, "page-one", "small");
     // b1001: a paragraph in the middle of the page.
-    const big = await typeIntoEditor(app, "page-three", `b${BLOCKS / 2 + 1}`);
-    const frozen = await typeIntoFrozenCopy(app, `b${BLOCKS / 2 + 1}`);
+    const { live: big, frozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 1}`);
     const bare = await typeIntoBareDocument(app);
 
     const f = (n: number) => n.toFixed(1);
     const line = (values: number[]) => `median ${f(median(values))} ms, p95 ${f(quantile(values, 0.95))} ms`;
+    const ratio = (product: number[], floor: number[], q: number) => f(quantile(product, q) / quantile(floor, q));
     const compositing = onScreen ? `, compositing ${process.env.FV_COMPOSITING || "auto"}` : "";
     console.log(`engine: ${engine} (${onScreen ? "key press to pixels on the screen" : "key event to end of frame, in the page"}${compositing})`);
+    console.log(`load average ${loadavg().map((n) => n.toFixed(2)).join(" ")}`);
     console.log(`keystroke to paint, ${BLOCKS} blocks: ${line(big)} (goal p95 < 16 ms)`);
+    console.log(`  ratio to the frozen markup: median ${ratio(big, frozen, 0.5)}x, p95 ${ratio(big, frozen, 0.95)}x (goal <= 1.2x)`);
     console.log(`  reference, editor with 1 block: ${line(small)}`);
     console.log(`  reference, the same page's markup frozen, no script: ${line(frozen)}`);
     console.log(`  reference, bare contenteditable with ${BLOCKS} paragraphs, no script: ${line(bare)}`);
-    console.log(`open ${BLOCKS}-block page: median ${f(median(bigOpen))} ms; 1-block page (reference): ${f(median(smallOpen))} ms`);
-    console.log(`  ratio of medians: ${f(median(bigOpen) / median(smallOpen))}x`);
+    console.log(`open ${BLOCKS}-block page: median ${f(median(bigOpen))} ms; its frozen markup drawn (floor): ${f(median(frozenOpen))} ms`);
+    console.log(`  ratio to the floor: ${ratio(bigOpen, frozenOpen, 0.5)}x (goal <= 2x)`);
+    console.log(`  reference, 1-block page: ${f(median(smallOpen))} ms; ratio of medians ${f(median(bigOpen) / median(smallOpen))}x`);
   } finally {
     await app.quit();
   }

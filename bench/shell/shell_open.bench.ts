@@ -1,7 +1,9 @@
 // Opens a 10,000-page workspace in the real app until its tree is drawn, and
 // switches between two pages until the second one's text shows. Each figure is
 // a median, set against the bare host command underneath it measured in the
-// same run (open_workspace, read_page through the same channel).
+// same run (open_workspace, read_page through the same channel); a switch also
+// against its floor: read_page plus drawing the same page's blocks from their
+// frozen markup.
 //
 // Run through bench/run_shell.sh; FV_BENCH_RUNS sets the runs per figure (default 7).
 
@@ -10,8 +12,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, it } from "vitest";
 
+import { loadavg } from "node:os";
 import { App, engine } from "../../tests/e2e/harness/app";
 import { until } from "../../tests/e2e/harness/processes";
+import { drawFrozen, keepColumn } from "../frozenMarkup";
 
 const RUNS = Number(process.env.FV_BENCH_RUNS ?? 7);
 const PAGES = 10_000;
@@ -154,8 +158,9 @@ async function switchTo(name: string): Promise<number> {
 function report(what: string, measured: number[], reference: number[], referenceName: string) {
   const m = median(measured);
   const r = median(reference);
+  const load = loadavg()[0]!.toFixed(2);
   console.log(
-    `RESULT ${what} (${engine}): median ${m.toFixed(1)} ms; ${referenceName} alone ${r.toFixed(1)} ms; ratio ${(m / r).toFixed(2)}`,
+    `RESULT ${what} (${engine}): median ${m.toFixed(1)} ms; ${referenceName} alone ${r.toFixed(1)} ms; ratio ${(m / r).toFixed(2)} (load ${load})`,
   );
 }
 
@@ -181,11 +186,19 @@ it("switches between two pages until the text shows", async () => {
   );
   const switches: number[] = [];
   const references: number[] = [];
+  const floors: number[] = [];
+  await keepColumn(app, "n0");
+  await timed(row("n1"), { editorText: "Second page" });
+  await keepColumn(app, "n1");
+  await timed(row("n0"), { editorText: "First page" });
   for (let run = 0; run < RUNS; run++) {
     switches.push(await timed(row("n1"), { editorText: "Second page" }));
     switches.push(await timed(row("n0"), { editorText: "First page" }));
     references.push(await bare("read_page", { path: big, id: "n1" }));
     references.push(await bare("read_page", { path: big, id: "n0" }));
+    floors.push(await drawFrozen(app, "n1", "layout", { path: big, id: "n1" }));
+    floors.push(await drawFrozen(app, "n0", "layout", { path: big, id: "n0" }));
   }
   report("switch page", switches, references, "read_page");
+  report("switch page", switches, floors, "read_page and its frozen markup drawn (floor, goal ratio <= 2)");
 });

@@ -31,8 +31,13 @@ export function CodeBlockOverlay({ editor, column, lineNumberIds, onLineNumberId
         const view = editor.prosemirrorView;
         if (!view) return;
         const measured = measureCodeBlocks(view, column, zoomFactor(column.closest(".app")), lineNumberIds);
-        // A page without code blocks stays without a re-render on every keystroke.
-        setPlaces((previous) => (measured.length === 0 && previous.length === 0 ? previous : measured));
+        // A page without code blocks stays without a re-render on every keystroke, and without
+        // reading the cursor's block, which costs a walk to it on a long page.
+        if (measured.length === 0) {
+          setPlaces((previous) => (previous.length === 0 ? previous : measured));
+          return;
+        }
+        setPlaces(measured);
         try {
           setActiveId(editor.getTextCursorPosition().block.id);
         } catch {

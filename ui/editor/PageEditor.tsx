@@ -81,6 +81,9 @@ export function PageEditor(props: PageEditorProps) {
       schema: pageSchema,
       dictionary: language === "de" ? bnGerman : bnEnglish,
       selectAllBehavior: "document",
+      // For blocks that draw a preview beside their source, which none of ours does; it would read
+      // the cursor's block and its neighbours as whole blocks after every keystroke.
+      disableExtensions: ["sourceBlockWithPreview"],
       uploadFile: embedFile,
       pasteHandler: markdownPasteHandler(setPendingPaste) as never,
       extensions: [

@@ -18,10 +18,13 @@ export interface CodeBlockPlace {
  * A measurement that fails leaves out that row, never the whole block.
  */
 export function measureCodeBlocks(view: EditorView, column: HTMLElement, zoom: number, numbered: ReadonlySet<string>): CodeBlockPlace[] {
+  const positions = codeBlockPositions(view.state);
+  // Nothing to place: no layout forced ahead of the frame's own.
+  if (positions.length === 0) return [];
   const origin = column.getBoundingClientRect();
   const scale = clientRectScale(origin.width, column.offsetWidth, zoom);
   const places: CodeBlockPlace[] = [];
-  for (const pos of codeBlockPositions(view.state)) {
+  for (const pos of positions) {
     const node = view.state.doc.nodeAt(pos);
     const content = node?.firstChild;
     if (!node || node.type.name !== "blockContainer" || content?.type.name !== "codeBlock") continue;

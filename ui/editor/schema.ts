@@ -9,6 +9,7 @@ import { highlightLanguage } from "./codeLanguages";
 import { hintBlockSpec } from "./HintBlock";
 import { pageLinkSpec } from "./PageLinkChip";
 import { subscriptSpec, superscriptSpec } from "./scriptStyles";
+import { withNumberingOnBlockChanges } from "./textEdits";
 import { chartBlockSpec } from "./visuals/ChartBlock";
 import { diagramBlockSpec } from "./visuals/DiagramBlock";
 
@@ -33,6 +34,7 @@ const codeBlockSpec = {
 export const pageSchema = BlockNoteSchema.create({
   blockSpecs: {
     ...defaultBlockSpecs,
+    numberedListItem: withNumberingOnBlockChanges(defaultBlockSpecs.numberedListItem),
     codeBlock: codeBlockSpec,
     hint: hintBlockSpec(),
     diagram: diagramBlockSpec(),
