@@ -13,16 +13,15 @@ namespace fv::workspace {
 
 namespace {
 
-// The full-text table's arguments. Without the prefix index a one-letter term ("s*") makes the
-// table merge the rows of every word that starts with that letter, which on tens of thousands of
-// pages takes longer than reading the page files; with it the term is one list read as far as the
-// 50 hits need. It costs about a tenth more file and little on save. Longer prefixes are
-// selective enough without one.
-#define FV_PAGES_FTS_ARGUMENTS "(id UNINDEXED, title, body, prefix='1')"
+// The full-text table keeps a prefix index for one-letter terms. Without it a term like "s*" makes
+// the table merge the rows of every word that starts with the letter, which on tens of thousands
+// of pages takes longer than reading the page files; with it the term is one list, read only as far
+// as the 50 hits need. It costs about a tenth more file. Two-letter terms merge far fewer words,
+// and a second prefix index would cost as much again. The upgrade below repeats the arguments.
 constexpr std::string_view kPrefixArgument = "prefix='1'";
 
 constexpr const char* kSchema =
-    "CREATE VIRTUAL TABLE IF NOT EXISTS pages_fts USING fts5" FV_PAGES_FTS_ARGUMENTS ";"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS pages_fts USING fts5(id UNINDEXED, title, body, prefix='1');"
     "CREATE TABLE IF NOT EXISTS links (src_id TEXT NOT NULL, dst_id TEXT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS idx_links_dst ON links(dst_id);"
     "CREATE INDEX IF NOT EXISTS idx_links_src ON links(src_id);";
@@ -55,12 +54,11 @@ constexpr const char* kRepairNote = "repaired";
 // row and its rowid (which `page_rows` points at). The rows are tokenized again, in one transaction.
 constexpr const char* kAddPrefixIndex =
     "BEGIN IMMEDIATE;"
-    "CREATE VIRTUAL TABLE pages_fts_next USING fts5" FV_PAGES_FTS_ARGUMENTS ";"
+    "CREATE VIRTUAL TABLE pages_fts_next USING fts5(id UNINDEXED, title, body, prefix='1');"
     "INSERT INTO pages_fts_next (rowid, id, title, body) SELECT rowid, id, title, body FROM pages_fts;"
     "DROP TABLE pages_fts;"
     "ALTER TABLE pages_fts_next RENAME TO pages_fts;"
     "COMMIT;";
-#undef FV_PAGES_FTS_ARGUMENTS
 
 bool is_damage_code(int code) {
     int primary = code & 0xff;

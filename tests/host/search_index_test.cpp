@@ -109,10 +109,9 @@ TEST_F(SearchIndex, one_and_two_letter_prefixes_find_what_a_scan_of_the_words_fi
         auto space = text.find(' ');
         save(id, text.substr(0, space), space == std::string::npos ? "" : text.substr(space + 1));
     }
-    const std::vector<std::string> queries = {"s",  "S",     "st",    "ü",  "u",   "Üb",  "é",  "c",     "日",
-                                              "東", "σ",     "ΣΟ",    "2",  "4",   "3d",  "o",  "\"s\"", "'sea",
-                                              "«",  "k",     "ki",    "pl", "p",   "s p", "q",  "zz",    "k s",
-                                              "b",  "kilo1", "kilo5", "x",  "s 2", "7"};
+    const std::vector<std::string> queries = {
+        "s",    "S", "st", "ü",  "u",  "Üb", "é",   "c", "日", "東",  "σ", "ΣΟ",    "2",     "4", "3d",  "o", "\"s\"",
+        "'sea", "«", "k",  "ki", "pl", "p",  "s p", "q", "zz", "k s", "b", "kilo1", "kilo5", "x", "s 2", "7"};
     for (const auto& query : queries) {
         SCOPED_TRACE(query);
         auto hits = workspace::search_pages(ws(), query);
@@ -290,7 +289,8 @@ TEST_F(SearchIndex, an_index_written_before_the_id_lookup_existed_is_taken_over)
 }
 
 // The full-text table as builds before the prefix index made it; the rest of the schema is the same.
-constexpr const char* kTableWithoutPrefixIndex = "CREATE VIRTUAL TABLE pages_fts USING fts5(id UNINDEXED, title, body);";
+constexpr const char* kTableWithoutPrefixIndex =
+    "CREATE VIRTUAL TABLE pages_fts USING fts5(id UNINDEXED, title, body);";
 
 bool has_prefix_index(const std::filesystem::path& workspace) {
     auto db = workspace::IndexDb::open(workspace);
@@ -327,8 +327,9 @@ TEST_F(SearchIndex, an_index_without_the_prefix_index_answers_and_gains_it_when_
     std::map<std::string, std::set<std::string>> before;
     for (const auto& q : queries) before[q] = hit_ids(ws(), q);
     EXPECT_EQ(before["s"], (std::set<std::string>{"sun", "plan", "late"})) << "the old table answers as it is";
-    const char* all_rows = "SELECT f.rowid, f.id, f.title, f.body, r.fts_rowid FROM pages_fts f "
-                           "LEFT JOIN page_rows r ON r.id = f.id ORDER BY f.rowid";
+    const char* all_rows =
+        "SELECT f.rowid, f.id, f.title, f.body, r.fts_rowid FROM pages_fts f "
+        "LEFT JOIN page_rows r ON r.id = f.id ORDER BY f.rowid";
     auto rows_before = rows(ws(), all_rows);
 
     EXPECT_EQ(search("s").substr(0, 1), "[") << "searching does not rewrite the table";
