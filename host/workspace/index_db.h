@@ -20,7 +20,7 @@ namespace fv::workspace {
 inline constexpr int kIndexBusyTimeoutMs = 1000;
 
 // An index written before the prefix index existed is given one as a workspace opens only up to this
-// many pages: tokenizing them all again takes about a second per few thousand pages.
+// many pages: every page is tokenized again meanwhile, roughly half a second per thousand pages.
 inline constexpr std::int64_t kPrefixUpgradeMaxPages = 3000;
 
 // One connection to a workspace's ".fvindex.db", opened for one command and closed with it.
