@@ -13,15 +13,16 @@ namespace fv::workspace {
 
 namespace {
 
-// The full-text table keeps a prefix index for one-letter terms. Without it a term like "s*" makes
-// the table merge the rows of every word that starts with the letter, which on tens of thousands
-// of pages takes longer than reading the page files; with it the term is one list, read only as far
-// as the 50 hits need. It costs about a tenth more file. Two-letter terms merge far fewer words,
-// and a second prefix index would cost as much again. The upgrade below repeats the arguments.
-constexpr std::string_view kPrefixArgument = "prefix='1'";
+// The full-text table keeps prefix indexes for one- and two-letter terms. Without them a term like
+// "s*" makes the table merge the rows of every word that starts with those letters, which on tens
+// of thousands of pages takes longer than reading the page files; with them the term is one list,
+// read only as far as the 50 hits need. They cost about a fifth more file and next to nothing on a
+// save; three letters and more already narrow the words enough. The upgrade below repeats the
+// arguments.
+constexpr std::string_view kPrefixArgument = "prefix='1 2'";
 
 constexpr const char* kSchema =
-    "CREATE VIRTUAL TABLE IF NOT EXISTS pages_fts USING fts5(id UNINDEXED, title, body, prefix='1');"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS pages_fts USING fts5(id UNINDEXED, title, body, prefix='1 2');"
     "CREATE TABLE IF NOT EXISTS links (src_id TEXT NOT NULL, dst_id TEXT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS idx_links_dst ON links(dst_id);"
     "CREATE INDEX IF NOT EXISTS idx_links_src ON links(src_id);";
@@ -50,11 +51,11 @@ constexpr const char* kOwnTables =
 
 constexpr const char* kRepairNote = "repaired";
 
-// Gives an index written before the prefix index existed a full-text table with it, keeping every
+// Gives an index written before the prefix indexes existed a full-text table with them, keeping every
 // row and its rowid (which `page_rows` points at). The rows are tokenized again, in one transaction.
 constexpr const char* kAddPrefixIndex =
     "BEGIN IMMEDIATE;"
-    "CREATE VIRTUAL TABLE pages_fts_next USING fts5(id UNINDEXED, title, body, prefix='1');"
+    "CREATE VIRTUAL TABLE pages_fts_next USING fts5(id UNINDEXED, title, body, prefix='1 2');"
     "INSERT INTO pages_fts_next (rowid, id, title, body) SELECT rowid, id, title, body FROM pages_fts;"
     "DROP TABLE pages_fts;"
     "ALTER TABLE pages_fts_next RENAME TO pages_fts;"

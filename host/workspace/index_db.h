@@ -19,7 +19,7 @@ namespace fv::workspace {
 // window grants the last save when it closes.
 inline constexpr int kIndexBusyTimeoutMs = 1000;
 
-// An index written before the prefix index existed is given one as a workspace opens only up to this
+// An index written before the prefix indexes existed gets them as a workspace opens only up to this
 // many pages: every page is tokenized again meanwhile, roughly half a second per thousand pages.
 inline constexpr std::int64_t kPrefixUpgradeMaxPages = 3000;
 
@@ -43,11 +43,11 @@ class IndexDb {
     // A cheap consistency check of the whole file; the library's first complaint, or none.
     Result<std::optional<std::string>> quick_check();
 
-    // Whether the full-text table answers one-letter prefixes from a prefix index of its own.
-    // Tables written before it existed lack it and still answer every query, only more slowly.
+    // Whether the full-text table answers one- and two-letter prefixes from prefix indexes of its
+    // own. Tables written before them lack them and still answer every query, only more slowly.
     Result<bool> has_prefix_index();
 
-    // Gives a table without the prefix index one, unless it holds more than `max_pages` pages, since
+    // Gives a table without the prefix indexes them, unless it holds more than `max_pages` pages, since
     // every page's text is tokenized again meanwhile. True when it was added.
     Result<bool> add_prefix_index(std::int64_t max_pages);
 

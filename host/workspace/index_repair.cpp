@@ -77,14 +77,14 @@ Status remove_pages(IndexDb& db, const std::vector<std::string>& ids) {
     return db.exec("RELEASE fv_check");
 }
 
-// An index from before the prefix index gets one when a workspace opens, while that stays quick;
+// An index from before the prefix indexes gets them when a workspace opens, while that stays quick;
 // a larger one keeps answering without it. Failing to add it is no reason to fail the check.
 Status add_prefix_index(IndexDb& db, IndexCheckDepth depth) {
     if (depth != IndexCheckDepth::Thorough) return {};
     auto added = db.add_prefix_index(kPrefixUpgradeMaxPages);
     if (added) return {};
     if (db.last_failure_is_damage()) return std::unexpected(added.error());
-    std::cerr << "index: " << added.error() << ": kept the index without its prefix index\n";
+    std::cerr << "index: " << added.error() << ": kept the index without its prefix indexes\n";
     return {};
 }
 

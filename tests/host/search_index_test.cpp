@@ -308,10 +308,11 @@ std::set<std::string> hit_ids(const std::filesystem::path& workspace, const std:
     return ids;
 }
 
-TEST_F(SearchIndex, a_new_index_answers_one_letter_prefixes_from_a_prefix_index) {
+TEST_F(SearchIndex, a_new_index_answers_one_and_two_letter_prefixes_from_prefix_indexes) {
     save("A", "Alpha", "sea");
     EXPECT_TRUE(has_prefix_index(ws()));
     EXPECT_EQ(search("S"), R"([{"id":"A","title":"Alpha","snippet":"[sea]"}])");
+    EXPECT_EQ(search("Se"), R"([{"id":"A","title":"Alpha","snippet":"[sea]"}])");
 }
 
 TEST_F(SearchIndex, an_index_without_the_prefix_index_answers_and_gains_it_when_the_workspace_opens) {
