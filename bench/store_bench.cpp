@@ -40,6 +40,13 @@ double median(const std::vector<double>& values) {
     return percentile(values, 0.5);
 }
 
+// FV_BENCH_RUNS overrides the number of runs, for a quick look on a busy machine.
+int runs_from_environment(int fallback) {
+    const char* value = std::getenv("FV_BENCH_RUNS");
+    int runs = value != nullptr ? std::atoi(value) : 0;
+    return runs > 0 ? runs : fallback;
+}
+
 struct NoPlatform : commands::Platform {
     void open_dialog(commands::DialogOptions, commands::PathCallback done) override { done(std::nullopt); }
     void save_dialog(commands::DialogOptions, commands::PathCallback done) override { done(std::nullopt); }
@@ -120,10 +127,13 @@ struct Workspaces {
 void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const std::filesystem::path& ws,
                   size_t pages) {
     std::vector<std::string> queries = {
-        words.at_rank(0),    // the commonest word
-        "project",           // a common word
-        "s",                 // one letter: every word starting with it
-        "pl",                // two letters
+        words.at_rank(0),  // the commonest word
+        "project",         // a common word
+        "s",               // one letter: every word starting with it
+        "p",
+        "ü",   // one letter the tokenizer folds to "u"
+        "pl",  // two letters
+        "st",
         words.at_rank(300),  // the head of the long tail
         words.at_rank(3000),
         words.at_rank(30000),  // rare
@@ -132,7 +142,7 @@ void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const
         "release deadline budget",
         "zzqxv",  // matches nothing
     };
-    const int runs = 25;
+    const int runs = runs_from_environment(25);
     BareSearch bare(ws);
     std::vector<double> all_cmd, all_bare, all_direct;
     std::vector<double> rg_ratios;
@@ -304,6 +314,42 @@ void bench_reindex(const Vocabulary& words, const std::vector<std::pair<std::fil
     }
 }
 
+// What adding the prefix index costs an index written without it, as a workspace opens: the
+// workspace's rows copied into a table made the old way, then upgraded in place.
+void bench_prefix_upgrade(const std::filesystem::path& from, size_t n) {
+    std::filesystem::path ws = from.parent_path() / ("upgrade-" + std::to_string(n));
+    std::filesystem::remove_all(ws);
+    std::filesystem::create_directories(ws);
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open((ws / ".fvindex.db").c_str(), &raw);
+        sqlite3_exec(raw, "CREATE VIRTUAL TABLE pages_fts USING fts5(id UNINDEXED, title, body)", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(raw);
+    }
+    auto db = workspace::IndexDb::open(ws);
+    std::string copy =
+        "ATTACH '" + (from / ".fvindex.db").string() +
+        "' AS source; BEGIN; INSERT INTO pages_fts (rowid, id, title, body) SELECT rowid, id, title, body "
+        "FROM source.pages_fts; INSERT INTO page_rows SELECT * FROM source.page_rows; COMMIT; "
+        "DETACH source;";
+    if (!db || !db->exec(copy.c_str())) {
+        std::fprintf(stderr, "cannot make an index without the prefix index\n");
+        std::exit(1);
+    }
+    auto before = std::filesystem::file_size(ws / ".fvindex.db");
+    auto start = Clock::now();
+    auto added = db->add_prefix_index(static_cast<std::int64_t>(n));
+    double ms = ms_since(start);
+    if (!added || !*added) {
+        std::fprintf(stderr, "adding the prefix index failed: %s\n", added ? "not added" : added.error().c_str());
+        std::exit(1);
+    }
+    std::printf("\nadding the prefix index to an index of %zu pages made without it: %.0f ms (file %.1f MB before)\n",
+                n, ms, static_cast<double>(before) / 1e6);
+    std::filesystem::remove_all(ws);
+}
+
 // The index check: one pass of stat over the page files plus one query of the stamps, as after
 // saves, and the thorough form with the quick integrity check of the index file, as after opening.
 // The reference is the bare pass of stat alone.
@@ -378,6 +424,7 @@ int main(int argc, char** argv) {
     bench_check_index(commands, {{w.small, w.small_n}, {w.medium, w.medium_n}, {w.large, w.large_n}});
     std::fflush(stdout);
     bench_reindex(words, {{w.small, w.small_n}, {w.medium, w.medium_n}, {w.large, w.large_n}});
+    bench_prefix_upgrade(w.small, w.small_n);
     std::fflush(stdout);
     bench_search(commands, words, w.medium, w.medium_n);
     std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 
 #include "common/files.h"
 #include "workspace/statement.h"
@@ -12,8 +13,16 @@ namespace fv::workspace {
 
 namespace {
 
+// The full-text table keeps prefix indexes for one- and two-letter terms. Without them a term like
+// "s*" makes the table merge the rows of every word that starts with those letters, which on tens
+// of thousands of pages takes longer than reading the page files; with them the term is one list,
+// read only as far as the 50 hits need. They cost about a fifth more file and next to nothing on a
+// save; three letters and more already narrow the words enough. The upgrade below repeats the
+// arguments.
+constexpr std::string_view kPrefixArgument = "prefix='1 2'";
+
 constexpr const char* kSchema =
-    "CREATE VIRTUAL TABLE IF NOT EXISTS pages_fts USING fts5(id UNINDEXED, title, body);"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS pages_fts USING fts5(id UNINDEXED, title, body, prefix='1 2');"
     "CREATE TABLE IF NOT EXISTS links (src_id TEXT NOT NULL, dst_id TEXT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS idx_links_dst ON links(dst_id);"
     "CREATE INDEX IF NOT EXISTS idx_links_src ON links(src_id);";
@@ -41,6 +50,16 @@ constexpr const char* kOwnTables =
     "CREATE TABLE IF NOT EXISTS index_notes (name TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) WITHOUT ROWID;";
 
 constexpr const char* kRepairNote = "repaired";
+
+// Gives an index written before the prefix indexes existed a full-text table with them, keeping every
+// row and its rowid (which `page_rows` points at). The rows are tokenized again, in one transaction.
+constexpr const char* kAddPrefixIndex =
+    "BEGIN IMMEDIATE;"
+    "CREATE VIRTUAL TABLE pages_fts_next USING fts5(id UNINDEXED, title, body, prefix='1 2');"
+    "INSERT INTO pages_fts_next (rowid, id, title, body) SELECT rowid, id, title, body FROM pages_fts;"
+    "DROP TABLE pages_fts;"
+    "ALTER TABLE pages_fts_next RENAME TO pages_fts;"
+    "COMMIT;";
 
 bool is_damage_code(int code) {
     int primary = code & 0xff;
@@ -169,6 +188,27 @@ Status IndexDb::ensure_page_rows() {
         return ok;
     }
     return {};
+}
+
+Result<bool> IndexDb::has_prefix_index() {
+    auto select =
+        TRY(Statement::create(m_db.get(), "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'pages_fts'"));
+    if (!TRY(select.step())) return false;
+    return select.text(0).find(kPrefixArgument) != std::string::npos;
+}
+
+Result<bool> IndexDb::add_prefix_index(std::int64_t max_pages) {
+    if (TRY(has_prefix_index())) return false;
+    auto count = TRY(Statement::create(m_db.get(), "SELECT count(*) FROM page_rows"));
+    if (!TRY(count.step()) || count.integer(0) > max_pages) return false;
+    count.reset();
+    if (auto ok = exec(kAddPrefixIndex); !ok) {
+        int code = m_last_code;
+        if (!sqlite3_get_autocommit(m_db.get())) exec("ROLLBACK");
+        m_last_code = code;
+        return std::unexpected(ok.error());
+    }
+    return true;
 }
 
 Status IndexDb::exec(const char* sql) {

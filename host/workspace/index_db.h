@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +18,10 @@ namespace fv::workspace {
 // release the index. Short enough that a page save still finishes well inside the few seconds the
 // window grants the last save when it closes.
 inline constexpr int kIndexBusyTimeoutMs = 1000;
+
+// An index written before the prefix indexes existed gets them as a workspace opens only up to this
+// many pages: every page is tokenized again meanwhile, roughly half a second per thousand pages.
+inline constexpr std::int64_t kPrefixUpgradeMaxPages = 3000;
 
 // One connection to a workspace's ".fvindex.db", opened for one command and closed with it.
 class IndexDb {
@@ -37,6 +42,14 @@ class IndexDb {
 
     // A cheap consistency check of the whole file; the library's first complaint, or none.
     Result<std::optional<std::string>> quick_check();
+
+    // Whether the full-text table answers one- and two-letter prefixes from prefix indexes of its
+    // own. Tables written before them lack them and still answer every query, only more slowly.
+    Result<bool> has_prefix_index();
+
+    // Gives a table without the prefix indexes them, unless it holds more than `max_pages` pages, since
+    // every page's text is tokenized again meanwhile. True when it was added.
+    Result<bool> add_prefix_index(std::int64_t max_pages);
 
     sqlite3* handle() const { return m_db.get(); }
     std::string last_error() const { return sqlite3_errmsg(m_db.get()); }

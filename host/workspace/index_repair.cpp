@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -76,6 +77,17 @@ Status remove_pages(IndexDb& db, const std::vector<std::string>& ids) {
     return db.exec("RELEASE fv_check");
 }
 
+// An index from before the prefix indexes gets them when a workspace opens, while that stays quick;
+// a larger one keeps answering without it. Failing to add it is no reason to fail the check.
+Status add_prefix_index(IndexDb& db, IndexCheckDepth depth) {
+    if (depth != IndexCheckDepth::Thorough) return {};
+    auto added = db.add_prefix_index(kPrefixUpgradeMaxPages);
+    if (added) return {};
+    if (db.last_failure_is_damage()) return std::unexpected(added.error());
+    std::cerr << "index: " << added.error() << ": kept the index without its prefix indexes\n";
+    return {};
+}
+
 // The check proper; a failure that says the file is damaged is told apart so the caller can rebuild.
 Result<IndexCheck> compare(IndexDb& db, const std::filesystem::path& workspace) {
     IndexCheck check;
@@ -113,7 +125,8 @@ Result<IndexCheck> check_index(const std::filesystem::path& workspace, IndexChec
         if (verdict) {
             damage = std::move(*verdict);
         } else {
-            auto check = compare(db, workspace);
+            auto upgraded = add_prefix_index(db, depth);
+            auto check = upgraded ? compare(db, workspace) : std::unexpected(upgraded.error());
             if (check || !db.last_failure_is_damage()) return check;
             damage = check.error();
         }

@@ -7,6 +7,7 @@
 
 #include "common/json.h"
 #include "store_fixture.h"
+#include "workspace/index_db.h"
 
 namespace fv::test {
 namespace {
@@ -177,6 +178,22 @@ TEST_F(IndexRepair, a_damaged_index_is_moved_aside_and_rebuilt_and_the_workspace
         EXPECT_EQ(reindex("p7", read_text(page("p7")), "Page 7", "words"), "true");
         EXPECT_EQ(search("words"), R"([{"id":"p7","title":"Page 7","snippet":"[words]"}])");
     }
+}
+
+TEST_F(IndexRepair, an_index_rebuilt_after_damage_has_the_prefix_index_and_answers_once_refilled) {
+    three_pages();
+    write_text(index_file(), std::string(8192, '\x5a'));
+    EXPECT_EQ(check(true), R"({"repaired":"file is not a database","stale":["alpha","bravo","charlie"]})");
+    for (auto [id, title, text] : {std::tuple{"alpha", "Alpha", "apples"}, std::tuple{"bravo", "Bravo", "bananas"},
+                                   std::tuple{"charlie", "Charlie", "cherries"}}) {
+        EXPECT_EQ(reindex(id, read_text(page(id)), title, text), "true");
+    }
+    auto db = workspace::IndexDb::open(ws());
+    ASSERT_TRUE(db) << db.error();
+    EXPECT_EQ(db->has_prefix_index(), Result<bool>(true));
+    EXPECT_EQ(search("a"), R"([{"id":"alpha","title":"Alpha","snippet":"[apples]"}])");
+    EXPECT_EQ(search("Ch"), R"([{"id":"charlie","title":"Charlie","snippet":"[cherries]"}])");
+    EXPECT_EQ(check(true), R"({"repaired":null,"stale":[]})");
 }
 
 TEST_F(IndexRepair, a_workspace_imported_from_an_archive_lists_every_page_for_indexing) {

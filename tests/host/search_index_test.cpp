@@ -1,7 +1,12 @@
 #include "workspace/search_index.h"
 
 #include <sqlite3.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -41,6 +46,90 @@ void exec(const std::filesystem::path& workspace, const std::string& sql) {
 }
 
 using SearchIndex = StoreTest;
+
+// The words of a text as the full-text table sees them, worked out the slow way: split at every
+// character that is neither a letter nor a digit, accents of Latin letters dropped, lower-cased.
+std::vector<std::string> folded_words(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString decomposed = nfd->normalize(icu::UnicodeString::fromUTF8(text), status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    std::vector<std::string> words;
+    icu::UnicodeString word;
+    auto flush = [&] {
+        std::string utf8;
+        if (!word.isEmpty()) words.push_back(word.toLower().toUTF8String(utf8));
+        word.remove();
+    };
+    for (int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
+        UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) == U_NON_SPACING_MARK) continue;
+        if (u_isalnum(c)) {
+            word.append(c);
+        } else {
+            flush();
+        }
+    }
+    flush();
+    return words;
+}
+
+// Ids of the pages that have, for every typed word, a word starting with it.
+std::set<std::string> matching_by_scan(const std::map<std::string, std::string>& pages, const std::string& typed) {
+    std::set<std::string> ids;
+    auto terms = folded_words(typed);
+    for (const auto& [id, text] : pages) {
+        auto words = folded_words(text);
+        bool all = !terms.empty();
+        for (const auto& term : terms) {
+            all = all && std::any_of(words.begin(), words.end(), [&](const auto& w) { return w.starts_with(term); });
+        }
+        if (all) ids.insert(id);
+    }
+    return ids;
+}
+
+TEST_F(SearchIndex, one_and_two_letter_prefixes_find_what_a_scan_of_the_words_finds) {
+    // Title and text of each page; the scan looks at both, as the table does.
+    std::map<std::string, std::string> pages = {
+        {"sun", "Sunny days \"sun\" and 'sea' at o'clock"},
+        {"street", "Straße Stadt stone"},
+        {"uber", "Über alles übel"},
+        {"upper", "UPPER case only"},
+        {"eclair", "Éclair café crème"},
+        {"japan", "日本語 東京"},
+        {"greek", "ΣΟΦΙΑ σοφια λογος"},
+        {"digits", "2024 3d 42nd"},
+        {"quote", "«sol» \"quoted\" [bracket]"},
+        {"plain", "plan planning platform"},
+        {"empty", ""},
+    };
+    for (int i = 0; i < 55; ++i) pages["kilo" + std::to_string(i)] = "kilo" + std::to_string(i) + " kettle";
+    for (const auto& [id, text] : pages) {
+        auto space = text.find(' ');
+        save(id, text.substr(0, space), space == std::string::npos ? "" : text.substr(space + 1));
+    }
+    const std::vector<std::string> queries = {
+        "s",    "S", "st", "ü",  "u",  "Üb", "é",   "c", "日", "東",  "σ", "ΣΟ",    "2",     "4", "3d",  "o", "\"s\"",
+        "'sea", "«", "k",  "ki", "pl", "p",  "s p", "q", "zz", "k s", "b", "kilo1", "kilo5", "x", "s 2", "7"};
+    for (const auto& query : queries) {
+        SCOPED_TRACE(query);
+        auto hits = workspace::search_pages(ws(), query);
+        ASSERT_TRUE(hits) << hits.error();
+        std::set<std::string> found;
+        for (const auto& hit : *hits) {
+            EXPECT_TRUE(found.insert(hit.id).second) << "a page comes once: " << hit.id;
+        }
+        auto expected = matching_by_scan(pages, query);
+        if (expected.size() <= static_cast<size_t>(workspace::kMaxSearchHits)) {
+            EXPECT_EQ(found, expected);
+        } else {
+            EXPECT_EQ(found.size(), static_cast<size_t>(workspace::kMaxSearchHits));
+            EXPECT_TRUE(std::includes(expected.begin(), expected.end(), found.begin(), found.end()))
+                << "every hit matches the query";
+        }
+    }
+}
 
 TEST_F(SearchIndex, links_are_stored_once_without_self_links_and_replaced_on_every_save) {
     save("A", "Alpha", "text", {"B", "B", "A", "C"});
@@ -197,6 +286,127 @@ TEST_F(SearchIndex, an_index_written_before_the_id_lookup_existed_is_taken_over)
               (std::vector<std::string>{"A|Alpha two", "B|Bravo"}));
     EXPECT_EQ(ok("delete_page", "{\"path\":" + ws_arg() + ",\"id\":\"B\"}"), "null");
     EXPECT_EQ(rows(ws(), "SELECT id FROM pages_fts"), (std::vector<std::string>{"A"}));
+}
+
+// The full-text table as builds before the prefix index made it; the rest of the schema is the same.
+constexpr const char* kTableWithoutPrefixIndex =
+    "CREATE VIRTUAL TABLE pages_fts USING fts5(id UNINDEXED, title, body);";
+
+bool has_prefix_index(const std::filesystem::path& workspace) {
+    auto db = workspace::IndexDb::open(workspace);
+    EXPECT_TRUE(db) << db.error();
+    auto has = db ? db->has_prefix_index() : Result<bool>(false);
+    EXPECT_TRUE(has) << has.error();
+    return has.value_or(false);
+}
+
+std::set<std::string> hit_ids(const std::filesystem::path& workspace, const std::string& typed) {
+    auto hits = workspace::search_pages(workspace, typed);
+    EXPECT_TRUE(hits) << hits.error();
+    std::set<std::string> ids;
+    for (const auto& hit : hits.value_or(std::vector<workspace::SearchHit>{})) ids.insert(hit.id);
+    return ids;
+}
+
+TEST_F(SearchIndex, a_new_index_answers_one_and_two_letter_prefixes_from_prefix_indexes) {
+    save("A", "Alpha", "sea");
+    EXPECT_TRUE(has_prefix_index(ws()));
+    EXPECT_EQ(search("S"), R"([{"id":"A","title":"Alpha","snippet":"[sea]"}])");
+    EXPECT_EQ(search("Se"), R"([{"id":"A","title":"Alpha","snippet":"[sea]"}])");
+}
+
+TEST_F(SearchIndex, an_index_without_the_prefix_index_answers_and_gains_it_when_the_workspace_opens) {
+    std::filesystem::create_directories(ws());
+    exec(ws(), kTableWithoutPrefixIndex);
+    save("sun", "Sunny", "sea side", {"plan"});
+    save("plan", "Plan", "stone steps über", {"sun"});
+    save("gone", "Gone", "soon removed");
+    EXPECT_EQ(ok("delete_page", "{\"path\":" + ws_arg() + ",\"id\":\"gone\"}"), "null");
+    save("late", "Late", "sand");
+    ASSERT_FALSE(has_prefix_index(ws()));
+    const std::vector<std::string> queries = {"s", "u", "p", "st", "sa", "sunny"};
+    std::map<std::string, std::set<std::string>> before;
+    for (const auto& q : queries) before[q] = hit_ids(ws(), q);
+    EXPECT_EQ(before["s"], (std::set<std::string>{"sun", "plan", "late"})) << "the old table answers as it is";
+    const char* all_rows =
+        "SELECT f.rowid, f.id, f.title, f.body, r.fts_rowid FROM pages_fts f "
+        "LEFT JOIN page_rows r ON r.id = f.id ORDER BY f.rowid";
+    auto rows_before = rows(ws(), all_rows);
+
+    EXPECT_EQ(search("s").substr(0, 1), "[") << "searching does not rewrite the table";
+    EXPECT_FALSE(has_prefix_index(ws()));
+    EXPECT_EQ(ok("check_index", "{\"path\":" + ws_arg() + ",\"thorough\":false}"), R"({"repaired":null,"stale":[]})");
+    EXPECT_FALSE(has_prefix_index(ws())) << "the cheap check after saves leaves the table alone";
+    EXPECT_EQ(ok("check_index", "{\"path\":" + ws_arg() + ",\"thorough\":true}"), R"({"repaired":null,"stale":[]})");
+    EXPECT_TRUE(has_prefix_index(ws()));
+    EXPECT_EQ(rows(ws(), all_rows), rows_before) << "every row keeps its rowid, found through the id table";
+    for (const auto& q : queries) EXPECT_EQ(hit_ids(ws(), q), before[q]) << q;
+    EXPECT_EQ(backlinks("sun"), R"([{"id":"plan","title":"Plan","snippet":""}])");
+    save("sun", "Sunny", "shore");
+    EXPECT_EQ(search("sh"), R"([{"id":"sun","title":"Sunny","snippet":"[shore]"}])");
+    EXPECT_EQ(ok("delete_page", "{\"path\":" + ws_arg() + ",\"id\":\"plan\"}"), "null");
+    EXPECT_EQ(hit_ids(ws(), "s"), (std::set<std::string>{"sun", "late"}));
+    EXPECT_EQ(rows(ws(), "SELECT count(*) FROM sqlite_master WHERE name LIKE 'pages_fts_next%'"),
+              (std::vector<std::string>{"0"}));
+}
+
+TEST_F(SearchIndex, the_prefix_index_is_added_only_up_to_the_page_limit_and_only_once) {
+    struct Case {
+        const char* name;
+        bool old_table;
+        int pages;
+        std::int64_t limit;
+        bool added;
+    };
+    const std::vector<Case> cases = {
+        {"more pages than the limit", true, 3, 2, false},
+        {"as many pages as the limit", true, 3, 3, true},
+        {"an empty old table", true, 0, 0, true},
+        {"a table that has it already", false, 3, 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(ws());
+        std::filesystem::create_directories(ws());
+        if (c.old_table) exec(ws(), kTableWithoutPrefixIndex);
+        for (int i = 0; i < c.pages; ++i) save("p" + std::to_string(i), "Page", "sample " + std::to_string(i));
+        auto db = workspace::IndexDb::open(ws());
+        ASSERT_TRUE(db) << db.error();
+        auto added = db->add_prefix_index(c.limit);
+        ASSERT_TRUE(added) << added.error();
+        EXPECT_EQ(*added, c.added);
+        EXPECT_EQ(*db->has_prefix_index(), c.added || !c.old_table);
+        EXPECT_EQ(hit_ids(ws(), "s").size(), static_cast<size_t>(c.pages));
+    }
+}
+
+TEST_F(SearchIndex, a_prefix_index_that_does_not_fit_on_the_disk_leaves_the_old_table_answering) {
+    SmallDisk disk(m_dir / "small", 320 * 1024);
+    FV_SKIP_UNLESS_MOUNTED(disk);
+    std::filesystem::path small = m_dir / "small" / "ws";
+    std::filesystem::create_directories(small);
+    exec(small, kTableWithoutPrefixIndex);
+    // Pages until the index takes almost half the disk: a second copy of its text and the journal
+    // of the swap cannot both fit beside it.
+    std::string words;
+    for (int i = 0; i < 300; ++i) words += "s" + std::to_string(i * 7919 % 100000) + " ";
+    size_t pages = 0;
+    while (std::filesystem::file_size(small / ".fvindex.db") < 150 * 1024) {
+        std::string id = "p" + std::to_string(pages++);
+        ASSERT_EQ(ok("save_page", "{\"path\":" + fv::test::quoted(small.string()) + ",\"id\":" + fv::test::quoted(id) +
+                                      ",\"content\":\"[]\",\"title\":\"Page\",\"text\":" + fv::test::quoted(words) +
+                                      ",\"links\":[]}"),
+                  "null");
+    }
+    auto rows_before = rows(small, "SELECT rowid, id FROM pages_fts ORDER BY rowid");
+    std::string body = "{\"path\":" + fv::test::quoted(small.string()) + ",\"thorough\":true}";
+    auto check = call("check_index", body);
+    ASSERT_TRUE(check) << check.error();
+    EXPECT_EQ(check->body.substr(0, 17), R"({"repaired":null,)") << "nothing was damaged";
+    EXPECT_FALSE(has_prefix_index(small));
+    EXPECT_EQ(rows(small, "SELECT rowid, id FROM pages_fts ORDER BY rowid"), rows_before);
+    EXPECT_EQ(hit_ids(small, "s").size(), std::min<size_t>(pages, workspace::kMaxSearchHits));
+    EXPECT_EQ(rows(small, "PRAGMA integrity_check"), (std::vector<std::string>{"ok"}));
 }
 
 TEST_F(SearchIndex, the_schema_keeps_the_described_tables_and_the_default_journal) {
