@@ -1,9 +1,10 @@
-// Importing a folder of Markdown through the real host, and exporting it again
-// as a folder of files.
+// Importing Markdown through the real host, and exporting it again: a folder as a
+// folder of files, and a real document nobody here wrote as the same document.
 
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
@@ -11,8 +12,19 @@ import { until } from "../harness/processes";
 
 const manifest = (dir: string) => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
 
-function workspace(): string {
-  const dir = join(mkdtempSync(join(tmpdir(), "fv-md-")), "notes");
+// The renderer the fidelity benchmark judges real documents by (GFM, raw HTML passed
+// through, white-space runs collapsed), from the interface's own modules.
+const uiModules = fileURLToPath(new URL("../../../ui/node_modules/", import.meta.url));
+const fromUi = (file: string) => import(pathToFileURL(join(uiModules, file)).href);
+async function rendered(markdown: string): Promise<string> {
+  const { micromark } = await fromUi("micromark/index.js");
+  const { gfm, gfmHtml } = await fromUi("micromark-extension-gfm/index.js");
+  const html: string = micromark(markdown, { allowDangerousHtml: true, extensions: [gfm()], htmlExtensions: [gfmHtml()] });
+  return html.replace(/\s+/g, " ").trim();
+}
+
+function workspace(name = "notes"): string {
+  const dir = join(mkdtempSync(join(tmpdir(), "fv-md-")), name);
   mkdirSync(join(dir, "pages"), { recursive: true });
   writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages: [] }, null, 2));
   return dir;
@@ -76,5 +88,38 @@ describe(`Markdown folders (${engine})`, () => {
     await until("the exported files", () => existsSync(join(out, "Guide", "Setup.md")) || undefined);
     expect(readFileSync(join(out, "Guide", "index.md"), "utf8")).toBe("# Guide\n\nWelcome H^2^O.\n");
     expect(readFileSync(join(out, "Guide", "Setup.md"), "utf8")).toBe('## Setup\n\n{% hint style="warning" %}\n\nCareful\n\n{% endhint %}\n');
+  });
+
+  it("imports a real README as a page and exports it back as the same document", async () => {
+    // The README the reference renderer ships with: headings, lists, code, links and
+    // emphasis as people really write them.
+    const source = join(mkdtempSync(join(tmpdir(), "fv-md-readme-")), "README.md");
+    copyFileSync(join(uiModules, "commonmark", "README.md"), source);
+    const original = readFileSync(source, "utf8");
+
+    const dir = workspace("readme");
+    await app.answerDialog(dir);
+    await app.click('[data-testid="topbar-file"]');
+    await app.click('[data-testid="file-open-workspace"]');
+    await app.waitForText('[data-testid="workspace-name"]', "readme");
+    await app.session.execute(
+      `localStorage.setItem("fv2:settings", JSON.stringify({ ...JSON.parse(localStorage.getItem("fv2:settings") ?? "{}"), mdImportMapping: "single", mdExportLayout: "combined" }));`,
+    );
+
+    await app.answerDialog(source);
+    await app.click('[data-testid="import-menu"]');
+    await app.click(".fv-import-menu button:nth-child(1)");
+    const [page] = await until("the imported page in the manifest", () => {
+      const tree = manifest(dir).pages;
+      return tree.length === 1 ? tree : undefined;
+    });
+    await until("the page written", () => existsSync(join(dir, "pages", `${page.id}.json`)) || undefined);
+
+    const out = join(mkdtempSync(join(tmpdir(), "fv-md-readme-out-")), "README.md");
+    await app.answerDialog(out);
+    await app.rightClick(await app.element(`[data-testid="tree-row"][data-id="${page.id}"]`));
+    await app.click('[data-testid="menu-export-markdown"]');
+    const exported = await until("the exported file", () => (existsSync(out) ? readFileSync(out, "utf8") : undefined));
+    expect(await rendered(exported)).toBe(await rendered(original));
   });
 });
