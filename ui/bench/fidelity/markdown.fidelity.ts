@@ -94,10 +94,8 @@ function printWorst(outcomes: Outcome[]) {
 // it is left out of the CommonMark share (and counted under its reason).
 const RAW_HTML = "raw HTML, as a block or inline: the page document has neither";
 const CANNOT_HOLD: [string, (html: string) => boolean][] = [
-  ["link and image titles: a web link holds only its URL and text", (html) => / title="/.test(html)],
   ["images inside text, links or lists: an image is a block of its own", (html) =>
     html.replace(/<p><img [^>]*\/><\/p>/g, "").includes("<img")],
-  ["loose lists: a list item has no tight or loose form", (html) => /<li> ?<p>/.test(html)],
   ["two adjacent lists of one kind: a list is a run of consecutive items", (html) =>
     /<\/ul> ?<ul>|<\/ol> ?<ol[ >]/.test(html)],
   ["a style nested in itself: styles are flags on a text run", (html) =>
