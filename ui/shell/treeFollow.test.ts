@@ -1,4 +1,4 @@
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
 import {
   forgetRecentWorkspace,
   readStoredViewState,
@@ -9,7 +9,7 @@ import {
   type WorkspaceViewState,
 } from "./recentWorkspaces";
 import { ShellController } from "./ShellController";
-import { startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
+import { withWorkspaceHost } from "./testing/workspaceHost";
 import type { Manifest, PageNode } from "./tree";
 import {
   collapsedAtOpen,
@@ -165,23 +165,15 @@ describe("revealing a page", () => {
 });
 
 describe("in the shell", () => {
-  let host: WorkspaceHost;
-  beforeAll(async () => {
-    host = await startWorkspaceHost();
-  });
-  afterAll(() => host.close());
-
+  const host = withWorkspaceHost();
   let shell: ShellController;
   beforeEach(() => {
-    host.reset();
-    sessionStorage.clear();
-    host.visit();
     shell = new ShellController();
   });
 
   it("opens a large workspace the first time with folders closed, then keeps what the user opened", async () => {
-    host.add("/ws/big", large(), { deep: "[]" });
-    host.add("/ws/small", small());
+    host().add("/ws/big", large(), { deep: "[]" });
+    host().add("/ws/small", small());
     await shell.switchWorkspace("/ws/big");
     expect([...shell.state.collapsed].sort()).toEqual(["f", "g", "h", "many"]);
     await shell.openPage("deep");
@@ -195,7 +187,7 @@ describe("in the shell", () => {
 
   it("opens the folders around a page opened from elsewhere, and stores them open", async () => {
     localStorage.setItem(VIEW_STATE_PREFIX + "/ws/small", JSON.stringify({ selectedId: null, collapsed: ["f", "g", "h", "gone"] }));
-    host.add("/ws/small", small(), { deep: "[]" });
+    host().add("/ws/small", small(), { deep: "[]" });
     await shell.switchWorkspace("/ws/small");
     expect([...shell.state.collapsed].sort()).toEqual(["f", "g", "h"]);
     await shell.openPage("deep");
@@ -205,7 +197,7 @@ describe("in the shell", () => {
 
   it("reopens its remembered page with the folders around it open, in a large workspace too", async () => {
     localStorage.setItem(VIEW_STATE_PREFIX + "/ws/big", JSON.stringify({ selectedId: "deep", collapsed: [], expanded: [] }));
-    host.add("/ws/big", large(), { deep: "[]" });
+    host().add("/ws/big", large(), { deep: "[]" });
     await shell.switchWorkspace("/ws/big");
     expect(shell.state).toMatchObject({ selectedId: "deep", collapsed: new Set(["h", "many"]) });
   });
