@@ -1,5 +1,7 @@
 #include "app/schemes.h"
 
+#include <malloc.h>
+
 #include <string>
 
 #include "app/gtk_platform.h"
@@ -19,13 +21,31 @@ channel::Answer with_cors(channel::Answer answer) {
     return answer;
 }
 
+// A start or a page open moves megabytes through here (the interface's files, a tree of thousands
+// of pages, a long page). The allocator keeps what they freed for later unless asked, so once the
+// channel has been quiet for a moment the freed memory goes back to the system.
+constexpr guint kTrimAfterQuietMilliseconds = 1000;
+guint trim_source = 0;
+
+void trim_when_quiet() {
+    if (trim_source != 0) g_source_remove(trim_source);
+    trim_source = g_timeout_add(kTrimAfterQuietMilliseconds, [](gpointer) -> gboolean {
+        trim_source = 0;
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+}
+
 // WebKit replaces the content type with whatever the headers say, so it goes into both.
-void respond(WebKitURISchemeRequest* request, const channel::Answer& answer) {
-    const std::string& body = answer.body;
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
+void respond(WebKitURISchemeRequest* request, channel::Answer answer) {
+    // The bytes own the body rather than a copy of it: answers can be megabytes.
+    auto* body = new std::string(std::move(answer.body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+    const gint64 size = static_cast<gint64>(body->size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
     webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -37,6 +57,7 @@ void respond(WebKitURISchemeRequest* request, const channel::Answer& answer) {
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);
+    trim_when_quiet();
 }
 
 void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
@@ -68,8 +89,8 @@ void on_command_request(WebKitURISchemeRequest* request, gpointer data) {
     g_object_ref(request);
     dispatcher->dispatch(name, read_body(request), [request](commands::Outcome outcome) {
         // Requests must be finished on the main thread.
-        run_on_main([request, answer = with_cors(channel::command_answer(std::move(outcome)))] {
-            respond(request, answer);
+        run_on_main([request, answer = with_cors(channel::command_answer(std::move(outcome)))]() mutable {
+            respond(request, std::move(answer));
             g_object_unref(request);
         });
     });
