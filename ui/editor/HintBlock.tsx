@@ -1,68 +1,84 @@
-import { createReactBlockSpec } from "@blocknote/react";
-import { useState } from "react";
-import { useTranslation } from "../foundations/LanguageContext";
-import { HINT_STYLES, HintIcon, effectiveHintStyle, hintColor } from "./hintStyles";
+// The hint card, drawn as plain elements rather than a React view: a page of many
+// hints would otherwise pay a React render for each one as it opens.
 
-export const hintBlockSpec = createReactBlockSpec(
-  { type: "hint", propSchema: { style: { default: "info" } }, content: "inline" },
+import { createBlockSpec } from "@blocknote/core";
+import { translate } from "../foundations/translate";
+import { HINT_STYLES, effectiveHintStyle, hintColor, hintIconElement, type HintStyle } from "./hintStyles";
+
+const keepFocus = (event: Event) => event.preventDefault();
+
+function element<K extends keyof HTMLElementTagNameMap>(tag: K, className: string): HTMLElementTagNameMap[K] {
+  const made = document.createElement(tag);
+  made.className = className;
+  return made;
+}
+
+/** The style menu under the icon, with the layer behind it that closes it. */
+function styleMenu(current: HintStyle, onPick: (style: HintStyle) => void, onClose: () => void): HTMLElement[] {
+  const backdrop = element("div", "fv-hint-close");
+  backdrop.addEventListener("mousedown", keepFocus);
+  backdrop.addEventListener("click", onClose);
+  const menu = element("div", "fv-hint-menu");
+  menu.setAttribute("role", "menu");
+  for (const entry of HINT_STYLES) {
+    const item = element("button", "fv-hint-menu-item");
+    item.type = "button";
+    item.setAttribute("role", "menuitem");
+    item.dataset.style = entry.style;
+    const label = document.createElement("span");
+    label.textContent = translate(entry.label);
+    item.append(hintIconElement(entry.style, 14), label);
+    if (entry.style === current) {
+      const check = element("span", "fv-hint-check");
+      check.textContent = "✓";
+      item.append(check);
+    }
+    item.addEventListener("mousedown", keepFocus);
+    item.addEventListener("click", () => {
+      onClose();
+      onPick(entry.style);
+    });
+    menu.append(item);
+  }
+  return [backdrop, menu];
+}
+
+export const hintBlockSpec = createBlockSpec(
+  { type: "hint", propSchema: { style: { default: "info" } }, content: "inline" } as const,
   {
-    render: ({ block, editor, contentRef }) => {
+    render: (block, editor) => {
       const style = effectiveHintStyle(block.props.style);
-      return (
-        <div className="fv-hint" data-hint-style={style} style={{ "--fv-hint-color": hintColor(style) } as React.CSSProperties}>
-          <div className="fv-hint-icon" contentEditable={false}>
-            <HintStyleButton
-              current={style}
-              onPick={(picked) => editor.updateBlock(block, { props: { style: picked } })}
-            />
-          </div>
-          <div className="fv-hint-content" ref={contentRef} />
-        </div>
-      );
+      const card = element("div", "fv-hint");
+      card.dataset.hintStyle = style;
+      card.style.setProperty("--fv-hint-color", hintColor(style));
+      const iconArea = element("div", "fv-hint-icon");
+      iconArea.contentEditable = "false";
+      const button = element("button", "fv-hint-iconbtn");
+      button.type = "button";
+      const label = translate(HINT_STYLES.find((entry) => entry.style === style)!.label);
+      button.title = translate("hint.changeStyle", { style: label });
+      button.append(hintIconElement(style, 16));
+      iconArea.append(button);
+      // Each card keeps its own menu, open until a style is picked or the layer behind it is clicked.
+      let menu: HTMLElement[] = [];
+      const close = () => {
+        for (const part of menu) part.remove();
+        menu = [];
+      };
+      button.addEventListener("mousedown", keepFocus);
+      button.addEventListener("click", () => {
+        if (menu.length > 0) return close();
+        menu = styleMenu(style, (picked) => editor.updateBlock(block, { props: { style: picked } }), close);
+        iconArea.append(...menu);
+      });
+      const content = element("div", "fv-hint-content");
+      card.append(iconArea, content);
+      return {
+        dom: card,
+        contentDOM: content,
+        // The menu opening and closing is the card's own business, not an edit of the document.
+        ignoreMutation: (mutation) => mutation.type !== "selection" && !content.contains(mutation.target),
+      };
     },
   },
 );
-
-function HintStyleButton({ current, onPick }: { current: ReturnType<typeof effectiveHintStyle>; onPick: (style: string) => void }) {
-  const { t } = useTranslation();
-  const [open, setOpen] = useState(false);
-  const label = t(HINT_STYLES.find((entry) => entry.style === current)!.label);
-  return (
-    <>
-      <button
-        type="button"
-        className="fv-hint-iconbtn"
-        title={t("hint.changeStyle", { style: label })}
-        onMouseDown={(event) => event.preventDefault()}
-        onClick={() => setOpen((was) => !was)}
-      >
-        <HintIcon style={current} size={16} />
-      </button>
-      {open && (
-        <>
-          <div className="fv-hint-close" onMouseDown={(event) => event.preventDefault()} onClick={() => setOpen(false)} />
-          <div className="fv-hint-menu" role="menu">
-            {HINT_STYLES.map((entry) => (
-              <button
-                key={entry.style}
-                type="button"
-                role="menuitem"
-                className="fv-hint-menu-item"
-                data-style={entry.style}
-                onMouseDown={(event) => event.preventDefault()}
-                onClick={() => {
-                  setOpen(false);
-                  onPick(entry.style);
-                }}
-              >
-                <HintIcon style={entry.style} size={14} />
-                <span>{t(entry.label)}</span>
-                {entry.style === current && <span className="fv-hint-check">✓</span>}
-              </button>
-            ))}
-          </div>
-        </>
-      )}
-    </>
-  );
-}

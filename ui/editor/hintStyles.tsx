@@ -18,49 +18,63 @@ export function hintColor(style: HintStyle): string {
   return HINT_STYLES.find((entry) => entry.style === style)!.color;
 }
 
+// Each style's picture: an outline (a circle, or a path) and the marks inside it.
+const SHAPES: Record<HintStyle, { circle: boolean; paths: string[] }> = {
+  info: { circle: true, paths: ["M12 16v-4", "M12 8h.01"] },
+  success: { circle: true, paths: ["m9 12 2 2 4-4"] },
+  warning: { circle: false, paths: ["m21.73 18-8-14a2 2 0 0 0-3.48 0l-8 14A2 2 0 0 0 4 21h16a2 2 0 0 0 1.73-3", "M12 9v4", "M12 17h.01"] },
+  danger: { circle: false, paths: ["M7.86 2h8.28L22 7.86v8.28L16.14 22H7.86L2 16.14V7.86z", "M12 8v4", "M12 16h.01"] },
+};
+
 export function HintIcon({ style, size }: { style: HintStyle; size: number }) {
-  const common = {
-    width: size,
-    height: size,
+  const { circle, paths } = SHAPES[style];
+  return (
+    <svg
+      width={size}
+      height={size}
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke={hintColor(style)}
+      strokeWidth={2}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden
+    >
+      {circle && <circle cx="12" cy="12" r="10" />}
+      {paths.map((d) => (
+        <path key={d} d={d} />
+      ))}
+    </svg>
+  );
+}
+
+const SVG = "http://www.w3.org/2000/svg";
+
+/** The same picture as `HintIcon`, as a plain element for what is drawn outside React. */
+export function hintIconElement(style: HintStyle, size: number): SVGSVGElement {
+  const svg = document.createElementNS(SVG, "svg");
+  const attributes: Record<string, string> = {
+    width: String(size),
+    height: String(size),
     viewBox: "0 0 24 24",
     fill: "none",
     stroke: hintColor(style),
-    strokeWidth: 2,
-    strokeLinecap: "round" as const,
-    strokeLinejoin: "round" as const,
-    "aria-hidden": true,
+    "stroke-width": "2",
+    "stroke-linecap": "round",
+    "stroke-linejoin": "round",
+    "aria-hidden": "true",
   };
-  switch (style) {
-    case "success":
-      return (
-        <svg {...common}>
-          <circle cx="12" cy="12" r="10" />
-          <path d="m9 12 2 2 4-4" />
-        </svg>
-      );
-    case "warning":
-      return (
-        <svg {...common}>
-          <path d="m21.73 18-8-14a2 2 0 0 0-3.48 0l-8 14A2 2 0 0 0 4 21h16a2 2 0 0 0 1.73-3" />
-          <path d="M12 9v4" />
-          <path d="M12 17h.01" />
-        </svg>
-      );
-    case "danger":
-      return (
-        <svg {...common}>
-          <path d="M7.86 2h8.28L22 7.86v8.28L16.14 22H7.86L2 16.14V7.86z" />
-          <path d="M12 8v4" />
-          <path d="M12 16h.01" />
-        </svg>
-      );
-    default:
-      return (
-        <svg {...common}>
-          <circle cx="12" cy="12" r="10" />
-          <path d="M12 16v-4" />
-          <path d="M12 8h.01" />
-        </svg>
-      );
+  for (const [name, value] of Object.entries(attributes)) svg.setAttribute(name, value);
+  const { circle, paths } = SHAPES[style];
+  if (circle) {
+    const ring = document.createElementNS(SVG, "circle");
+    for (const [name, value] of [["cx", "12"], ["cy", "12"], ["r", "10"]]) ring.setAttribute(name!, value!);
+    svg.append(ring);
   }
+  for (const d of paths) {
+    const path = document.createElementNS(SVG, "path");
+    path.setAttribute("d", d);
+    svg.append(path);
+  }
+  return svg;
 }

@@ -1,4 +1,4 @@
-import { createContext, useContext } from "react";
+import { useLayoutEffect, type ReactNode } from "react";
 
 export interface PageInfo {
   title: string;
@@ -13,8 +13,32 @@ export interface PageLinkResolver {
 
 const NO_RESOLVER: PageLinkResolver = { openPage: () => {}, lookup: () => undefined };
 
-export const PageLinkResolverContext = createContext<PageLinkResolver>(NO_RESOLVER);
+// Page-link chips are drawn by the editor outside React, as plain elements: they read the
+// resolver from here and are told when it changes (the tree changed), so a page of many
+// links costs no React render per link. The last resolver stays after its provider goes,
+// so that the chips of the next page are drawn right the first time.
+let current: PageLinkResolver = NO_RESOLVER;
+const watchers = new Set<() => void>();
 
-export function usePageLinkResolver(): PageLinkResolver {
-  return useContext(PageLinkResolverContext);
+export function currentPageLinkResolver(): PageLinkResolver {
+  return current;
+}
+
+/** Calls `watcher` whenever the resolver changes; returns the way to stop. */
+export function watchPageLinkResolver(watcher: () => void): () => void {
+  watchers.add(watcher);
+  return () => watchers.delete(watcher);
+}
+
+function publish(resolver: PageLinkResolver): void {
+  if (resolver === current) return;
+  current = resolver;
+  for (const watcher of [...watchers]) watcher();
+}
+
+/** Provides the resolver to the page-link chips of the editor inside. */
+export function PageLinkResolverProvider({ value, children }: { value: PageLinkResolver; children?: ReactNode }) {
+  // Before the chips drawn in this commit are painted.
+  useLayoutEffect(() => publish(value), [value]);
+  return children;
 }

@@ -27,8 +27,9 @@ export function Glyph({ children, size = 15 }: { children: ReactNode; size?: num
 export const FolderIcon = ({ size }: { size?: number }) => (
   <Glyph size={size}><path d="M3 6a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" /></Glyph>
 );
+const FILE_PATHS = ["M14 3H6a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V9z", "M14 3v6h6M8 13h8M8 17h6"];
 export const FileIcon = ({ size }: { size?: number }) => (
-  <Glyph size={size}><path d="M14 3H6a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V9z" /><path d="M14 3v6h6M8 13h8M8 17h6" /></Glyph>
+  <Glyph size={size}>{FILE_PATHS.map((d) => <path key={d} d={d} />)}</Glyph>
 );
 
 /**
@@ -40,4 +41,31 @@ export function PageIcon({ icon, folder = false, size, label }: { icon?: string 
   if (icon && colourEmojiAvailable()) return <>{icon}</>;
   const glyph = folder ? <FolderIcon size={size} /> : <FileIcon size={size} />;
   return icon && label ? <span className="fv-icon-fallback" title={label} role="img" aria-label={label}>{glyph}</span> : glyph;
+}
+
+const SVG = "http://www.w3.org/2000/svg";
+
+/** A page's icon as `PageIcon` draws it, as a plain node for what is drawn outside React. */
+export function pageIconNode(icon: string): Node {
+  if (colourEmojiAvailable()) return document.createTextNode(icon);
+  const svg = document.createElementNS(SVG, "svg");
+  const attributes: Record<string, string> = {
+    class: "fv-glyph",
+    width: "15",
+    height: "15",
+    viewBox: "0 0 24 24",
+    fill: "none",
+    stroke: "currentColor",
+    "stroke-width": "2",
+    "stroke-linecap": "round",
+    "stroke-linejoin": "round",
+    "aria-hidden": "true",
+  };
+  for (const [name, value] of Object.entries(attributes)) svg.setAttribute(name, value);
+  for (const d of FILE_PATHS) {
+    const path = document.createElementNS(SVG, "path");
+    path.setAttribute("d", d);
+    svg.append(path);
+  }
+  return svg;
 }

@@ -1,4 +1,4 @@
-import { useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalStore, type ComponentType } from "react";
+import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalStore, type ComponentType } from "react";
 import { flushSync } from "react-dom";
 import { registerPendingSave } from "../editor/pendingSaves";
 import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
@@ -17,7 +17,7 @@ import { ShellController } from "./ShellController";
 import { DialogHost, DialogsContext, ShellDialogs } from "./ShellDialogs";
 import { ShellShortcuts } from "./shortcuts/ShellShortcuts";
 import { rowMenu, windowMenu, type MenuActions } from "./shellMenus";
-import { Sidebar } from "./Sidebar";
+import { Sidebar, type SidebarState } from "./Sidebar";
 import { Topbar } from "./Topbar";
 import { countTags, flattenPages } from "./tree";
 import "./shell.css";
@@ -91,24 +91,38 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
   const pageCount = useMemo(() => flattenPages(state.manifest?.pages ?? []).length, [state.manifest]);
 
   const [cloudOpen, setCloudOpen] = useState(false);
-  const actions: MenuActions = {
-    hasWorkspace: state.path !== null,
-    sidebarCollapsed: settings.sidebarCollapsed,
-    openSettings: dialogs.openSettings,
-    toggleSidebar: () => updateSettings({ sidebarCollapsed: !settings.sidebarCollapsed }),
-    exportWorkspace: controller.exportWorkspace,
-    importWorkspace: controller.importWorkspace,
-    newPage: controller.newPage,
-    newFolder: controller.newFolder,
-    importFile: () => void markdown.importFile(),
-    importFolder: () => void markdown.importFolder(),
-    exportMarkdown: (node) => void markdown.exportMarkdown(node),
-    startRename: controller.startRename,
-    moveToBin: controller.moveToBin,
-    duplicate: (id, subpages) => void controller.duplicate(id, subpages),
-    moveTo: (node) =>
-      dialogs.askMoveTo({ node, pages: state.manifest?.pages ?? [], move: (parentId) => void controller.moveUnder(node.id, parentId) }),
-  };
+  const openCloudBackups = useCallback(() => setCloudOpen(true), []);
+  const hasWorkspace = state.path !== null;
+  const { sidebarCollapsed } = settings;
+  const { manifest } = state;
+  // Kept while what they use stays the same, so that the sidebar and the top bar,
+  // which take them, are not drawn again when only the open page's content arrives.
+  const actions: MenuActions = useMemo(
+    () => ({
+      hasWorkspace,
+      sidebarCollapsed,
+      openSettings: dialogs.openSettings,
+      toggleSidebar: () => updateSettings({ sidebarCollapsed: !sidebarCollapsed }),
+      exportWorkspace: controller.exportWorkspace,
+      importWorkspace: controller.importWorkspace,
+      newPage: controller.newPage,
+      newFolder: controller.newFolder,
+      importFile: () => void markdown.importFile(),
+      importFolder: () => void markdown.importFolder(),
+      exportMarkdown: (node) => void markdown.exportMarkdown(node),
+      startRename: controller.startRename,
+      moveToBin: controller.moveToBin,
+      duplicate: (id, subpages) => void controller.duplicate(id, subpages),
+      moveTo: (node) =>
+        dialogs.askMoveTo({ node, pages: manifest?.pages ?? [], move: (parentId) => void controller.moveUnder(node.id, parentId) }),
+    }),
+    [hasWorkspace, sidebarCollapsed, manifest, dialogs, controller, markdown, updateSettings],
+  );
+  const { path, recent, selectedId, collapsed, autoRenameId, activeTag, query, searchHits } = state;
+  const sidebarState: SidebarState = useMemo(
+    () => ({ path, manifest, recent, selectedId, collapsed, autoRenameId, activeTag, query, searchHits }),
+    [path, manifest, recent, selectedId, collapsed, autoRenameId, activeTag, query, searchHits],
+  );
 
   // The window's menu answers right-clicks that no inner element handled;
   // Shift leaves the web view's own menu.
@@ -141,13 +155,13 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
           onOpenWorkspace={controller.chooseWorkspace}
           onImportWorkspace={controller.importWorkspace}
           onExportWorkspace={controller.exportWorkspace}
-          onCloudBackups={() => setCloudOpen(true)}
+          onCloudBackups={openCloudBackups}
           onImportFile={actions.importFile}
           onOpenSettings={dialogs.openSettings}
         />
         <div className="fv-content" data-testid="shell-content">
           <Sidebar
-            state={state}
+            state={sidebarState}
             actions={controller}
             settings={settings}
             onSettingsChange={updateSettings}

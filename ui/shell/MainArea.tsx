@@ -9,7 +9,7 @@ import { PageHeader } from "./PageHeader";
 import type { DerivedPages } from "./pageLinks";
 import type { ShellController, ShellState } from "./ShellController";
 import type { PageEditorProps } from "../editor/PageEditor";
-import { PageLinkResolverContext } from "../editor/pageLinkResolver";
+import { PageLinkResolverProvider } from "../editor/pageLinkResolver";
 import { countTags, findNode, type PageNode } from "./tree";
 import { openContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
 
@@ -110,7 +110,7 @@ function MainContent({ state, controller, derived, settings, theme, onExportPage
   const path = state.path;
   return (
     <EditorErrorBoundary resetKey={pageId}>
-      <PageLinkResolverContext.Provider value={resolver}>
+      <PageLinkResolverProvider value={resolver}>
         <div className="fv-page-column editor-wrap" data-testid="page-column">
           {node && (
             <PageHeader
@@ -148,7 +148,7 @@ function MainContent({ state, controller, derived, settings, theme, onExportPage
           {/* After the editor: React tears siblings down in order, so this reports "gone" only after the editor's own teardown (its last save) ran. */}
           <EditorPresence key={`presence-${state.editorKey}`} controller={controller} />
         </div>
-      </PageLinkResolverContext.Provider>
+      </PageLinkResolverProvider>
     </EditorErrorBoundary>
   );
 }

@@ -2,7 +2,7 @@
 // shell's controller; it stores nothing of its own. Confirmations and the
 // settings go through the shell's dialogs.
 
-import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
 import { openContextMenu } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
@@ -46,8 +46,14 @@ export type SidebarActions = Pick<
   | "selectTag"
 >;
 
+/** The part of the shell's state the sidebar draws: loading a page's content leaves it alone. */
+export type SidebarState = Pick<
+  ShellState,
+  "path" | "manifest" | "recent" | "selectedId" | "collapsed" | "autoRenameId" | "activeTag" | "query" | "searchHits"
+>;
+
 export interface SidebarProps {
-  state: ShellState;
+  state: SidebarState;
   actions: SidebarActions;
   settings: Pick<Settings, "sidebarCollapsed" | "sidebarWidth">;
   onSettingsChange: (patch: Partial<Settings>) => void;
@@ -63,7 +69,7 @@ export function resizedWidth(startWidth: number, startX: number, x: number, zoom
   return Math.min(SIDEBAR_MAX_WIDTH, Math.max(SIDEBAR_MIN_WIDTH, Math.round(startWidth + (x - startX) / zoom)));
 }
 
-export function Sidebar({ state, actions, settings, onSettingsChange, tags, menus, imports }: SidebarProps) {
+export const Sidebar = memo(function Sidebar({ state, actions, settings, onSettingsChange, tags, menus, imports }: SidebarProps) {
   const { t } = useTranslation();
   const dialogs = useDialogs();
   const [menuOpen, setMenuOpen] = useState(false);
@@ -245,4 +251,4 @@ export function Sidebar({ state, actions, settings, onSettingsChange, tags, menu
       />
     </aside>
   );
-}
+});

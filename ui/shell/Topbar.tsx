@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { memo, useEffect, useState } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import { ZOOM_MAX, ZOOM_MIN, type Settings } from "../foundations/settings";
 import type { EffectiveTheme } from "../foundations/theme";
@@ -29,7 +29,7 @@ export function zoomStep(zoom: number, direction: 1 | -1): number {
   return Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, zoom + 10 * direction));
 }
 
-export function Topbar(props: TopbarProps) {
+export const Topbar = memo(function Topbar(props: TopbarProps) {
   const { t } = useTranslation();
   const [menu, setMenu] = useState<MenuName | null>(null);
   const { settings, onChange } = props;
@@ -157,7 +157,7 @@ export function Topbar(props: TopbarProps) {
       )}
     </header>
   );
-}
+});
 
 // A small mark drawn inline, so the logo needs no extra request.
 const LOGO =

@@ -3,7 +3,7 @@
 // comes back scrolled as it was left in its workspace, and follows the open
 // page: a page opened from elsewhere is scrolled into sight.
 
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { registerPendingSave } from "../editor/pendingSaves";
 import { useTranslation } from "../foundations/LanguageContext";
 import { dropFiles, hasFiles, type FileImportCallbacks } from "./droppedFiles";
@@ -161,51 +161,74 @@ export function TreeView(props: TreeViewProps) {
   const first = Math.max(0, Math.floor(view.top / ROW_HEIGHT) - OVERSCAN);
   const last = Math.min(rows.length, Math.ceil((view.top + view.height) / ROW_HEIGHT) + OVERSCAN);
 
-  const endDrag = () => {
-    draggedRef.current = null;
-    setDragged(null);
-    setTarget(null);
-  };
-
-  const rowHandlers = {
-    onDragStartRow: (id: string) => {
-      draggedRef.current = id;
-      setDragged(id);
-    },
-    onDragOverRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => {
-      const files = hasFiles(event.dataTransfer);
-      const moving = draggedRef.current;
-      if (!files && (moving === null || moving === node.id)) return;
-      event.preventDefault();
-      event.stopPropagation();
-      event.dataTransfer.dropEffect = files ? "copy" : "move";
-      const position = files ? "inside" : dropPosition(offsetInRow(event, event.currentTarget), event.currentTarget.offsetHeight, node.kind);
-      if (target?.id !== node.id || target.position !== position) setTarget({ id: node.id, position });
-    },
-    onDragLeaveRow: (event: DragEvent<HTMLDivElement>, id: string) => {
-      if (event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget)) return;
-      setTarget((current) => (current?.id === id ? null : current));
-    },
-    onDropRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => {
-      event.preventDefault();
-      event.stopPropagation();
-      if (hasFiles(event.dataTransfer)) {
+  // The rows get callbacks that never change, reading the latest props and drop target when
+  // called: a row then redraws only when its own node or state does, so opening a page
+  // redraws the two rows whose selection changed rather than every row in view.
+  const latest = useRef({ props, target });
+  useLayoutEffect(() => {
+    latest.current = { props, target };
+  });
+  const [rowHandlers] = useState<RowHandlers>(() => {
+    const endDrag = () => {
+      draggedRef.current = null;
+      setDragged(null);
+      setTarget(null);
+    };
+    return {
+      onDragStartRow: (id) => {
+        draggedRef.current = id;
+        setDragged(id);
+      },
+      onDragOverRow: (event, node) => {
+        const files = hasFiles(event.dataTransfer);
+        const moving = draggedRef.current;
+        if (!files && (moving === null || moving === node.id)) return;
+        event.preventDefault();
+        event.stopPropagation();
+        event.dataTransfer.dropEffect = files ? "copy" : "move";
+        const position = files ? "inside" : dropPosition(offsetInRow(event, event.currentTarget), event.currentTarget.offsetHeight, node.kind);
+        const current = latest.current.target;
+        if (current?.id !== node.id || current.position !== position) {
+          // Drag events can follow each other before a redraw.
+          latest.current = { ...latest.current, target: { id: node.id, position } };
+          setTarget({ id: node.id, position });
+        }
+      },
+      onDragLeaveRow: (event, id) => {
+        if (event.relatedTarget instanceof Node && event.currentTarget.contains(event.relatedTarget)) return;
+        setTarget((current) => (current?.id === id ? null : current));
+      },
+      onDropRow: (event, node) => {
+        event.preventDefault();
+        event.stopPropagation();
+        const { props: tree, target: current } = latest.current;
+        if (hasFiles(event.dataTransfer)) {
+          endDrag();
+          void dropFiles(event.dataTransfer.files, node.id, tree);
+          return;
+        }
+        const moving = draggedRef.current;
+        if (moving !== null && moving !== node.id) {
+          const position =
+            current?.id === node.id
+              ? current.position
+              : dropPosition(offsetInRow(event, event.currentTarget), event.currentTarget.offsetHeight, node.kind);
+          tree.onMove(moving, node.id, position);
+        }
         endDrag();
-        void dropFiles(event.dataTransfer.files, node.id, props);
-        return;
-      }
-      const moving = draggedRef.current;
-      if (moving !== null && moving !== node.id) {
-        const position =
-          target?.id === node.id
-            ? target.position
-            : dropPosition(offsetInRow(event, event.currentTarget), event.currentTarget.offsetHeight, node.kind);
-        props.onMove(moving, node.id, position);
-      }
-      endDrag();
-    },
-    onDragEnd: endDrag,
-  };
+      },
+      onDragEnd: endDrag,
+      onSelect: (node) => latest.current.props.onSelect(node),
+      onToggleExpand: (id) => latest.current.props.onToggleExpand(id),
+      onNewPage: (parentId) => latest.current.props.onNewPage(parentId),
+      onNewFolder: (parentId) => latest.current.props.onNewFolder(parentId),
+      onRename: (id, title) => latest.current.props.onRename(id, title),
+      onDelete: (id) => latest.current.props.onDelete(id),
+      onContextMenu: (node, x, y) => latest.current.props.onContextMenu(node, x, y),
+    };
+  });
+  const { onDragEnd: endDrag } = rowHandlers;
+  const endRename = useCallback(() => setRenaming(null), []);
 
   if (pages.length === 0) {
     return <div className="fv-tree-empty">{t("sidebar.noPagesYet")}</div>;
@@ -249,8 +272,7 @@ export function TreeView(props: TreeViewProps) {
               dragged={dragged === node.id}
               drop={target?.id === node.id ? target.position : null}
               onStartRename={setRenaming}
-              onEndRename={() => setRenaming(null)}
-              tree={props}
+              onEndRename={endRename}
               handlers={rowHandlers}
             />
           ))}
@@ -259,6 +281,18 @@ export function TreeView(props: TreeViewProps) {
     </div>
   );
 }
+
+/** What a row calls back; the same object for the tree's whole life. */
+type RowHandlers = Pick<
+  TreeViewProps,
+  "onSelect" | "onToggleExpand" | "onNewPage" | "onNewFolder" | "onRename" | "onDelete" | "onContextMenu"
+> & {
+  onDragStartRow: (id: string) => void;
+  onDragOverRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => void;
+  onDragLeaveRow: (event: DragEvent<HTMLDivElement>, id: string) => void;
+  onDropRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => void;
+  onDragEnd: () => void;
+};
 
 interface TreeRowProps {
   node: PageNode;
@@ -270,17 +304,10 @@ interface TreeRowProps {
   drop: DropPosition | null;
   onStartRename: (id: string) => void;
   onEndRename: () => void;
-  tree: TreeViewProps;
-  handlers: {
-    onDragStartRow: (id: string) => void;
-    onDragOverRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => void;
-    onDragLeaveRow: (event: DragEvent<HTMLDivElement>, id: string) => void;
-    onDropRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => void;
-    onDragEnd: () => void;
-  };
+  handlers: RowHandlers;
 }
 
-function TreeRow({
+const TreeRow = memo(function TreeRow({
   node,
   depth,
   selected,
@@ -290,7 +317,6 @@ function TreeRow({
   drop,
   onStartRename,
   onEndRename,
-  tree,
   handlers,
 }: TreeRowProps) {
   const { t } = useTranslation();
@@ -312,11 +338,11 @@ function TreeRow({
       data-id={node.id}
       style={{ paddingLeft: 6 + 14 * depth, height: ROW_HEIGHT }}
       draggable={!renaming}
-      onClick={() => tree.onSelect(node)}
+      onClick={() => handlers.onSelect(node)}
       onContextMenu={(event) => {
         event.preventDefault();
         event.stopPropagation();
-        tree.onContextMenu(node, event.clientX, event.clientY);
+        handlers.onContextMenu(node, event.clientX, event.clientY);
       }}
       onDragStart={(event) => {
         event.dataTransfer.effectAllowed = "move";
@@ -337,7 +363,7 @@ function TreeRow({
             data-testid="tree-toggle"
             onClick={(event) => {
               event.stopPropagation();
-              tree.onToggleExpand(node.id);
+              handlers.onToggleExpand(node.id);
             }}
           >
             <ChevronRightIcon />
@@ -351,7 +377,7 @@ function TreeRow({
           placeholder={folder ? t("sidebar.folderName") : t("sidebar.untitled")}
           onCommit={(title) => {
             onEndRename();
-            tree.onRename(node.id, title.trim() || t("sidebar.untitled"));
+            handlers.onRename(node.id, title.trim() || t("sidebar.untitled"));
           }}
           onCancel={onEndRename}
         />
@@ -362,25 +388,25 @@ function TreeRow({
       )}
       {!renaming && (
         <span className="fv-row-actions" onClick={stop}>
-          <button type="button" className="fv-icon-button" title={t("sidebar.addPageInside")} onClick={() => tree.onNewPage(node.id)}>
+          <button type="button" className="fv-icon-button" title={t("sidebar.addPageInside")} onClick={() => handlers.onNewPage(node.id)}>
             <PlusIcon />
           </button>
           {folder && (
-            <button type="button" className="fv-icon-button" title={t("sidebar.addFolderInside")} onClick={() => tree.onNewFolder(node.id)}>
+            <button type="button" className="fv-icon-button" title={t("sidebar.addFolderInside")} onClick={() => handlers.onNewFolder(node.id)}>
               <FolderPlusIcon />
             </button>
           )}
           <button type="button" className="fv-icon-button" title={t("sidebar.rename")} data-testid="row-rename" onClick={() => onStartRename(node.id)}>
             <PencilIcon />
           </button>
-          <button type="button" className="fv-icon-button" title={t("sidebar.moveToBin")} data-testid="row-delete" onClick={() => tree.onDelete(node.id)}>
+          <button type="button" className="fv-icon-button" title={t("sidebar.moveToBin")} data-testid="row-delete" onClick={() => handlers.onDelete(node.id)}>
             <TrashIcon />
           </button>
         </span>
       )}
     </div>
   );
-}
+});
 
 function RenameField({
   initial,
