@@ -55,8 +55,13 @@ export const hintBlockSpec = createBlockSpec(
       iconArea.contentEditable = "false";
       const button = element("button", "fv-hint-iconbtn");
       button.type = "button";
-      const label = translate(HINT_STYLES.find((entry) => entry.style === style)!.label);
-      button.title = translate("hint.changeStyle", { style: label });
+      // Worded when pointed at, so the tooltip follows a change of the interface's language.
+      const describe = () => {
+        const label = translate(HINT_STYLES.find((entry) => entry.style === style)!.label);
+        button.title = translate("hint.changeStyle", { style: label });
+      };
+      describe();
+      button.addEventListener("mouseenter", describe);
       button.append(hintIconElement(style, 16));
       iconArea.append(button);
       // Each card keeps its own menu, open until a style is picked or the layer behind it is clicked.

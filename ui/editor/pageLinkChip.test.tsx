@@ -1,6 +1,8 @@
 import { BlockNoteEditor } from "@blocknote/core";
 import { act, cleanup, render } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { LanguageContext } from "../foundations/LanguageContext";
+import { setCurrentLanguage } from "../foundations/translate";
 import { PageLinkResolverProvider, type PageInfo, type PageLinkResolver } from "./pageLinkResolver";
 import { pageSchema } from "./schema";
 
@@ -64,6 +66,25 @@ describe("a page-link chip", () => {
     expect(shown("p")).toEqual({ label: "Minutes", title: "Linked page was deleted", missing: true });
     provide(pages({ p: { title: "Back again" } }));
     expect(shown("p")).toEqual({ label: "Back again", title: "Back again", missing: false });
+  });
+
+  it("words its own texts in the interface's language, following a switch", () => {
+    const resolver = pages({});
+    const inLanguage = (language: "en" | "de") => (
+      <LanguageContext.Provider value={language}>
+        <PageLinkResolverProvider value={resolver} />
+      </LanguageContext.Provider>
+    );
+    const { rerender } = render(inLanguage("en"));
+    editorWith(link("p", ""));
+    expect(shown("p")).toEqual({ label: "Untitled", title: "Linked page was deleted", missing: true });
+    try {
+      setCurrentLanguage("de");
+      act(() => rerender(inLanguage("de")));
+      expect(shown("p").label).toBe("Ohne Titel");
+    } finally {
+      setCurrentLanguage("en");
+    }
   });
 
   it("opens its page on a click and keeps the press from the editor; a missing one does nothing", () => {

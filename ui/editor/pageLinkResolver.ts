@@ -1,4 +1,5 @@
 import { useLayoutEffect, type ReactNode } from "react";
+import { useTranslation } from "../foundations/LanguageContext";
 
 export interface PageInfo {
   title: string;
@@ -19,6 +20,8 @@ const NO_RESOLVER: PageLinkResolver = { openPage: () => {}, lookup: () => undefi
 // so that the chips of the next page are drawn right the first time.
 let current: PageLinkResolver = NO_RESOLVER;
 const watchers = new Set<() => void>();
+// The chips' own words ("Untitled", the missing page's tooltip) follow the interface's language.
+let drawnIn = "";
 
 export function currentPageLinkResolver(): PageLinkResolver {
   return current;
@@ -30,15 +33,17 @@ export function watchPageLinkResolver(watcher: () => void): () => void {
   return () => watchers.delete(watcher);
 }
 
-function publish(resolver: PageLinkResolver): void {
-  if (resolver === current) return;
+function publish(resolver: PageLinkResolver, language: string): void {
+  if (resolver === current && language === drawnIn) return;
   current = resolver;
+  drawnIn = language;
   for (const watcher of [...watchers]) watcher();
 }
 
 /** Provides the resolver to the page-link chips of the editor inside. */
 export function PageLinkResolverProvider({ value, children }: { value: PageLinkResolver; children?: ReactNode }) {
+  const { language } = useTranslation();
   // Before the chips drawn in this commit are painted.
-  useLayoutEffect(() => publish(value), [value]);
+  useLayoutEffect(() => publish(value, language), [value, language]);
   return children;
 }
