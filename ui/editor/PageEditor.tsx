@@ -2,7 +2,9 @@ import { de as bnGerman, en as bnEnglish } from "@blocknote/core/locales";
 import { BlockNoteView } from "@blocknote/mantine";
 import "@blocknote/mantine/style.css";
 import { FormattingToolbarController, LinkToolbarController, SuggestionMenuController, useCreateBlockNote } from "@blocknote/react";
-import { useEffect, useEffectEvent, useLayoutEffect, useState } from "react";
+import { removeAndInsertBlocks } from "@blocknote/core";
+import { EditorState, Selection } from "@tiptap/pm/state";
+import { useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { ContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
 import { PageIcon } from "../foundations/PageIcon";
@@ -49,6 +51,17 @@ export interface PageEditorProps {
   onSave: (blocks: Block[], options?: SaveOptions) => unknown;
   pages: readonly PageListEntry[];
   pageId: string;
+  /**
+   * Which load of a page the content, `pageId` and `onSave` belong to. The editor stays
+   * on screen across page switches: a new number puts the new page in, after the page
+   * it held saved what it had.
+   */
+  loadKey: number;
+  /**
+   * False while the next page is read: the editor hands over its waiting change to the
+   * page it holds and takes no input until the next `loadKey` arrives.
+   */
+  active: boolean;
   mdPaste: "ask" | "markdown" | "plain";
   onExportPage?: () => void;
   theme: "light" | "dark";
@@ -68,13 +81,45 @@ async function embedFile(file: File): Promise<string> {
   return `data:${file.type || "image/png"};base64,${btoa(binary)}`;
 }
 
+/** The ids of a document's blocks, top level first. */
+function blockIds(doc: EditorState["doc"]): string[] {
+  const ids: string[] = [];
+  doc.descendants((node) => {
+    if (node.type.name === "blockContainer") ids.push(String(node.attrs.id));
+    return node.type.name !== "blockContainer";
+  });
+  return ids;
+}
+
+/** The page an editor holds: set when its blocks go in, never from later props (those may name the next page already). */
+interface HeldPage {
+  loadKey: number;
+  pageId: string;
+  save: PageEditorProps["onSave"];
+}
+
 export function PageEditor(props: PageEditorProps) {
-  const { initialContent, onSave, pages, pageId, onExportPage, theme, autoFocus, onAutoFocused } = props;
+  const { initialContent, onSave, pages, pageId, loadKey, active, onExportPage, theme, autoFocus, onAutoFocused } = props;
   const { language, t } = useTranslation();
-  const [lineNumberIds, setLineNumberIds] = useState<ReadonlySet<string>>(() => loadLineNumberIds(pageId));
-  const [menu, setMenu] = useState<{ x: number; y: number; items: ContextMenuItem[] } | null>(null);
+  // Line numbers, the menu and a paste waiting for its answer belong to one page: each is kept
+  // with the load it was made for, and a later page does not see it.
+  const [lineNumbers, setLineNumbers] = useState(() => ({ loadKey, ids: loadLineNumberIds(pageId) as ReadonlySet<string> }));
+  if (active && lineNumbers.loadKey !== loadKey) setLineNumbers({ loadKey, ids: loadLineNumberIds(pageId) });
+  const lineNumberIds = lineNumbers.ids;
+  const [menu, setMenu] = useState<{ loadKey: number; x: number; y: number; items: ContextMenuItem[] } | null>(null);
   const [column, setColumn] = useState<HTMLElement | null>(null);
-  const [pendingPaste, setPendingPaste] = useState<PendingPaste | null>(null);
+  const [paste, setPaste] = useState<{ loadKey: number; pending: PendingPaste | null }>({ loadKey, pending: null });
+  if (paste.loadKey !== loadKey) setPaste({ loadKey, pending: null });
+  const pendingPaste = active ? paste.pending : null;
+  const setPendingPaste = (pending: PendingPaste | null) => setPaste((current) => ({ ...current, pending }));
+  const held = useRef<HeldPage | null>(null);
+  const dirty = useRef(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  // While a page's blocks go in: that change is the page as stored, not an edit to save.
+  const loading = useRef(false);
+  const firstLoad = useRef(true);
+  // The state the editor starts with (one empty paragraph), while it holds no page's blocks.
+  const blank = useRef<EditorState | null>(null);
 
   const editor = useCreateBlockNote(
     {
@@ -85,7 +130,7 @@ export function PageEditor(props: PageEditorProps) {
       // the cursor's block and its neighbours as whole blocks after every keystroke.
       disableExtensions: ["sourceBlockWithPreview"],
       uploadFile: embedFile,
-      pasteHandler: markdownPasteHandler(setPendingPaste) as never,
+      pasteHandler: markdownPasteHandler((pending) => setPendingPaste(pending)) as never,
       extensions: [
         selectAllFix,
         codeFence,
@@ -100,44 +145,88 @@ export function PageEditor(props: PageEditorProps) {
     [],
   );
 
+  // Hands the waiting change to the page the editor holds, whatever page the props name by now.
+  const flush = useMemo(
+    () => (options?: SaveOptions) => {
+      // Typing the view has drawn but not yet read back (it reads some changes a moment
+      // later) becomes part of the document now, and marks it changed, so the save below has it.
+      takePendingInput(() => editor.prosemirrorView);
+      clearTimeout(timer.current);
+      timer.current = undefined;
+      const page = held.current;
+      if (!dirty.current || page === null) return;
+      dirty.current = false;
+      return page.save(storedDocument(editor.document), options);
+    },
+    [editor],
+  );
+
   // The page's blocks go in once the view is mounted, not as the editor's initial content: the view
   // draws its first document and then redraws every block when the editor's plugins are attached,
-  // which on a long page doubles the time to open it. Kept out of the undo history, and in before
-  // the autosave listener below, so opening a page neither marks it changed nor can be undone.
+  // which on a long page doubles the time to open it. Kept out of the undo history, and the change
+  // not counted as an edit, so opening a page neither marks it changed nor can be undone.
+  //
+  // Between pages the editor state starts over from the editor's first document: a fresh undo
+  // history (Ctrl+Z cannot reach into the page before), the cursor at the start, and every plugin's
+  // per-page state anew, while the schema, the plugins and the drawn editor around them stay.
   useLayoutEffect(() => {
-    if (!initialContent?.length) return;
-    // Partial stored blocks (from imports) load with ids and defaults filled in.
-    const blocks = initialContent.map((block) => completeBlock(block, newId));
-    editor.transact((tr) => {
-      editor.replaceBlocks(editor.document, blocks as never);
+    if (!active) {
+      flush();
+      held.current = null;
+      // Hidden and inert from now (the page column sees to it) until the next page is in: nothing
+      // typed meanwhile can reach a page. The editor's own read-only switch would redraw every block twice.
+      const view = editor.prosemirrorView;
+      if (view?.hasFocus()) view.dom.blur();
+      return;
+    }
+    if (held.current?.loadKey === loadKey) return;
+    flush();
+    held.current = { loadKey, pageId, save: onSave };
+    const first = firstLoad.current;
+    firstLoad.current = false;
+    if (blank.current === null) blank.current = editor.prosemirrorView?.state ?? null;
+    // Partial stored blocks (from imports) load with ids and defaults filled in; an empty page gets
+    // an empty paragraph of its own rather than the one the editor started with.
+    const blocks = initialContent?.length
+      ? initialContent.map((block) => completeBlock(block, newId))
+      : first
+        ? []
+        : [completeBlock({ type: "paragraph" }, newId)];
+    const view = editor.prosemirrorView;
+    if (!first && view && blank.current) {
+      // One new state, drawn in one go: the blocks go into a fresh state before the view sees it.
+      const fresh = EditorState.create({ doc: blank.current.doc, plugins: view.state.plugins });
+      const tr = fresh.tr;
+      removeAndInsertBlocks(tr, blockIds(fresh.doc), blocks as never);
+      tr.setSelection(Selection.atStart(tr.doc));
+      tr.setMeta(lineNumbersKey, lineNumberIds);
       tr.setMeta("addToHistory", false);
-    });
-    // Once, right after creation.
+      view.updateState(fresh.apply(tr));
+    } else {
+      loading.current = true;
+      try {
+        editor.transact((tr) => {
+          if (blocks.length) editor.replaceBlocks(editor.document, blocks as never);
+          tr.setMeta("addToHistory", false);
+        });
+      } finally {
+        loading.current = false;
+      }
+    }
+    // The props of this load are what the page is now; reading them later would read another page's.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [editor]);
+  }, [editor, active, loadKey]);
 
   // Read at paste time: the setting may change while the page is open.
   useEffect(() => setPasteBehavior(editor, props.mdPaste), [editor, props.mdPaste]);
 
   // Autosave: a change marks the page dirty and restarts the timer; going away saves at once.
-  const save = useEffectEvent(onSave);
   useEffect(() => {
-    let dirty = false;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const flush = (options?: SaveOptions) => {
-      // Typing the view has drawn but not yet read back (it reads some changes a moment
-      // later) becomes part of the document now, and marks it changed, so the save below has it.
-      takePendingInput(() => editor.prosemirrorView);
-      clearTimeout(timer);
-      timer = undefined;
-      if (!dirty) return;
-      dirty = false;
-      return save(storedDocument(editor.document), options);
-    };
     const offChange = editor.onChange(() => {
-      dirty = true;
-      clearTimeout(timer);
-      timer = setTimeout(flush, AUTOSAVE_DELAY_MS);
+      if (loading.current || held.current === null) return;
+      dirty.current = true;
+      clearTimeout(timer.current);
+      timer.current = setTimeout(flush, AUTOSAVE_DELAY_MS);
     });
     // The window's last save goes ahead of the shell's other queued work.
     const unregister = registerPendingSave(() => flush({ urgent: true }));
@@ -146,11 +235,11 @@ export function PageEditor(props: PageEditorProps) {
       void flush();
       offChange?.();
     };
-  }, [editor]);
+  }, [editor, flush]);
 
   const focused = useEffectEvent(() => onAutoFocused?.());
   useEffect(() => {
-    if (!autoFocus) return;
+    if (!active || !autoFocus) return;
     const frame = requestAnimationFrame(() => {
       try {
         const first = editor.document[0];
@@ -162,13 +251,15 @@ export function PageEditor(props: PageEditorProps) {
       focused();
     });
     return () => cancelAnimationFrame(frame);
-    // Once, right after creation.
+    // Once per page shown, right after its blocks went in.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [editor]);
+  }, [editor, active, loadKey]);
 
   const changeLineNumbers = (ids: ReadonlySet<string>) => {
-    setLineNumberIds(ids);
-    saveLineNumberIds(pageId, ids);
+    const page = held.current;
+    if (page === null) return;
+    setLineNumbers({ loadKey: page.loadKey, ids });
+    saveLineNumberIds(page.pageId, ids);
     editor.transact((tr) => {
       tr.setMeta(lineNumbersKey, ids);
     });
@@ -182,7 +273,7 @@ export function PageEditor(props: PageEditorProps) {
       width: window.innerWidth,
       height: window.innerHeight,
     });
-    setMenu({ ...place, items: editorMenuItems({ editor, t, targetId: target?.getAttribute("data-id") ?? undefined, onExportPage }) });
+    setMenu({ loadKey, ...place, items: editorMenuItems({ editor, t, targetId: target?.getAttribute("data-id") ?? undefined, onExportPage }) });
   };
 
   return (
@@ -240,7 +331,7 @@ export function PageEditor(props: PageEditorProps) {
           continueBelowLastBlock(editor);
         }}
       />
-      <CodeBlockOverlay editor={editor} column={column} lineNumberIds={lineNumberIds} onLineNumberIds={changeLineNumbers} />
+      <CodeBlockOverlay key={loadKey} editor={editor} column={column} lineNumberIds={lineNumberIds} onLineNumberIds={changeLineNumbers} />
       {pendingPaste && (
         <PastePrompt
           onPlain={() => {
@@ -254,7 +345,7 @@ export function PageEditor(props: PageEditorProps) {
           onClose={() => setPendingPaste(null)}
         />
       )}
-      {menu && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={() => setMenu(null)} />}
+      {active && menu?.loadKey === loadKey && <ContextMenu x={menu.x} y={menu.y} items={menu.items} onClose={() => setMenu(null)} />}
     </div>
   );
 }

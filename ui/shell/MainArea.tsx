@@ -94,62 +94,73 @@ function MainContent({ state, controller, derived, settings, theme, onExportPage
       </Message>
     );
   }
-  if (!state.loaded) {
-    return <Message testId="page-loading">{t("common.loading")}</Message>;
-  }
-  if (state.unsupported !== null) {
-    return (
-      <Message testId="page-unsupported">
-        <h2>{t("app.unsupportedTitle")}</h2>
-        <p>{t("app.unsupportedBody", { types: state.unsupported.join(", "), version: state.manifest.minAppVersion ?? "" })}</p>
-      </Message>
-    );
-  }
+  const showing = state.loaded && state.unsupported === null;
+  const message = !state.loaded ? (
+    <Message testId="page-loading">{t("common.loading")}</Message>
+  ) : state.unsupported !== null ? (
+    <Message testId="page-unsupported">
+      <h2>{t("app.unsupportedTitle")}</h2>
+      <p>{t("app.unsupportedBody", { types: state.unsupported.join(", "), version: state.manifest.minAppVersion ?? "" })}</p>
+    </Message>
+  ) : null;
+  // Between pages the editor stays, hidden and read-only, so the next page only swaps its document.
+  if (!showing && !state.keepEditor) return message;
   const pageId = state.selectedId;
-  const node = findNode(state.manifest.pages, pageId);
+  const node = showing ? findNode(state.manifest.pages, pageId) : undefined;
   const path = state.path;
   return (
-    <EditorErrorBoundary resetKey={pageId}>
-      <PageLinkResolverProvider value={resolver}>
-        <div className="fv-page-column editor-wrap" data-testid="page-column">
-          {node && (
-            <PageHeader
-              key={`header-${state.editorKey}`}
-              node={node}
-              workspacePath={path}
-              allTags={allTags}
-              onSetIcon={(icon) => void controller.setIcon(pageId, icon)}
-              onPickCover={() => void controller.pickCover(pageId)}
-              onRemoveCover={() => void controller.removeCover(pageId)}
-              onSetTags={(tags) => void controller.setTags(pageId, tags)}
-              onOpenMenu={pageMenu && ((x, y) => openContextMenu({ x, y }, pageMenu(node)))}
+    <>
+      {message}
+      <EditorErrorBoundary resetKey={pageId}>
+        <PageLinkResolverProvider value={resolver}>
+          <div
+            className="fv-page-column editor-wrap"
+            data-testid={showing ? "page-column" : undefined}
+            style={showing ? undefined : { display: "none" }}
+            inert={!showing}
+          >
+            {node && (
+              <PageHeader
+                key={`header-${state.editorKey}`}
+                node={node}
+                workspacePath={path}
+                allTags={allTags}
+                onSetIcon={(icon) => void controller.setIcon(pageId, icon)}
+                onPickCover={() => void controller.pickCover(pageId)}
+                onRemoveCover={() => void controller.removeCover(pageId)}
+                onSetTags={(tags) => void controller.setTags(pageId, tags)}
+                onOpenMenu={pageMenu && ((x, y) => openContextMenu({ x, y }, pageMenu(node)))}
+              />
+            )}
+            <PageEditor
+              initialContent={state.initialContent}
+              onSave={controller.saverFor(state.path, pageId)}
+              pages={derived.pages}
+              pageId={pageId}
+              loadKey={state.editorKey}
+              active={showing}
+              mdPaste={settings.mdPasteBehavior}
+              onExportPage={onExportPage}
+              theme={theme}
+              autoFocus={state.autoFocus}
+              onAutoFocused={controller.autoFocused}
             />
-          )}
-          <PageEditor
-            key={state.editorKey}
-            initialContent={state.initialContent}
-            onSave={controller.saverFor(state.path, pageId)}
-            pages={derived.pages}
-            pageId={pageId}
-            mdPaste={settings.mdPasteBehavior}
-            onExportPage={onExportPage}
-            theme={theme}
-            autoFocus={state.autoFocus}
-            onAutoFocused={controller.autoFocused}
-          />
-          <BacklinksPanel
-            key={`backlinks-${state.editorKey}`}
-            workspacePath={path}
-            pageId={pageId}
-            refreshKey={state.backlinksRefresh}
-            hiddenIds={binned}
-            onOpen={(id) => void controller.openPage(id)}
-          />
-          {/* After the editor: React tears siblings down in order, so this reports "gone" only after the editor's own teardown (its last save) ran. */}
-          <EditorPresence key={`presence-${state.editorKey}`} controller={controller} />
-        </div>
-      </PageLinkResolverProvider>
-    </EditorErrorBoundary>
+            {showing && (
+              <BacklinksPanel
+                key={`backlinks-${state.editorKey}`}
+                workspacePath={path}
+                pageId={pageId}
+                refreshKey={state.backlinksRefresh}
+                hiddenIds={binned}
+                onOpen={(id) => void controller.openPage(id)}
+              />
+            )}
+            {/* After the editor: React tears siblings down in order, so this reports "gone" only after the editor's own teardown (its last save) ran. */}
+            <EditorPresence controller={controller} />
+          </div>
+        </PageLinkResolverProvider>
+      </EditorErrorBoundary>
+    </>
   );
 }
 

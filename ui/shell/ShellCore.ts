@@ -36,8 +36,13 @@ export interface ShellState {
   initialContent: Block[] | null;
   unsupported: string[] | null;
   autoFocus: boolean;
-  /** Changes whenever a new editor must be created for the open page. */
+  /** Changes whenever a page's content is put in the editor (a page opened, or the editor made anew). */
   editorKey: number;
+  /**
+   * The editor stays drawn, hidden and read-only, while no page shows in it (the next page
+   * loading, or one it cannot show): opening the next page then only swaps its document.
+   */
+  keepEditor: boolean;
   error: string | null;
   collapsed: ReadonlySet<string>;
   autoRenameId: string | null;
@@ -68,6 +73,7 @@ export const INITIAL_STATE: ShellState = {
   unsupported: null,
   autoFocus: false,
   editorKey: 0,
+  keepEditor: false,
   error: null,
   collapsed: new Set(),
   autoRenameId: null,
@@ -218,14 +224,17 @@ export class ShellCore implements ShellCoreAccess {
   }
 
   /**
-   * Closes the editor of the open page, if one is drawn, and waits for every
-   * queued save: the editor hands over its waiting change when it is torn down.
+   * Takes the editor of the open page off screen, if one is drawn, and waits for every queued
+   * save: the editor hands over its waiting change as it goes. With `keep` (another page of the
+   * same workspace opens) it stays, hidden and read-only, for that page's document; otherwise it
+   * is torn down.
    */
-  private async settleEditor(patch: Partial<ShellState> = {}): Promise<void> {
-    const editorOpen = this.m_state.loaded && this.m_state.unsupported === null && this.m_state.selectedId !== null;
-    if (editorOpen) this.commitNow(() => this.set({ loaded: false, ...patch }));
+  private async settleEditor(patch: Partial<ShellState> = {}, keep = false): Promise<void> {
+    const { loaded, unsupported, selectedId, keepEditor } = this.m_state;
+    const editorDrawn = selectedId !== null && ((loaded && unsupported === null) || keepEditor);
+    if (editorDrawn) this.commitNow(() => this.set({ loaded: false, ...patch, keepEditor: keep }));
     else if (Object.keys(patch).length) this.set(patch);
-    await this.editorGone();
+    if (!keep) await this.editorGone();
     await this.m_queue.idle();
   }
 
@@ -280,6 +289,7 @@ export class ShellCore implements ShellCoreAccess {
       initialContent: null,
       unsupported: null,
       autoFocus: false,
+      keepEditor: false,
       collapsed: collapsedAtOpen(manifest, view),
       activeTag: null,
       query: "",
@@ -372,7 +382,7 @@ export class ShellCore implements ShellCoreAccess {
     const load = ++this.m_loadCounter;
     // The page's folders open, so the tree can show its row.
     const collapsed = revealNode(this.m_state.manifest?.pages ?? [], id, this.m_state.collapsed);
-    await this.settleEditor({ selectedId: id, loaded: false, initialContent: null, unsupported: null, autoFocus, query: "", collapsed });
+    await this.settleEditor({ selectedId: id, loaded: false, initialContent: null, unsupported: null, autoFocus, query: "", collapsed }, true);
     if (load !== this.m_loadCounter || path !== this.m_state.path) return;
     let text: string | null;
     try {
@@ -420,7 +430,7 @@ export class ShellCore implements ShellCoreAccess {
     if (open === null || !pageIds.includes(open)) return;
     this.m_loadCounter++;
     // The editor's teardown queues its last save behind the task running now, into the same page.
-    this.commitNow(() => this.set({ selectedId: null, loaded: false, initialContent: null, unsupported: null }));
+    this.commitNow(() => this.set({ selectedId: null, loaded: false, initialContent: null, unsupported: null, keepEditor: false }));
   };
 
   autoFocused = (): void => {
@@ -495,7 +505,12 @@ export class ShellCore implements ShellCoreAccess {
   /** Re-creates the editor (language change): the old one hands over its last edits first. */
   recreateEditor = async (): Promise<void> => {
     const page = this.m_state.selectedId;
-    if (!this.m_state.loaded || this.m_state.unsupported !== null || page === null) return;
+    if (page === null) return;
+    if (!this.m_state.loaded || this.m_state.unsupported !== null) {
+      // Kept hidden between pages: the next page gets a new editor rather than this one.
+      if (this.m_state.keepEditor) this.commitNow(() => this.set({ keepEditor: false }));
+      return;
+    }
     const load = ++this.m_loadCounter;
     await this.settleEditor();
     if (load !== this.m_loadCounter || this.m_state.selectedId !== page) return;

@@ -68,18 +68,24 @@ function show(range: Range): void {
   };
 }
 
+// The editor of the page on screen; between pages the editor stays, hidden, outside the shown column.
+const shownEditor = () => document.querySelector('[data-testid="page-column"] [contenteditable]');
+
 /**
- * Called as a search hit is opened: waits for the page's editor (a new one, not
- * the editor of the page open now) and marks the first match in it.
+ * Called as a search hit is opened: waits for the page's editor to show the next
+ * page (not the page open now) and marks the first match in it.
  */
 export function highlightAfterOpening(query: string): void {
   clearSearchHighlight();
   const words = searchWords(query);
   if (words.length === 0) return;
-  const before = document.querySelector(".editor-wrap [contenteditable]");
+  const before = shownEditor();
+  // The same editor shows the next page once it has been off screen while that page loaded.
+  let left = before === null;
   const look = () => {
-    const editor = document.querySelector(".editor-wrap [contenteditable]");
-    if (editor === null || editor === before) return false;
+    const editor = shownEditor();
+    if (editor === null) left = true;
+    if (editor === null || (editor === before && !left)) return false;
     const range = firstMatch(editor, words);
     if (range === null) return false;
     stopWatching?.();

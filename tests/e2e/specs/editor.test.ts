@@ -287,6 +287,56 @@ describe("the page editor", () => {
   });
 });
 
+describe("one editor for every page", () => {
+  const pages = {
+    "page-one": [{ id: "p1", type: "paragraph", content: "Hello" }],
+    "page-two": [{ id: "q1", type: "paragraph", content: "World" }],
+  };
+
+  /** Clicks a page's row without waiting for anything first, then waits until its block shows. */
+  async function switchTo(page: string, blockId: string) {
+    await app.click(treeRow(page));
+    await until(`the editor of ${page}`, () =>
+      app.session.execute<boolean>(`return !!document.querySelector('[data-testid="page-column"] .bn-editor [data-id="${blockId}"]')`),
+    );
+  }
+
+  it("writes what is typed on each side of a quick switch into that page's own file", async () => {
+    await openEditor(pages);
+    await caretAtEnd("p1");
+    await keys("X");
+    await switchTo("page-two", "q1");
+    await caretAtEnd("q1");
+    await keys("Y");
+    expect(text((await savedDoc("page-two"))[0])).toBe("WorldY");
+    expect(text((await savedDoc("page-one"))[0])).toBe("HelloX");
+    await switchTo("page-one", "p1");
+    await caretAtEnd("p1");
+    await keys("Z");
+    expect(text((await savedDoc("page-one", (doc) => text(doc[0]) !== "HelloX"))[0])).toBe("HelloXZ");
+    expect(pageText("page-one")).not.toContain("World");
+    expect(pageText("page-two")).not.toContain("Hello");
+  });
+
+  it("leaves the next page alone when Ctrl+Z follows a switch, and undoes typing there", async () => {
+    await openEditor(pages);
+    const two = pageText("page-two");
+    await caretAtEnd("p1");
+    await keys("X");
+    await switchTo("page-two", "q1");
+    await caretAtEnd("q1");
+    await chord(CONTROL, "z");
+    await new Promise((resolve) => setTimeout(resolve, 900));
+    expect(pageText("page-two")).toBe(two);
+    await app.waitForText('[data-id="q1"] .bn-inline-content', "World");
+    expect(text((await savedDoc("page-one"))[0])).toBe("HelloX");
+    await keys("Y");
+    await app.waitForText('[data-id="q1"] .bn-inline-content', "WorldY");
+    await chord(CONTROL, "z");
+    await app.waitForText('[data-id="q1"] .bn-inline-content', "World");
+  });
+});
+
 describe("the page editor's surroundings", () => {
   it("finishes a pending save when the host asks before closing", async () => {
     await openEditor({ "page-one": [{ id: "p", type: "paragraph", content: "draft" }] });

@@ -29,24 +29,29 @@ function withText(block: Block, text: string): Block {
   return { ...block, content: text ? [{ type: "text", text, styles: {} }] : [] };
 }
 
-export function PlainPageEditor({ initialContent, onSave, autoFocus, onAutoFocused, theme }: PageEditorProps) {
+/**
+ * Like the block editor, one stays across page switches: each `loadKey` draws the page anew
+ * (with the save it came with), and while not `active` it has saved and shows nothing.
+ */
+export function PlainPageEditor(props: PageEditorProps) {
+  return <PlainPage key={props.loadKey} {...props} />;
+}
+
+function PlainPage({ initialContent, onSave, autoFocus, onAutoFocused, theme, active }: PageEditorProps) {
   const [blocks, setBlocks] = useState<Block[]>(() => (initialContent?.length ? [...initialContent] : [newParagraph()]));
   const latest = useRef(blocks);
   const dirty = useRef(false);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const firstField = useRef<HTMLInputElement>(null);
-  const onSaveRef = useRef(onSave);
-  useLayoutEffect(() => {
-    onSaveRef.current = onSave;
-  });
+  // The page this one was drawn for: later props may name the next page already.
   const [save] = useState(() => () => {
     dirty.current = false;
-    return onSaveRef.current(latest.current);
+    return onSave(latest.current);
   });
   const focused = useEffectEvent(() => onAutoFocused?.());
 
   useEffect(() => {
-    if (!autoFocus) return;
+    if (!active || !autoFocus) return;
     const frame = requestAnimationFrame(() => {
       const field = firstField.current;
       if (field) {
@@ -56,23 +61,26 @@ export function PlainPageEditor({ initialContent, onSave, autoFocus, onAutoFocus
       focused();
     });
     return () => cancelAnimationFrame(frame);
-    // Focus once, right after creation.
+    // Focus once, right after the page shows.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+  }, [active]);
 
-  // Torn down with a change still waiting: save it at once, so switching pages
+  // Torn down or put aside with a change still waiting: save it at once, so switching pages
   // loses nothing; the window's close asks the same through the registry.
+  const flush = useEffectEvent(() => {
+    clearTimeout(timer.current);
+    if (dirty.current) return save();
+  });
+  useLayoutEffect(() => {
+    if (!active) flush();
+  }, [active]);
   useEffect(() => {
-    const flush = () => {
-      clearTimeout(timer.current);
-      if (dirty.current) return save();
-    };
-    const unregister = registerPendingSave(flush);
+    const unregister = registerPendingSave(() => flush());
     return () => {
       unregister();
       flush();
     };
-  }, [save]);
+  }, []);
 
   const change = (next: Block[]) => {
     latest.current = next;
@@ -82,6 +90,7 @@ export function PlainPageEditor({ initialContent, onSave, autoFocus, onAutoFocus
     timer.current = setTimeout(save, AUTOSAVE_DELAY_MS);
   };
 
+  if (!active) return null;
   return (
     <div className={`fv-plain-editor ${theme}`} data-testid="page-editor">
       {blocks.map((block, index) =>
