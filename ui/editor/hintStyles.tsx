@@ -1,4 +1,5 @@
 import type { AnyKey } from "../foundations/translate";
+import { strokedIcon } from "../foundations/PageIcon";
 
 export type HintStyle = "info" | "success" | "warning" | "danger";
 
@@ -48,33 +49,8 @@ export function HintIcon({ style, size }: { style: HintStyle; size: number }) {
   );
 }
 
-const SVG = "http://www.w3.org/2000/svg";
-
 /** The same picture as `HintIcon`, as a plain element for what is drawn outside React. */
 export function hintIconElement(style: HintStyle, size: number): SVGSVGElement {
-  const svg = document.createElementNS(SVG, "svg");
-  const attributes: Record<string, string> = {
-    width: String(size),
-    height: String(size),
-    viewBox: "0 0 24 24",
-    fill: "none",
-    stroke: hintColor(style),
-    "stroke-width": "2",
-    "stroke-linecap": "round",
-    "stroke-linejoin": "round",
-    "aria-hidden": "true",
-  };
-  for (const [name, value] of Object.entries(attributes)) svg.setAttribute(name, value);
   const { circle, paths } = SHAPES[style];
-  if (circle) {
-    const ring = document.createElementNS(SVG, "circle");
-    for (const [name, value] of [["cx", "12"], ["cy", "12"], ["r", "10"]]) ring.setAttribute(name!, value!);
-    svg.append(ring);
-  }
-  for (const d of paths) {
-    const path = document.createElementNS(SVG, "path");
-    path.setAttribute("d", d);
-    svg.append(path);
-  }
-  return svg;
+  return strokedIcon({ size, stroke: hintColor(style), paths, ring: circle });
 }

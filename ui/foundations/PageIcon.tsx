@@ -45,27 +45,40 @@ export function PageIcon({ icon, folder = false, size, label }: { icon?: string 
 
 const SVG = "http://www.w3.org/2000/svg";
 
-/** A page's icon as `PageIcon` draws it, as a plain node for what is drawn outside React. */
-export function pageIconNode(icon: string): Node {
-  if (colourEmojiAvailable()) return document.createTextNode(icon);
+/**
+ * A stroked 24 × 24 picture like `Glyph`'s, as a plain element for what is drawn outside React:
+ * an optional ring around the middle, then the paths.
+ */
+export function strokedIcon(options: { size: number; stroke: string; paths: readonly string[]; ring?: boolean; className?: string }): SVGSVGElement {
   const svg = document.createElementNS(SVG, "svg");
   const attributes: Record<string, string> = {
-    class: "fv-glyph",
-    width: "15",
-    height: "15",
+    ...(options.className ? { class: options.className } : {}),
+    width: String(options.size),
+    height: String(options.size),
     viewBox: "0 0 24 24",
     fill: "none",
-    stroke: "currentColor",
+    stroke: options.stroke,
     "stroke-width": "2",
     "stroke-linecap": "round",
     "stroke-linejoin": "round",
     "aria-hidden": "true",
   };
   for (const [name, value] of Object.entries(attributes)) svg.setAttribute(name, value);
-  for (const d of FILE_PATHS) {
+  if (options.ring) {
+    const ring = document.createElementNS(SVG, "circle");
+    for (const [name, value] of [["cx", "12"], ["cy", "12"], ["r", "10"]] as const) ring.setAttribute(name, value);
+    svg.append(ring);
+  }
+  for (const d of options.paths) {
     const path = document.createElementNS(SVG, "path");
     path.setAttribute("d", d);
     svg.append(path);
   }
   return svg;
+}
+
+/** A page's icon as `PageIcon` draws it, as a plain node for what is drawn outside React. */
+export function pageIconNode(icon: string): Node {
+  if (colourEmojiAvailable()) return document.createTextNode(icon);
+  return strokedIcon({ size: 15, stroke: "currentColor", paths: FILE_PATHS, className: "fv-glyph" });
 }
