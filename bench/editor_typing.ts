@@ -22,6 +22,7 @@ import { join } from "node:path";
 import { App, engine } from "../tests/e2e/harness/app";
 import { buildDir, sleep, until } from "../tests/e2e/harness/processes";
 import { openWorkspace, openPage as openFromTree, writeWorkspace } from "../tests/e2e/harness/workspacePages";
+import { floorRow } from "./floorRow";
 import { drawFrozen, keepColumn } from "./frozenMarkup";
 
 const BLOCKS = 2000;
@@ -261,6 +262,25 @@ async function main() {
     console.log(`open ${BLOCKS}-block page: median ${f(median(bigOpen))} ms; its frozen markup drawn (floor): ${f(median(frozenOpen))} ms`);
     console.log(`  ratio to the floor: ${ratio(bigOpen, frozenOpen, 0.5)}x (goal <= 2x)`);
     console.log(`  reference, 1-block page: ${f(median(smallOpen))} ms; ratio of medians ${f(median(bigOpen) / median(smallOpen))}x`);
+    const how = `${engine}${compositing}`;
+    const rows = [
+      { what: `open a ${BLOCKS}-block page (${how})`, product: bigOpen, floor: frozenOpen, q: 0.5, goal: 2 },
+      { what: `typing in the middle of ${BLOCKS} blocks, median (${how})`, product: big, floor: frozen, q: 0.5, goal: 1.2 },
+      { what: `typing in the middle of ${BLOCKS} blocks, p95 (${how})`, product: big, floor: frozen, q: 0.95, goal: 1.2 },
+    ];
+    for (const row of rows) {
+      const ratio = quantile(row.product, row.q) / quantile(row.floor, row.q);
+      console.log(
+        floorRow({
+          what: row.what,
+          product: `${f(quantile(row.product, row.q))} ms`,
+          floor: `frozen markup ${f(quantile(row.floor, row.q))} ms`,
+          ratio,
+          goal: `<= ${row.goal}x`,
+          met: ratio <= row.goal,
+        }),
+      );
+    }
   } finally {
     await app.quit();
   }

@@ -146,6 +146,7 @@ void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const
     BareSearch bare(ws);
     std::vector<double> all_cmd, all_bare, all_direct;
     std::vector<double> rg_ratios;
+    double one_letter_ms = 0, one_letter_rg_ms = 0;
     std::printf("\nsearch_pages, %zu pages (medians of %d runs, ms)\n", pages, runs);
     std::printf("  %-26s %6s %9s %9s %7s %9s %8s\n", "query", "hits", "command", "bare", "ratio", "rg -i -l", "vs rg");
     for (const auto& q : queries) {
@@ -180,6 +181,10 @@ void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const
         all_bare.insert(all_bare.end(), bare_ms.begin(), bare_ms.end());
         double speedup = median(rg_ms) / median(cmd_ms);
         rg_ratios.push_back(speedup);
+        if (q == "s") {
+            one_letter_ms = median(cmd_ms);
+            one_letter_rg_ms = median(rg_ms);
+        }
         std::printf("  %-26s %6zu %9.3f %9.3f %6.2fx %9.1f %7.0fx\n", ("\"" + q + "\"").c_str(), hits, median(cmd_ms),
                     median(bare_ms), median(cmd_ms) / median(bare_ms), median(rg_ms), speedup);
     }
@@ -193,6 +198,12 @@ void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const
     std::printf(
         "  RESULT search_vs_rg_%zu slowest-query speedup %.1fx (goal >= 5x), median speedup %.1fx (goal >= 20x)\n",
         pages, *std::min_element(rg_ratios.begin(), rg_ratios.end()), median(rg_ratios));
+    // The same line the interface benchmarks print for bench/run.sh's closing table.
+    double load = 0;
+    getloadavg(&load, 1);
+    const double faster = one_letter_rg_ms / one_letter_ms;
+    std::printf("ROW | one-letter search \"s\", %zu pages | %.1f ms | rg -i -l %.1f ms | %.2fx | >= 5x faster | %s | load %.2f\n",
+                pages, one_letter_ms, one_letter_rg_ms, faster, faster >= 5 ? "met" : "MISSED", load);
 }
 
 // Medians of repeated saves of one page into each workspace, alternating between them so that

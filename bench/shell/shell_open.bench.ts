@@ -15,6 +15,7 @@ import { afterAll, beforeAll, it } from "vitest";
 import { loadavg } from "node:os";
 import { App, engine } from "../../tests/e2e/harness/app";
 import { until } from "../../tests/e2e/harness/processes";
+import { floorRow } from "../floorRow";
 import { drawFrozen, keepColumn } from "../frozenMarkup";
 
 const RUNS = Number(process.env.FV_BENCH_RUNS ?? 7);
@@ -201,4 +202,15 @@ it("switches between two pages until the text shows", async () => {
   }
   report("switch page", switches, references, "read_page");
   report("switch page", switches, floors, "read_page and its frozen markup drawn (floor, goal ratio <= 2)");
+  const ratio = median(switches) / median(floors);
+  console.log(
+    floorRow({
+      what: `switch between two 200-block pages (${engine})`,
+      product: `${median(switches).toFixed(1)} ms`,
+      floor: `read_page + frozen markup ${median(floors).toFixed(1)} ms`,
+      ratio,
+      goal: "<= 2x",
+      met: ratio <= 2,
+    }),
+  );
 });

@@ -15,6 +15,7 @@ import { afterAll, beforeAll, it } from "vitest";
 
 import { App } from "../../tests/e2e/harness/app";
 import { Home, buildDir, repoRoot } from "../../tests/e2e/harness/processes";
+import { floorRow } from "../floorRow";
 
 const execFile = promisify(execFileCallback);
 const RUNS = Number(process.env.FV_BENCH_RUNS ?? 7);
@@ -130,7 +131,7 @@ it("starts with a 10,000-page workspace and a 2,000-block page, against a bare w
       apps.push(await app());
     }
   }
-  const line = (what: string, pick: (s: Sample) => number, unit: string, goal: number) => {
+  const line = (what: string, pick: (s: Sample) => number, unit: string, goal: number, row: string) => {
     const [a50, a95, f50, f95] = [
       quantile(apps.map(pick), 0.5),
       quantile(apps.map(pick), 0.95),
@@ -143,8 +144,18 @@ it("starts with a 10,000-page workspace and a 2,000-block page, against a bare w
         `${f50.toFixed(0)} ${unit}, p95 ${f95.toFixed(0)}; ratio ${ratio.toFixed(2)} (goal <= ${goal}) ` +
         `${ratio <= goal ? "met" : "MISSED"}`,
     );
+    console.log(
+      floorRow({
+        what: row,
+        product: `${a50.toFixed(0)} ${unit}`,
+        floor: `bare window ${f50.toFixed(0)} ${unit}`,
+        ratio,
+        goal: `<= ${goal}x`,
+        met: ratio <= goal,
+      }),
+    );
   };
-  line("start-up until drawn", (s) => s.ms, "ms", 2);
-  line("memory (PSS, all processes)", (s) => s.pssKb / 1024, "MiB", 1.5);
+  line("start-up until drawn", (s) => s.ms, "ms", 2, "start with 10,000 pages until tree and page drawn");
+  line("memory (PSS, all processes)", (s) => s.pssKb / 1024, "MiB", 1.5, "memory with 10,000 pages and a 2,000-block page");
   console.log(`uptime: ${execFileSync("uptime", { encoding: "utf8" }).trim()}`);
 });
