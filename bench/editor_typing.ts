@@ -278,6 +278,7 @@ async function main() {
           ratio,
           goal: `<= ${row.goal}x`,
           met: ratio <= row.goal,
+          reference: engine !== "webkit" || !!process.env.FV_COMPOSITING,
         }),
       );
     }

@@ -14,9 +14,14 @@ export interface FloorRow {
   /** The goal as written, e.g. "<= 2x" or ">= 5x faster". */
   goal: string;
   met: boolean;
+  /**
+   * The goals are for the desktop app as users run it. A run in another engine or with another
+   * compositing mode is shown beside it for comparison, without a verdict of its own.
+   */
+  reference?: boolean;
 }
 
 export function floorRow(row: FloorRow): string {
   const load = loadavg()[0]!.toFixed(2);
-  return ["ROW", row.what, row.product, row.floor, `${row.ratio.toFixed(2)}x`, row.goal, row.met ? "met" : "MISSED", `load ${load}`].join(" | ");
+  return ["ROW", row.what, row.product, row.floor, `${row.ratio.toFixed(2)}x`, row.goal, row.reference ? "reference" : row.met ? "met" : "MISSED", `load ${load}`].join(" | ");
 }

@@ -23,7 +23,9 @@ every_benchmark 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 
 echo
-echo "=== against their floors (ratio: product over floor; for search, how many times faster than the floor)"
+echo "=== against their floors"
+echo "ratio: product over floor; for search, how many times faster than the floor. The goals are for the"
+echo "desktop app as users run it; runs in Chromium or with forced GPU compositing are there for comparison."
 rows=$(grep -a '^ROW |' "$log" | sed 's/^ROW | //')
 if [ -z "$rows" ]; then
     echo "no figure against a floor was printed"

@@ -211,6 +211,7 @@ it("switches between two pages until the text shows", async () => {
       ratio,
       goal: "<= 2x",
       met: ratio <= 2,
+      reference: engine !== "webkit",
     }),
   );
 });
