@@ -269,15 +269,15 @@ async function main() {
       { what: `typing in the middle of ${BLOCKS} blocks, p95 (${how})`, product: big, floor: frozen, q: 0.95, goal: 1.2 },
     ];
     for (const row of rows) {
-      const ratio = quantile(row.product, row.q) / quantile(row.floor, row.q);
+      const times = quantile(row.product, row.q) / quantile(row.floor, row.q);
       console.log(
         floorRow({
           what: row.what,
           product: `${f(quantile(row.product, row.q))} ms`,
           floor: `frozen markup ${f(quantile(row.floor, row.q))} ms`,
-          ratio,
+          ratio: times,
           goal: `<= ${row.goal}x`,
-          met: ratio <= row.goal,
+          met: times <= row.goal,
           reference: engine !== "webkit" || !!process.env.FV_COMPOSITING,
         }),
       );
