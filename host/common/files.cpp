@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "common/unicode.h"
 
@@ -43,15 +45,20 @@ private:
 };
 
 
-std::string random_suffix() {
+constexpr std::string_view kTempPrefix = ".fv-tmp-";
+constexpr size_t kTempHexDigits = 20;
+
+std::string temp_name() {
     static std::atomic<uint64_t> counter{0};
     thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char* digits = "abcdefghijklmnopqrstuvwxyz0123456789";
-    uint64_t v = rng() ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-    std::string out;
-    for (int i = 0; i < 10; ++i) {
-        out.push_back(digits[v % 36]);
-        v /= 36;
+    static const char* digits = "0123456789abcdef";
+    uint64_t high = rng() ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    uint64_t low = rng();
+    std::string out(kTempPrefix);
+    for (size_t i = 0; i < kTempHexDigits; ++i) {
+        uint64_t& source = i < 16 ? high : low;
+        out.push_back(digits[source & 0xf]);
+        source >>= 4;
     }
     return out;
 }
@@ -138,15 +145,6 @@ Status write_file(const std::filesystem::path& path, std::string_view data) {
     return {};
 }
 
-namespace {
-
-constexpr std::string_view kTempMarker = ".tmp-";
-constexpr size_t kTempSuffixLength = 10;
-// Keeps "." + name + marker + suffix within the usual 255-byte limit for a file name.
-constexpr size_t kTempNameKept = 200;
-
-}  // namespace
-
 Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target) {
     std::filesystem::path path = target;
     struct stat old{};
@@ -164,12 +162,10 @@ Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target) {
     if (had_file && !S_ISREG(old.st_mode)) return fail(std::string(kNotRegularError));
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
-    std::string name = path.filename().string().substr(0, kTempNameKept);
-
     std::filesystem::path tmp;
     int raw = -1;
     for (int attempt = 0; attempt < 16 && raw < 0; ++attempt) {
-        tmp = dir / ("." + name + std::string(kTempMarker) + random_suffix());
+        tmp = dir / temp_name();
         raw = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (raw < 0 && errno != EEXIST) return fail(os_error(errno));
     }
@@ -258,12 +254,11 @@ bool is_within(const std::filesystem::path& outer, const std::filesystem::path& 
 }
 
 bool is_temp_name(std::string_view name) {
-    if (name.size() < 1 + 1 + kTempMarker.size() + kTempSuffixLength || name.front() != '.') return false;
-    std::string_view suffix = name.substr(name.size() - kTempSuffixLength);
-    for (char c : suffix) {
-        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    if (name.size() != kTempPrefix.size() + kTempHexDigits || !name.starts_with(kTempPrefix)) return false;
+    for (char c : name.substr(kTempPrefix.size())) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
-    return name.substr(name.size() - kTempSuffixLength - kTempMarker.size(), kTempMarker.size()) == kTempMarker;
+    return true;
 }
 
 void remove_stale_temp_files(const std::filesystem::path& folder, int64_t min_age_seconds) {
@@ -278,6 +273,26 @@ void remove_stale_temp_files(const std::filesystem::path& folder, int64_t min_ag
         ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
+}
+
+Result<FolderLock> FolderLock::take(const std::filesystem::path& folder, std::chrono::milliseconds patience) {
+    Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return fail(os_error(errno));
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return FolderLock(fd.release());
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return FolderLock(-1);
+        if (std::chrono::steady_clock::now() >= deadline) return fail(std::string(kFolderBusyError));
+        std::this_thread::sleep_for(pause);
+        // The lock is held for one write; waiting longer each round keeps many waiters from spinning.
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 }  // namespace fv::files

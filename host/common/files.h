@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -80,12 +81,40 @@ Result<std::filesystem::path> real_path(const std::filesystem::path& path);
 // Whether the resolved path `inner` is `outer` itself or lies below it; both must be resolved.
 bool is_within(const std::filesystem::path& outer, const std::filesystem::path& inner);
 
-// Whether a file name is that of a temporary file of ours: "." + name + ".tmp-" + ten lower-case
-// letters or digits. Such files are never archived and may be cleared away once stale.
+// Whether a file name is that of a temporary file of ours: ".fv-tmp-" + twenty lower-case hex
+// digits. Nothing else is taken for one (a user's ".notes.tmp-draft1" is theirs): such files are
+// never archived and may be cleared away once stale.
 bool is_temp_name(std::string_view name);
 
 // Removes our temporary files from `folder` (not its sub-folders) whose last change is older than
 // `min_age_seconds`; a younger one may belong to a write still under way in another process.
 void remove_stale_temp_files(const std::filesystem::path& folder, int64_t min_age_seconds);
+
+// An exclusive advisory lock on a folder, held while the object lives, for a check-and-replace of a
+// file in it that other processes do too. The lock is taken on the folder's own descriptor:
+// - not on the file itself, since replacing it by a rename leaves the lock on the old inode while
+//   the next writer opens and locks the new one, so both would hold "the" lock at once;
+// - not on a lock file beside it, which would be one more file in the user's folder for archives,
+//   sync tools and version control to carry, and for the user to wonder about;
+// - with flock rather than fcntl locks, which belong to the whole process (two threads would not
+//   exclude each other) and need a descriptor open for writing, which a folder can't have.
+// The folder's inode stays the same however often the files in it are renamed over.
+class FolderLock {
+  public:
+    // Waits up to `patience` for the lock, failing with kFolderBusyError after that. A file system
+    // that cannot lock folders at all (some network shares) gives an unheld lock: held() is false.
+    static Result<FolderLock> take(const std::filesystem::path& folder, std::chrono::milliseconds patience);
+    FolderLock(FolderLock&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    FolderLock& operator=(FolderLock&&) = delete;
+    ~FolderLock();
+
+    bool held() const { return m_fd >= 0; }
+
+  private:
+    explicit FolderLock(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};
+
+inline constexpr std::string_view kFolderBusyError = "folder is locked by another writer";
 
 }  // namespace fv::files

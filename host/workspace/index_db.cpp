@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/files.h"
+#include "workspace/paths.h"
 #include "workspace/statement.h"
 
 namespace fv::workspace {
@@ -76,7 +77,9 @@ Status move_aside(const std::filesystem::path& from, const std::filesystem::path
 }  // namespace
 
 std::expected<IndexDb, IndexDb::OpenFailure> IndexDb::connect(const std::filesystem::path& workspace) {
-    std::filesystem::path file = workspace / kIndexFileName;
+    auto inside = index_file_inside(workspace);
+    if (!inside) return std::unexpected(OpenFailure{inside.error(), false});
+    const std::filesystem::path& file = *inside;
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     IndexDb db(raw);

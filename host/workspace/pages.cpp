@@ -14,9 +14,9 @@ namespace fv::workspace {
 
 Result<std::string> read_page(const std::filesystem::path& workspace, std::string_view id) {
     TRY(check_page_id(id));
-    std::filesystem::path file = page_file(workspace, id);
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::string();
+    if (::stat(page_file(workspace, id).c_str(), &st) != 0) return std::string();
+    auto file = TRY(inside_workspace(workspace, page_rel(id)));
     return files::read_text_file(file);
 }
 
@@ -27,7 +27,7 @@ Status save_page(const std::filesystem::path& workspace, const PageSave& page) {
     if (ec) return fail(files::os_error(ec));
     // Through a temporary file and a rename: a crash or a full disk mid-write must not leave a
     // truncated page behind.
-    std::filesystem::path file = page_file(workspace, page.id);
+    auto file = TRY(inside_workspace(workspace, page_rel(page.id)));
     TRY(files::write_file_atomic(file, page.content));
     // The page is safe once its file is written. The index is derived from it: an update that fails
     // (the index locked by another instance beyond the wait, a full disk, a damaged file) leaves the
@@ -43,7 +43,11 @@ Status delete_page(const std::filesystem::path& workspace, std::string_view id) 
     TRY(check_page_id(id));
     std::filesystem::path file = page_file(workspace, id);
     struct stat st {};
-    if (::lstat(file.c_str(), &st) == 0 && ::unlink(file.c_str()) != 0) return fail(files::os_error(errno));
+    if (::lstat(file.c_str(), &st) == 0) {
+        // Removing the name removes a link, never what it leads to; only the folder holding it counts.
+        auto folder = TRY(inside_workspace(workspace, "pages"));
+        if (::unlink((folder / file.filename()).c_str()) != 0) return fail(files::os_error(errno));
+    }
     // As for a save: the file is gone, and the next index check removes rows whose file is gone.
     if (auto ok = remove_page_from_index(workspace, id); !ok) {
         std::cerr << "index: page " << id << " deleted but still indexed: " << ok.error() << "\n";

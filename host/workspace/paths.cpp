@@ -1,6 +1,8 @@
 #include "workspace/paths.h"
 
+#include "common/files.h"
 #include "common/paths.h"
+#include "workspace/index_file.h"
 
 namespace fv::workspace {
 
@@ -20,6 +22,39 @@ Status check_page_id(std::string_view id) {
 
 std::filesystem::path page_file(const std::filesystem::path& workspace, std::string_view id) {
     return workspace / "pages" / (std::string(id) + ".json");
+}
+
+std::string page_rel(std::string_view id) {
+    return "pages/" + std::string(id) + ".json";
+}
+
+namespace {
+
+Result<std::filesystem::path> resolve_below(const std::filesystem::path& root, std::string_view rel) {
+    std::error_code ec;
+    // Follows the links of the part that exists; the rest is only joined, since nothing is there yet.
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(root / std::string(rel), ec);
+    if (ec) return fail(files::os_error(ec));
+    if (!files::is_within(root, resolved)) return fail(std::string(rel) + " leads outside the workspace");
+    return resolved;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> inside_workspace(const std::filesystem::path& workspace, std::string_view rel) {
+    auto root = TRY(files::real_path(workspace));
+    return resolve_below(root, rel);
+}
+
+Result<std::filesystem::path> index_file_inside(const std::filesystem::path& workspace) {
+    auto root = TRY(files::real_path(workspace));
+    auto file = TRY(resolve_below(root, kIndexFileName));
+    // The library names the side files after the file it opened, so they are looked for there.
+    std::string rel = file.lexically_relative(root).string();
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+        TRY(resolve_below(root, rel + side));
+    }
+    return file;
 }
 
 Result<std::filesystem::path> join_relative(const std::filesystem::path& base, std::string_view rel) {

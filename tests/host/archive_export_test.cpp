@@ -182,12 +182,14 @@ TEST_F(ArchiveExport, links_inside_the_workspace_are_followed_once_and_links_out
 
 TEST_F(ArchiveExport, temporary_files_of_interrupted_writes_are_never_archived) {
     make_file("pages/p.json", "page");
-    make_file("pages/.p.json.tmp-abcdefghij", "half a page");
-    make_file(".manifest.json.tmp-0123456789", "half a manifest");
-    make_file("assets/.c.png.tmp-zzzzzzzzzz", "half a cover");
-    make_file("pages/.p.json.tmp-ABCDEFGHIJ", "not ours: upper case");
+    make_file("pages/.fv-tmp-0123456789abcdef0123", "half a page");
+    make_file(".fv-tmp-00000000000000000000", "half a manifest");
+    make_file("assets/.fv-tmp-ffffffffffffffffffff", "half a cover");
+    make_file("pages/.fv-tmp-0123456789ABCDEF0123", "not ours: upper case");
+    make_file(".draft.tmp-notes12345", "not ours: the user's own");
 
-    EXPECT_EQ(archived_names(), (std::vector<std::string>{"pages/.p.json.tmp-ABCDEFGHIJ", "pages/p.json"}));
+    EXPECT_EQ(archived_names(), (std::vector<std::string>{".draft.tmp-notes12345", "pages/.fv-tmp-0123456789ABCDEF0123",
+                                                          "pages/p.json"}));
 }
 
 TEST_F(ArchiveExport, an_archive_written_inside_the_workspace_leaves_itself_out) {

@@ -148,7 +148,8 @@ TEST(OpenWorkspace, a_read_only_parent_reports_the_system_error) {
 }
 
 // Temporary files left by writes that died are cleared from the folders where files get replaced;
-// young ones (maybe another instance's write under way), look-alikes and anything else stay.
+// young ones (maybe another instance's write under way), look-alikes and anything else stay. Names
+// of the older ".<name>.tmp-<ten letters>" form stay too: a user's own file can look like that.
 TEST(OpenWorkspace, stale_temporary_files_are_removed_and_everything_else_kept) {
     TempDir dir;
     struct Case {
@@ -157,15 +158,19 @@ TEST(OpenWorkspace, stale_temporary_files_are_removed_and_everything_else_kept) 
         bool removed;
     };
     const Case cases[] = {
-        {".manifest.json.tmp-abcdefghij", true, true},
-        {"pages/.p-1.json.tmp-0123456789", true, true},
-        {"assets/.c.png.tmp-zzzzzzzzzz", true, true},
-        {"pages/.young.json.tmp-aaaaaaaaaa", false, false},
-        {"pages/.p.json.tmp-ABCDEFGHIJ", true, false},
-        {"pages/p.json.tmp-abcdefghij", true, false},
-        {"pages/.p.json.tmp-abcdefghi", true, false},
-        {"pages/.p.json.tmp-abcdefghijk", true, false},
-        {"notes/.n.md.tmp-abcdefghij", true, false},
+        {".fv-tmp-0123456789abcdef0123", true, true},
+        {"pages/.fv-tmp-00000000000000000000", true, true},
+        {"assets/.fv-tmp-ffffffffffffffffffff", true, true},
+        {"pages/.fv-tmp-0123456789abcdef4567", false, false},
+        {"pages/.fv-tmp-0123456789ABCDEF0123", true, false},
+        {"pages/.fv-tmp-0123456789abcdef012", true, false},
+        {"pages/.fv-tmp-0123456789abcdef01234", true, false},
+        {"pages/.fv-tmp-0123456789abcdefg123", true, false},
+        {"pages/fv-tmp-0123456789abcdef01234", true, false},
+        {"notes/.fv-tmp-0123456789abcdef0123", true, false},
+        {".draft.tmp-notes12345", true, false},
+        {".manifest.json.tmp-abcdefghij", true, false},
+        {"pages/.p-1.json.tmp-0123456789", true, false},
         {"pages/p.json", true, false},
     };
     const timespec long_ago[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
@@ -177,14 +182,14 @@ TEST(OpenWorkspace, stale_temporary_files_are_removed_and_everything_else_kept) 
         }
     }
     // A folder and a link named like a temporary file are not ours to remove.
-    std::filesystem::create_directories(dir / "pages" / ".d.json.tmp-abcdefghij");
-    std::filesystem::create_symlink("p.json", dir / "pages" / ".l.json.tmp-abcdefghij");
+    std::filesystem::create_directories(dir / "pages" / ".fv-tmp-aaaaaaaaaaaaaaaaaaaa");
+    std::filesystem::create_symlink("p.json", dir / "pages" / ".fv-tmp-bbbbbbbbbbbbbbbbbbbb");
 
     ASSERT_TRUE(open_workspace(dir.path()));
 
     for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(dir / c.rel), !c.removed) << c.rel;
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "pages" / ".d.json.tmp-abcdefghij"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "pages" / ".l.json.tmp-abcdefghij"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "pages" / ".fv-tmp-aaaaaaaaaaaaaaaaaaaa"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "pages" / ".fv-tmp-bbbbbbbbbbbbbbbbbbbb"));
 }
 
 TEST(SaveManifest, writes_the_pretty_form_with_every_rule_of_member_order_and_omission) {
