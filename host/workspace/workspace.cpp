@@ -3,9 +3,9 @@
 #include <openssl/sha.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <iostream>
-#include <utility>
 
 #include "common/files.h"
 #include "common/unicode.h"
@@ -67,8 +67,8 @@ Result<files::FolderLock> lock_manifest(const std::filesystem::path& path) {
         return std::unexpected(lock.error());
     }
     if (!lock->held()) {
-        static bool told = false;
-        if (!std::exchange(told, true)) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true)) {
             std::cerr << "manifest: " << folder.string()
                       << ": the file system cannot lock folders; saves are not guarded against other processes\n";
         }

@@ -1,8 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "common/files.h"
 #include "test_support.h"
 #include "workspace/index_db.h"
 #include "workspace/workspace.h"
@@ -135,6 +141,54 @@ TEST(ManifestStamp, a_guarded_save_writes_only_over_the_manifest_it_was_based_on
     std::filesystem::remove(dir / "manifest.json");
     EXPECT_FALSE(save_manifest_if_unchanged(dir.path(), mine, retried->stamp)->saved)
         << "a manifest removed since is a change too";
+}
+
+// The stamp follows the bytes: two writes within one tick of the clock (where the replaced file's
+// inode is often handed to the next one) still differ, and the same bytes written again keep it.
+TEST(ManifestStamp, follows_the_content_rather_than_the_file) {
+    TempDir dir;
+    ASSERT_TRUE(open_workspace(dir.path()));
+    std::set<std::string> seen;
+    for (int i = 0; i < 200; ++i) {
+        Manifest m;
+        m.pages.push_back({.id = "n" + std::to_string(1000 + i), .title = "Same size"});
+        ASSERT_TRUE(save_manifest(dir.path(), m));
+        EXPECT_TRUE(seen.insert(manifest_stamp(dir.path()).value()).second) << "write " << i;
+    }
+    std::string before = manifest_stamp(dir.path()).value();
+    std::string text = read_text(dir / "manifest.json");
+    std::filesystem::remove(dir / "manifest.json");
+    write_text(dir / "manifest.json", text);
+    EXPECT_EQ(manifest_stamp(dir.path()).value(), before);
+}
+
+// Another process (here another descriptor, which excludes the same way) holding the workspace's
+// lock holds every manifest write back until it lets go; a write can't wait for ever.
+TEST(ManifestLock, a_manifest_write_waits_while_another_writer_holds_the_workspace) {
+    TempDir dir;
+    ASSERT_TRUE(open_workspace(dir.path()));
+    int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    std::string stamp = manifest_stamp(dir.path()).value();
+    Manifest mine;
+    mine.pages.push_back({.id = "mine", .title = "Mine"});
+    std::thread writer([&] {
+        auto saved = save_manifest_if_unchanged(dir.path(), mine, stamp);
+        EXPECT_TRUE(saved && saved->saved);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(read_text(dir / "manifest.json"), kDefaultManifest) << "nothing written while the lock is held";
+    ::flock(fd, LOCK_UN);
+    writer.join();
+    EXPECT_EQ(open_workspace(dir.path())->pages.at(0).id, "mine");
+
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    auto busy = files::FolderLock::take(dir.path(), std::chrono::milliseconds(50));
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error(), files::kFolderBusyError);
+    ::close(fd);
+    EXPECT_TRUE(files::FolderLock::take(dir.path(), std::chrono::milliseconds(50)));
 }
 
 TEST(OpenWorkspace, a_read_only_parent_reports_the_system_error) {
