@@ -6,9 +6,12 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "common/files.h"
+#include "racing_writer.h"
 #include "server_process.h"
 #include "test_support.h"
 #include "workspace/manifest.h"
@@ -18,11 +21,19 @@ namespace {
 
 // The server is killed at random moments while it saves pages and manifests; after each restart
 // every file must hold either the last content the server acknowledged or the one it was writing
-// when it died, never a mix or a cut-off. FV_KILL_SOAK_KILLS sets the number of kills (100 unless
-// given).
-int kills_wanted() {
+// when it died, never a mix or a cut-off. FV_KILL_SOAK_KILLS sets the number of kills of each test
+// (100 and 40 unless given).
+int kills_wanted(int otherwise) {
     const char* text = std::getenv("FV_KILL_SOAK_KILLS");
-    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : 100;
+    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : otherwise;
+}
+
+size_t temp_files_in(const std::filesystem::path& ws) {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ws)) {
+        if (files::is_temp_name(entry.path().filename().string())) ++count;
+    }
+    return count;
 }
 
 // What a file may hold after a kill: the acknowledged content, or the one in flight.
@@ -54,7 +65,7 @@ workspace::Manifest manifest_for(uint64_t generation, size_t nodes) {
 }
 
 TEST(KillSoak, every_page_and_manifest_is_old_or_new_after_each_kill) {
-    const int wanted = kills_wanted();
+    const int wanted = kills_wanted(100);
     TempDir dir;
     const std::filesystem::path ws = dir / "ws";
     const std::string ws_arg = test::quoted(ws.string());
@@ -127,12 +138,83 @@ TEST(KillSoak, every_page_and_manifest_is_old_or_new_after_each_kill) {
         manifest.pending.reset();
         if (torn > 0) break;
     }
-    size_t temp_files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(ws)) {
-        if (files::is_temp_name(entry.path().filename().string())) ++temp_files;
-    }
+    size_t temp_files = temp_files_in(ws);
     std::printf("kills: %d, of them during a save: %d, torn files: %d, saves: %llu, temporary files left: %zu\n",
                 wanted, killed_mid_request, torn, static_cast<unsigned long long>(generation), temp_files);
+}
+
+// Two servers add nodes to one manifest through guarded saves, as two windows on one folder do, and
+// each is killed at a random moment, maybe while it holds the workspace's lock or is renaming the
+// manifest into place. After every round the manifest must still parse and hold every node that
+// either server acknowledged in this round or any before; the survivor must never wait on a lock
+// its killed rival held.
+TEST(KillSoak, two_writers_racing_lose_no_acknowledged_node_across_kills) {
+    const int wanted = kills_wanted(40);
+    TempDir dir;
+    const std::string ws = (dir / "ws").string();
+    std::mt19937_64 rng{std::random_device{}()};
+    std::set<std::string> acknowledged;
+    int kills = 0;
+    int kept = 0;
+    int refused = 0;
+    int torn = 0;
+    int lost = 0;
+
+    for (int round = 0; kills < wanted; ++round) {
+        ServerProcess first("soak-token");
+        ServerProcess second("soak-token");
+        RacingWriter writers[] = {RacingWriter(first, ws), RacingWriter(second, ws)};
+        std::vector<std::thread> threads;
+        for (int which = 0; which < 2; ++which) {
+            pid_t pid = which == 0 ? first.pid() : second.pid();
+            uint64_t delay = std::uniform_int_distribution<uint64_t>(0, 100000)(rng);
+            threads.emplace_back([pid, delay] {
+                std::this_thread::sleep_for(std::chrono::microseconds(delay));
+                ::kill(pid, SIGKILL);
+            });
+            threads.emplace_back([&, which, round] {
+                try {
+                    for (int n = 0;; ++n) {
+                        writers[which].try_add("r" + std::to_string(round) + "-w" + std::to_string(which) + "-" +
+                                               std::to_string(n));
+                    }
+                } catch (const std::runtime_error&) {
+                    // The connection died with the server.
+                } catch (const std::logic_error& e) {
+                    ADD_FAILURE() << "round " << round << ", writer " << which << ": " << e.what();
+                }
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        kills += 2;
+
+        for (const auto& writer : writers) {
+            refused += writer.refused();
+            for (const auto& save : writer.kept()) {
+                ++kept;
+                acknowledged.insert(save.id);
+            }
+        }
+        if (!std::filesystem::exists(dir / "ws" / "manifest.json")) continue;  // killed before the first open
+        std::set<std::string> present;
+        try {
+            auto ids = manifest_ids(read_text(dir / "ws" / "manifest.json"));
+            present.insert(ids.begin(), ids.end());
+        } catch (const std::logic_error& e) {
+            ++torn;
+            ADD_FAILURE() << "manifest after round " << round << ": " << e.what();
+            break;
+        }
+        for (const auto& id : acknowledged) {
+            if (present.contains(id)) continue;
+            ++lost;
+            ADD_FAILURE() << "node " << id << " acknowledged but missing after round " << round;
+        }
+        if (lost > 0) break;
+    }
+    std::printf("kills: %d, acknowledged saves: %d, refused: %d, torn manifests: %d, lost nodes: %d, "
+                "temporary files left: %zu\n",
+                kills, kept, refused, torn, lost, temp_files_in(dir / "ws"));
 }
 
 }  // namespace
