@@ -24,7 +24,9 @@ constexpr std::string_view kTreeTooLarge = "too much to import at once: over 256
 // What an entry costs in the reply besides its name and content: the member names and punctuation.
 constexpr uint64_t kEntryOverhead = 64;
 
-uint64_t base64_size(uint64_t bytes) { return (bytes + 2) / 3 * 4; }
+uint64_t base64_size(uint64_t bytes) {
+    return (bytes + 2) / 3 * 4;
+}
 
 struct Reading {
     files::FolderWalk walk{files::FolderWalk::Order::Bytes};
@@ -38,7 +40,9 @@ struct Reading {
     }
 };
 
-std::string too_large(const std::string& rel) { return "too large to import: " + rel; }
+std::string too_large(const std::string& rel) {
+    return "too large to import: " + rel;
+}
 
 struct Bytes {
     bool read = false;

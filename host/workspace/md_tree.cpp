@@ -70,8 +70,8 @@ std::string md_entries_to_json(std::vector<MdEntry> entries) {
     auto size = [](const std::vector<MdEntry>& list, auto& self) -> size_t {
         size_t total = 2;
         for (const auto& entry : list) {
-            total += 64 + escaped_size(entry.name) + escaped_size(entry.kind) +
-                     escaped_size(entry.content) + self(entry.children, self);
+            total += 64 + escaped_size(entry.name) + escaped_size(entry.kind) + escaped_size(entry.content) +
+                     self(entry.children, self);
         }
         return total;
     };
