@@ -164,7 +164,7 @@ TEST_F(ArchiveExport, empty_workspaces_and_empty_folders_give_an_archive_without
     EXPECT_TRUE(list_archive(zip())["entries"].empty());
 }
 
-TEST_F(ArchiveExport, links_inside_the_workspace_are_followed_once_and_links_out_of_it_left_out) {
+TEST_F(ArchiveExport, links_to_folders_are_left_out_and_links_to_files_archived_only_inside_the_workspace) {
     make_file("pages/p.json", "page");
     make_file("notes/n.txt", "note");
     fs::create_directories(m_tmp / "outside");
