@@ -10,7 +10,7 @@ Outcome export_tree(std::string dir, std::vector<workspace::ExportFile> files) {
 
 Outcome read_md_tree(std::string dir) {
     auto entries = TRY(workspace::read_md_tree(dir));
-    return Reply::json(workspace::md_entries_to_json(entries));
+    return Reply::json(workspace::md_entries_to_json(std::move(entries)));
 }
 
 }  // namespace fv::commands::handlers

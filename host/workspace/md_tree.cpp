@@ -51,28 +51,51 @@ Status export_tree(const std::filesystem::path& dir, const std::vector<ExportFil
     return status;
 }
 
-std::string md_entries_to_json(const std::vector<MdEntry>& entries) {
-    json::Writer out(json::Writer::Style::Compact);
-    auto write = [&out](const std::vector<MdEntry>& list, auto& self) -> void {
-        out.begin_array();
-        for (const auto& entry : list) {
-            out.begin_object();
-            out.key("name");
-            out.string(entry.name);
-            out.key("is_dir");
-            out.boolean(entry.is_dir);
-            out.key("kind");
-            out.string(entry.kind);
-            out.key("content");
-            out.string(entry.content);
-            out.key("children");
-            self(entry.children, self);
-            out.end_object();
+uint64_t escaped_size(std::string_view text) {
+    uint64_t size = text.size();
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') {
+            size += 1;
+        } else if (c < 0x20) {
+            size += 5;
         }
-        out.end_array();
+    }
+    return size;
+}
+
+std::string md_entries_to_json(std::vector<MdEntry> entries) {
+    // The reply may run to hundreds of megabytes: its size is worked out first so that the text is
+    // allocated once (grown step by step, it would briefly be held twice), and each content is let
+    // go as soon as it is written, so the tree and its text are not both held whole.
+    auto size = [](const std::vector<MdEntry>& list, auto& self) -> size_t {
+        size_t total = 2;
+        for (const auto& entry : list) {
+            total += 64 + escaped_size(entry.name) + escaped_size(entry.kind) + escaped_size(entry.content) +
+                     self(entry.children, self);
+        }
+        return total;
+    };
+    std::string out;
+    out.reserve(size(entries, size));
+    auto write = [&out](std::vector<MdEntry>& list, auto& self) -> void {
+        out += '[';
+        for (size_t i = 0; i < list.size(); ++i) {
+            MdEntry& entry = list[i];
+            out += i == 0 ? "{\"name\":" : ",{\"name\":";
+            json::write_string(out, entry.name);
+            out += entry.is_dir ? ",\"is_dir\":true,\"kind\":" : ",\"is_dir\":false,\"kind\":";
+            json::write_string(out, entry.kind);
+            out += ",\"content\":";
+            json::write_string(out, entry.content);
+            entry.content = {};
+            out += ",\"children\":";
+            self(entry.children, self);
+            out += '}';
+        }
+        out += ']';
     };
     write(entries, write);
-    return out.take();
+    return out;
 }
 
 }  // namespace fv::workspace

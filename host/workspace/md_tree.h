@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/expected.h"
@@ -31,10 +33,16 @@ struct MdEntry {
 };
 
 // Reads a folder recursively: entries in byte order of their names, Markdown, Word and PDF files
-// only. Links to folders are followed, but each real folder is read once per walk: a link to a
-// folder already read (or being read) is left out, so links can neither loop nor multiply the tree.
+// only. Each folder is read once, under its own name: links to folders are left out, and links to
+// files are read only while they lead to a file inside `dir`. A document too large for the reply,
+// or a tree whose documents together are, fails the whole read with a one-line error.
 Result<std::vector<MdEntry>> read_md_tree(const std::filesystem::path& dir);
 
-std::string md_entries_to_json(const std::vector<MdEntry>& entries);
+// The entries as the compact JSON of the reply; each content is released once written.
+std::string md_entries_to_json(std::vector<MdEntry> entries);
+
+// The length of `text` inside a JSON string: quotes, backslashes and control characters are
+// escaped (the minimal way the JSON writer does it), everything else travels as it is.
+uint64_t escaped_size(std::string_view text);
 
 }  // namespace fv::workspace

@@ -164,7 +164,7 @@ TEST_F(ArchiveExport, empty_workspaces_and_empty_folders_give_an_archive_without
     EXPECT_TRUE(list_archive(zip())["entries"].empty());
 }
 
-TEST_F(ArchiveExport, links_inside_the_workspace_are_followed_once_and_links_out_of_it_left_out) {
+TEST_F(ArchiveExport, links_to_folders_are_left_out_and_links_to_files_archived_only_inside_the_workspace) {
     make_file("pages/p.json", "page");
     make_file("notes/n.txt", "note");
     fs::create_directories(m_tmp / "outside");
@@ -178,6 +178,28 @@ TEST_F(ArchiveExport, links_inside_the_workspace_are_followed_once_and_links_out
     fs::create_symlink("notes/n.txt", ws() / "note-link.txt");
 
     EXPECT_EQ(archived_names(), (std::vector<std::string>{"note-link.txt", "notes/n.txt", "pages/p.json"}));
+}
+
+// Links named to come before and after the folder in any listing order: whichever the walk meets
+// first, the folder is archived under its own name and a restore gives it back unrenamed.
+TEST_F(ArchiveExport, a_folder_with_links_to_it_is_archived_under_its_own_name_and_restored_as_it_was) {
+    make_file("inner/page.json", "page");
+    make_file("inner/deep/leaf.json", "leaf");
+    make_file("other/o.json", "o");
+    for (std::string name : {"alias", "0-link", "a", "inner-link", "m", "zz"}) {
+        fs::create_directory_symlink("inner", ws() / name);
+    }
+    fs::create_directory_symlink("../inner", ws() / "other" / "back");
+    fs::create_directory_symlink(ws() / "inner" / "deep", ws() / "other" / "deep-link");
+
+    EXPECT_EQ(archived_names(), (std::vector<std::string>{"inner/deep/leaf.json", "inner/page.json", "other/o.json"}));
+
+    fs::create_directories(m_tmp / "restored");
+    auto imported = import_workspace(zip(), m_tmp / "restored");
+    ASSERT_TRUE(imported) << imported.error();
+    EXPECT_EQ(read_text(fs::path(*imported) / "inner" / "page.json"), "page");
+    EXPECT_EQ(read_text(fs::path(*imported) / "inner" / "deep" / "leaf.json"), "leaf");
+    EXPECT_FALSE(fs::exists(fs::path(*imported) / "alias"));
 }
 
 TEST_F(ArchiveExport, temporary_files_of_interrupted_writes_are_never_archived) {

@@ -1,4 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <nlohmann/json.hpp>
 #include <set>
@@ -313,14 +319,18 @@ TEST_F(ArchiveImport, entries_that_name_no_file_are_skipped) {
 }
 
 // Archives made to fill the disk. Python writes them: "bomb" packs MB megabytes of zeros at the
-// highest level (about 1030 to 1), "random" MB megabytes that do not compress, "shared" two
-// entries whose directory records point at the same local data.
+// highest level (about 1030 to 1), "many" MB entries of one mebibyte of zeros each (every entry
+// small enough to pass alone), "random" MB megabytes that do not compress, "shared" two entries
+// whose directory records point at the same local data.
 constexpr const char* kMakeHostile = R"(
 import sys, zipfile, os, struct
 path, kind, mb = sys.argv[1], sys.argv[2], int(sys.argv[3])
 with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
     if kind == 'bomb':
         z.writestr('zeros.bin', bytes(mb << 20))
+    elif kind == 'many':
+        for i in range(mb):
+            z.writestr('pages/p%04d.json' % i, bytes(1 << 20))
     elif kind == 'random':
         z.writestr('noise.bin', os.urandom(mb << 20))
     else:
@@ -348,6 +358,7 @@ TEST_F(ArchiveImport, archives_made_to_fill_the_disk_are_refused_before_anything
     };
     const Case cases[] = {
         {"bomb", 64, "archive entry zeros.bin expands more than 1000 times"},
+        {"many", 80, "archive expands more than 100 times its size"},
         {"shared", 0, "invalid Zip archive: entries share their data"},
     };
     for (const auto& c : cases) {
@@ -378,6 +389,56 @@ TEST_F(ArchiveImport, an_archive_larger_than_the_free_space_is_refused_and_one_t
     auto imported = import_workspace(small, m_tmp / "small");
     ASSERT_TRUE(imported) << imported.error();
     EXPECT_EQ(read_text(fs::path(*imported) / "pages" / "p.json"), std::string(100000, 'p'));
+}
+
+TEST_F(ArchiveImport, an_archive_of_many_small_entries_that_expands_within_reason_is_unpacked) {
+    fs::path zip = m_tmp / "many.zip";
+    make_hostile(zip, "many", 60);  // 60 MiB from about 70 KB: under the floor where the total counts
+
+    auto folder = import_workspace(zip, parent());
+
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(fs::file_size(fs::path(*folder) / "pages" / "p0059.json"), 1u << 20);
+}
+
+// Folders that killed imports left behind: only ours, unlocked and a minute old, are cleared away.
+TEST_F(ArchiveImport, unpacking_folders_of_killed_imports_are_cleared_and_nothing_else) {
+    fs::path zip = m_tmp / "Notes.zip";
+    make_archive(zip, {{"a.txt", "a"}});
+    auto make_folder = [&](const std::string& name, bool old) {
+        fs::create_directories(parent() / name / "pages");
+        write_text(parent() / name / "pages" / "p.json", "half");
+        if (old) {
+            struct timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+            ::utimensat(AT_FDCWD, (parent() / name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+        }
+    };
+    make_folder(".Notes.unpacking-abcdefgh12", true);
+    make_folder(".Other.unpacking-0123456789", true);   // any archive's, not only this one's
+    make_folder(".Notes.unpacking-young12345", false);  // a running import may have just made it
+    make_folder(".Notes.unpacking-ABCDEFGHIJ", true);   // upper case: not a name of ours
+    make_folder("Notes.unpacking-abcdefghij", true);    // not hidden: not ours
+    make_folder(".Notes.unpacking-abcdefghi", true);    // nine letters: not ours
+    make_folder(".Notes.unpacking-lockedbyme", true);   // held by a live import
+    int lock = ::open((parent() / ".Notes.unpacking-lockedbyme").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    write_text(parent() / ".Notes.unpacking-filenotdir", "a file with our name");
+    fs::create_directories(m_tmp / "elsewhere");
+    write_text(m_tmp / "elsewhere" / "keep.txt", "keep");
+    fs::create_directory_symlink(m_tmp / "elsewhere", parent() / ".Notes.unpacking-linktoelse");
+
+    auto folder = import_workspace(zip, parent());
+    ::close(lock);
+
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, (parent() / "Notes").string());
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(parent())) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"Notes", ".Notes.unpacking-young12345", ".Notes.unpacking-ABCDEFGHIJ",
+                                           "Notes.unpacking-abcdefghij", ".Notes.unpacking-abcdefghi",
+                                           ".Notes.unpacking-lockedbyme", ".Notes.unpacking-filenotdir",
+                                           ".Notes.unpacking-linktoelse"}));
+    EXPECT_EQ(read_text(m_tmp / "elsewhere" / "keep.txt"), "keep");
 }
 
 TEST(ArchiveCommands, export_and_import_run_through_the_command_table) {

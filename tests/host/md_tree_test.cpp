@@ -132,36 +132,46 @@ TEST_F(MdTree, names_that_are_not_utf8_are_mended_and_still_sorted_by_their_byte
     EXPECT_EQ((*entries)[1].content, "latin-1 name");
 }
 
-TEST_F(MdTree, links_to_folders_are_followed_but_each_folder_is_read_once) {
+// Links named to come before and after the folder they lead to: the folder is read once, under its
+// own name, and nothing is pulled in from outside the chosen folder.
+TEST_F(MdTree, links_stay_inside_the_chosen_folder_and_every_folder_is_read_under_its_own_name) {
     std::filesystem::path in = m_dir / "in";
-    std::filesystem::path shared = m_dir / "shared";
-    std::filesystem::create_directories(in / "a" / "b");
-    std::filesystem::create_directories(shared);
-    write_text(in / "a" / "b" / "deep.md", "deep");
-    write_text(shared / "s.md", "shared");
-    std::filesystem::create_directory_symlink(in, in / "a" / "b" / "to-top");
-    std::filesystem::create_directory_symlink(in / "a", in / "a" / "b" / "to-parent");
-    std::filesystem::create_directory_symlink("b", in / "a" / "b" / "self");
-    std::filesystem::create_directory_symlink(shared, in / "linked");
-    std::filesystem::create_directory_symlink(shared, in / "a" / "linked-again");
-    std::filesystem::create_symlink(in / "a" / "b" / "deep.md", in / "alias.md");
+    std::filesystem::path outside = m_dir / "outside";
+    std::filesystem::create_directories(in / "inner" / "b");
+    std::filesystem::create_directories(outside / "docs");
+    write_text(in / "inner" / "b" / "deep.md", "deep");
+    write_text(outside / "docs" / "s.md", "shared");
+    write_text(outside / "secret.md", "secret");
+    write_text(outside / "scan.pdf", "pdf");
+    std::filesystem::create_directory_symlink(in, in / "inner" / "b" / "to-top");
+    std::filesystem::create_directory_symlink("..", in / "inner" / "b" / "to-parent");
+    std::filesystem::create_directory_symlink("inner", in / "alias");
+    std::filesystem::create_directory_symlink("inner", in / "zz-alias");
+    std::filesystem::create_directory_symlink(outside / "docs", in / "linked");
+    std::filesystem::create_directory_symlink("../../outside", in / "inner" / "up-and-out");
+    std::filesystem::create_symlink(in / "inner" / "b" / "deep.md", in / "alias.md");
+    std::filesystem::create_symlink(outside / "secret.md", in / "secret.md");
+    std::filesystem::create_symlink("../outside/scan.pdf", in / "scan.pdf");
     std::filesystem::create_symlink(m_dir / "missing.md", in / "broken.md");
     auto entries = workspace::read_md_tree(in);
     ASSERT_TRUE(entries) << entries.error();
     EXPECT_EQ(workspace::md_entries_to_json(*entries),
               "["
-              R"({"name":"a","is_dir":true,"kind":"md","content":"","children":[)"
-              R"({"name":"b","is_dir":true,"kind":"md","content":"","children":[)"
-              R"({"name":"deep.md","is_dir":false,"kind":"md","content":"deep","children":[]}]},)"
-              R"({"name":"linked-again","is_dir":true,"kind":"md","content":"","children":[)"
-              R"({"name":"s.md","is_dir":false,"kind":"md","content":"shared","children":[]}]}]},)"
               R"({"name":"alias.md","is_dir":false,"kind":"md","content":"deep","children":[]},)"
-              R"({"name":"broken.md","is_dir":false,"kind":"md","content":"","children":[]}])")
-        << "\"linked\" leads to the folder already read as \"a/linked-again\"";
+              R"({"name":"broken.md","is_dir":false,"kind":"md","content":"","children":[]},)"
+              R"({"name":"inner","is_dir":true,"kind":"md","content":"","children":[)"
+              R"({"name":"b","is_dir":true,"kind":"md","content":"","children":[)"
+              R"({"name":"deep.md","is_dir":false,"kind":"md","content":"deep","children":[]}]}]}])");
+
+    // The chosen folder may itself be reached through a link.
+    std::filesystem::create_directory_symlink(in, m_dir / "in-link");
+    auto through = workspace::read_md_tree(m_dir / "in-link");
+    ASSERT_TRUE(through) << through.error();
+    EXPECT_EQ(workspace::md_entries_to_json(*through), workspace::md_entries_to_json(*entries));
 }
 
-// Every level links twice to the next one: read once per path, the tree would double with each
-// level (2^18 copies of the last folder).
+// Every level links twice to the next one: followed once per path, the tree would double with
+// each level (2^18 copies of the last folder).
 TEST_F(MdTree, folders_reached_through_fanning_out_links_are_read_once) {
     constexpr int kLevels = 18;
     std::filesystem::path in = m_dir / "in";
@@ -175,7 +185,7 @@ TEST_F(MdTree, folders_reached_through_fanning_out_links_are_read_once) {
             std::filesystem::create_directory_symlink(next, folder / "b");
         }
     }
-    auto entries = workspace::read_md_tree(in / "level0");
+    auto entries = workspace::read_md_tree(in);
     ASSERT_TRUE(entries) << entries.error();
     size_t folders = 0;
     size_t notes = 0;
@@ -186,12 +196,51 @@ TEST_F(MdTree, folders_reached_through_fanning_out_links_are_read_once) {
         }
     };
     count(*entries, count);
-    EXPECT_EQ(folders, kLevels - 1u);
+    EXPECT_EQ(folders, static_cast<size_t>(kLevels));
     EXPECT_EQ(notes, static_cast<size_t>(kLevels));
-    // The first link of each level carries the next level; the second is left out.
-    EXPECT_EQ((*entries)[0].name, "a");
-    EXPECT_EQ((*entries)[1].name, "note.md");
-    EXPECT_EQ(entries->size(), 2u);
+    ASSERT_EQ(entries->size(), static_cast<size_t>(kLevels));
+    EXPECT_EQ((*entries)[0].name, "level0");
+    EXPECT_EQ((*entries)[0].children.size(), 1u) << "only note.md: the links are left out";
+}
+
+// Sparse files, so that the sizes cost no disk; the refusals come before the files are read.
+TEST_F(MdTree, documents_too_large_for_one_reply_fail_with_a_clear_error) {
+    struct Case {
+        std::string name;
+        std::vector<std::pair<std::string, off_t>> files;  // sparse files of that many bytes
+        std::string error;
+    };
+    constexpr off_t MiB = 1 << 20;
+    const Case cases[] = {
+        {"a pdf of a gibibyte", {{"huge.pdf", 1024 * MiB}}, "too large to import: huge.pdf"},
+        {"a document whose Base64 passes the limit", {{"sub/big.docx", 97 * MiB}}, "too large to import: sub/big.docx"},
+        {"a Markdown file over the limit", {{"big.md", 129 * MiB}}, "too large to import: big.md"},
+        {"text whose escapes pass the limit", {{"nul.md", 30 * MiB}}, "too large to import: nul.md"},
+        {"many documents together",
+         {{"a.pdf", 90 * MiB}, {"b.pdf", 90 * MiB}, {"c.pdf", 90 * MiB}},
+         "too much to import at once: over 256 MiB of documents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const auto& [rel, size] : c.files) {
+            std::filesystem::create_directories((dir / rel).parent_path());
+            write_text(dir / rel, "");
+            ASSERT_EQ(::truncate((dir / rel).c_str(), size), 0);
+        }
+        auto entries = workspace::read_md_tree(dir.path());
+        ASSERT_FALSE(entries) << "read " << entries->size() << " entries";
+        EXPECT_EQ(entries.error(), c.error);
+    }
+
+    // Just below the limits, a large document still comes through.
+    TempDir dir;
+    write_text(dir / "fits.pdf", "");
+    ASSERT_EQ(::truncate((dir / "fits.pdf").c_str(), 96 * MiB), 0);
+    auto entries = workspace::read_md_tree(dir.path());
+    ASSERT_TRUE(entries) << entries.error();
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ((*entries)[0].content.size(), static_cast<size_t>(128 * MiB));
 }
 
 TEST_F(MdTree, a_pipe_named_like_a_document_is_listed_empty_instead_of_blocking_the_walk) {

@@ -13,6 +13,7 @@
 
 #include "cloud/archive/archive.h"
 #include "cloud/archive/archive_names.h"
+#include "cloud/archive/unpack_folder.h"
 #include "cloud/archive/zip_directory.h"
 #include "common/files.h"
 #include "common/unicode.h"
@@ -26,6 +27,11 @@ constexpr size_t kCopyBuffer = 256 * 1024;
 // not to carry a workspace. Small entries may expand as they like.
 constexpr uint64_t kMaxRatio = 1000;
 constexpr uint64_t kRatioFloor = 1 << 20;
+// Many entries each below those bounds still add up: 400 entries of a mebibyte of zeros make a
+// 455 KB archive that writes 400 MiB. A whole workspace of text and images packs to a few times
+// smaller at most; a hundred times over is an archive made to fill the disk.
+constexpr uint64_t kMaxTotalRatio = 100;
+constexpr uint64_t kTotalRatioFloor = 64ull << 20;
 
 // The reader's codes sorted into the two families users see: a broken archive, or an archive
 // using a feature this reader lacks. Operating-system failures keep their own text.
@@ -69,25 +75,31 @@ std::string zip_error_text(zip_error_t* error) {
 class Archive {
   public:
     static Result<Archive> open(const std::filesystem::path& path);
-    Archive(Archive&& other) noexcept : m_zip(std::exchange(other.m_zip, nullptr)), m_raw(std::move(other.m_raw)) {}
+    Archive(Archive&& other) noexcept
+        : m_zip(std::exchange(other.m_zip, nullptr)), m_raw(std::move(other.m_raw)), m_size(other.m_size) {}
     ~Archive() {
         if (m_zip != nullptr) zip_discard(m_zip);
     }
     zip_t* get() const { return m_zip; }
     // The central directory as stored, one record per entry of the reader.
     const std::vector<RawEntry>& raw() const { return m_raw; }
+    // The archive file's size in bytes.
+    uint64_t size() const { return m_size; }
     // Whether the stored name of entry `index` holds a NUL, which the reader's own name hides.
     bool name_has_nul(zip_uint64_t index, const char* raw) const;
 
   private:
-    Archive(zip_t* zip, std::vector<RawEntry> raw) : m_zip(zip), m_raw(std::move(raw)) {}
+    Archive(zip_t* zip, std::vector<RawEntry> raw, uint64_t size) : m_zip(zip), m_raw(std::move(raw)), m_size(size) {}
     zip_t* m_zip;
     std::vector<RawEntry> m_raw;
+    uint64_t m_size = 0;
 };
 
 Result<Archive> Archive::open(const std::filesystem::path& path) {
     // A pipe or a device given as the archive would block the import or never end.
     int fd = TRY(files::open_regular(path));
+    struct stat st {};
+    uint64_t size = ::fstat(fd, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     auto raw = read_raw_entries(fd);
     int code = 0;
     zip_t* zip = zip_fdopen(fd, 0, &code);
@@ -108,7 +120,7 @@ Result<Archive> Archive::open(const std::filesystem::path& path) {
         zip_discard(zip);
         return fail("invalid Zip archive: entries share their data");
     }
-    return Archive(zip, std::move(*raw));
+    return Archive(zip, std::move(*raw), size);
 }
 
 bool Archive::name_has_nul(zip_uint64_t index, const char* raw) const {
@@ -185,9 +197,11 @@ std::string megabytes(uint64_t bytes) {
     return text;
 }
 
-// Names every entry to write and refuses the archive when one of them expands beyond reason.
+// Names every entry to write and refuses the archive when one of them, or all together, expand
+// beyond reason.
 Result<std::vector<Planned>> plan_entries(const Archive& archive) {
     std::vector<Planned> plan;
+    uint64_t total = 0;
     zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         auto index = static_cast<zip_uint64_t>(i);
@@ -205,6 +219,10 @@ Result<std::vector<Planned>> plan_entries(const Archive& archive) {
                         " times");
         }
         plan.push_back({index, std::string(name), size});
+        total += size;
+    }
+    if (total > kTotalRatioFloor && total / kMaxTotalRatio > archive.size()) {
+        return fail("archive expands more than " + std::to_string(kMaxTotalRatio) + " times its size");
     }
     return plan;
 }
@@ -222,17 +240,6 @@ Status check_free_space(const std::filesystem::path& parent, const std::vector<P
                     " are free");
     }
     return {};
-}
-
-// parent/base, else parent/base-1, base-2, ...: the first name nothing exists at (a dangling link
-// counts as something). The folder is made here, so that it is known to be this import's own.
-Result<std::filesystem::path> make_target(const std::filesystem::path& parent, const std::string& base) {
-    std::filesystem::path candidate = parent / base;
-    for (uint64_t n = 1;; ++n) {
-        if (::mkdir(candidate.c_str(), 0777) == 0) return candidate;
-        if (errno != EEXIST) return fail(files::os_error(errno));
-        candidate = parent / (base + "-" + std::to_string(n));
-    }
 }
 
 Status unpack(const Archive& archive, const std::vector<Planned>& plan, const std::string& root) {
@@ -269,17 +276,16 @@ Result<std::string> import_workspace(const std::filesystem::path& zip_path, cons
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
     if (ec) return fail(files::os_error(ec));
+    // What killed imports left behind counts against the free space, so it goes first.
+    remove_stale_unpack_folders(parent);
     TRY(check_free_space(parent, plan));
-    auto target = TRY(make_target(parent, archive_base_name(zip_path)));
 
-    const std::string root = target.string();
-    if (auto ok = unpack(archive, plan, root); !ok) {
-        // A half-unpacked workspace beside the user's real ones would only mislead; the folder is
-        // this import's own, so it goes.
-        std::filesystem::remove_all(target, ec);
-        return std::unexpected(ok.error());
-    }
-    return unicode::lossy_utf8(root);
+    // Unpacked out of sight and renamed when complete: a failure, or a kill, never leaves a partial
+    // workspace under the name the user looks for. The folder goes again if this does not finish.
+    auto folder = TRY(UnpackFolder::create(parent, archive_base_name(zip_path)));
+    TRY(unpack(archive, plan, folder.path().string()));
+    auto target = TRY(folder.publish());
+    return unicode::lossy_utf8(target.string());
 }
 
 }  // namespace fv::cloud

@@ -26,9 +26,13 @@ Status add_dir(Walk& walk, const std::filesystem::path& folder, const std::strin
         if (files::is_temp_name(entry.name)) continue;
         std::string rel = relative.empty() ? entry.name : relative + "/" + entry.name;
         if (entry.is_link) {
-            // A link is archived as what it leads to, but only when that lies inside the workspace:
-            // a backup must not carry files from elsewhere on the disk. A dangling link fails below,
-            // like any file that cannot be read.
+            // A link to a folder is never followed. One leading out would carry files from elsewhere
+            // on the disk into a backup; one leading to a folder of the workspace adds nothing, since
+            // the walk reaches that folder under its own name anyway, and met through the link first
+            // the folder would be archived under the link's name only: a restore would rename it.
+            if (entry.is_folder()) continue;
+            // A link to a file is archived as the file, but only when that lies inside the workspace.
+            // A dangling link fails below, like any file that cannot be read.
             auto target = files::real_path(entry.path);
             if (target && !files::is_within(walk.real_root, *target)) continue;
         }
