@@ -32,7 +32,8 @@ function refusedPathArgument(type: "path" | "relpath", value: string): string | 
   if (value.includes("\0")) return "invalid path";
   if (type === "relpath") return null;
   if (value === "") return "path is empty";
-  return value.startsWith("/") ? null : "path must be absolute";
+  // Tests also stand in for a host on a system with drive letters.
+  return value.startsWith("/") || /^[A-Za-z]:[\\/]/.test(value) ? null : "path must be absolute";
 }
 
 // The host reads the declared keys in order and refuses the first missing or malformed one
