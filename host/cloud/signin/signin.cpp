@@ -129,7 +129,7 @@ std::optional<CloudAccount> parse_id_token(const std::string& id_token) {
 
 std::filesystem::path RefreshFileLock::default_path() {
     constexpr const char* kName = "folvane-docs-refresh.lock";
-    // Only an absolute value counts, as the base directory specification asks.
+    // Only an absolute value counts, as the XDG base directories ask.
     auto folder_from = [](const char* variable) -> std::filesystem::path {
         const char* value = std::getenv(variable);
         if (value == nullptr || *value != '/') return {};

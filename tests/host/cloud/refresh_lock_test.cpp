@@ -62,7 +62,7 @@ TEST(RefreshLockTest, the_lock_file_lives_in_a_folder_of_this_user_and_never_in_
         {"/run/user/1000", "/c", "/h", "/run/user/1000/folvane-docs-refresh.lock"},
         {nullptr, "/home/ana/.cache2", "/h", "/home/ana/.cache2/folvane-docs/folvane-docs-refresh.lock"},
         {nullptr, nullptr, "/home/ana", "/home/ana/.cache/folvane-docs/folvane-docs-refresh.lock"},
-        // Relative values are ignored, as the base directory specification asks.
+        // Relative values are ignored, as the XDG base directories ask.
         {"run/user", "", "/home/ana", "/home/ana/.cache/folvane-docs/folvane-docs-refresh.lock"},
         {"", "cache", "/home/ana", "/home/ana/.cache/folvane-docs/folvane-docs-refresh.lock"},
     };
