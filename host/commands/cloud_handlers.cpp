@@ -21,6 +21,9 @@ Outcome cloud_login() {
 }
 
 Outcome cloud_logout() {
+    // A build without the settings can have no sign-in of its own to forget; the keyring stays
+    // untouched, as it does for every other cloud command there.
+    if (!cloud().signin->config().configured()) return fail(cloud::kNotConfigured);
     cloud().signin->clear_login();
     return Reply::null();
 }

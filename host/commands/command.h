@@ -37,6 +37,10 @@ struct Command {
 template <typename T>
 struct ArgReader;
 
+// What the body receives for an argument read by ArgReader<T>.
+template <typename T>
+using ArgValue = typename decltype(ArgReader<T>::read(std::declval<const json::Value&>()))::value_type;
+
 template <>
 struct ArgReader<std::string> {
     static Result<std::string> read(const json::Value& v) { return json::as_string(v); }
@@ -60,15 +64,46 @@ struct ArgReader<json::Value> {
     static Result<json::Value> read(const json::Value& v) { return v; }
 };
 
+inline constexpr std::string_view kInvalidPath = "invalid path";
+inline constexpr std::string_view kEmptyPath = "path is empty";
+inline constexpr std::string_view kRelativePath = "path must be absolute";
+
+// The readers of path arguments (`path` and `relpath` in commands.ipc). A NUL would cut the name
+// short at the system call, so a check that saw it whole would have passed a different name; a
+// relative or empty location would be taken against whatever folder the process was started in.
+// Their refusals are the whole answer, without the "invalid args" prefix of a malformed value.
+struct LocationPath {};
+struct RelativePath {};
+
+// "invalid path" for a NUL, "path is empty", "path must be absolute".
+Status check_location_path(std::string_view path);
+// "invalid path" for a NUL; the rest of a workspace-relative path is checked where it is joined.
+Status check_relative_path(std::string_view path);
+
+template <>
+struct ArgReader<LocationPath> {
+    static Result<std::string> read(const json::Value& v) { return json::as_string(v); }
+    static Status check(std::string_view path) { return check_location_path(path); }
+};
+
+template <>
+struct ArgReader<RelativePath> {
+    static Result<std::string> read(const json::Value& v) { return json::as_string(v); }
+    static Status check(std::string_view path) { return check_relative_path(path); }
+};
+
 // The value of `key` in the arguments object (the last one when a key repeats).
 std::optional<json::Value> find_argument(const json::Value& args, std::string_view key);
 
 template <typename T>
-Result<T> extract_argument(const json::Value& args, const std::string& command, const std::string& key) {
+Result<ArgValue<T>> extract_argument(const json::Value& args, const std::string& command, const std::string& key) {
     auto value = find_argument(args, key);
     if (!value) return fail("command " + command + " missing required key " + key);
     auto read = ArgReader<T>::read(*value);
     if (!read) return fail("invalid args `" + key + "` for command `" + command + "`: " + read.error());
+    if constexpr (requires { ArgReader<T>::check(*read); }) {
+        if (auto checked = ArgReader<T>::check(*read); !checked) return fail(checked.error());
+    }
     return read;
 }
 
@@ -79,7 +114,7 @@ namespace detail {
 template <typename... A, typename F, size_t... I>
 void with_arguments(const std::string& name, const std::vector<std::string>& keys, const json::Value& args,
                     Done& done, F&& body, std::index_sequence<I...>) {
-    std::tuple<std::optional<A>...> values;
+    std::tuple<std::optional<ArgValue<A>>...> values;
     std::string error;
     bool ok = ([&] {
         auto value = extract_argument<A>(args, name, keys[I]);
@@ -104,7 +139,7 @@ Command make_command(std::string name, std::array<std::string_view, sizeof...(A)
     command.keys.assign(keys.begin(), keys.end());
     command.execution = execution;
     command.run = [name = command.name, keys = command.keys, body](const json::Value& args, Done done) mutable {
-        detail::with_arguments<A...>(name, keys, args, done, [&](A&&... values) { done(body(std::move(values)...)); },
+        detail::with_arguments<A...>(name, keys, args, done, [&](ArgValue<A>&&... values) { done(body(std::move(values)...)); },
                                      std::index_sequence_for<A...>{});
     };
     return command;
@@ -120,7 +155,7 @@ Command make_window_command(std::string name, std::array<std::string_view, sizeo
     command.execution = Execution::Platform;
     command.run = [name = command.name, keys = command.keys, &platform, body](const json::Value& args, Done done) {
         detail::with_arguments<A...>(
-            name, keys, args, done, [&](A&&... values) { body(platform, std::move(values)..., done); },
+            name, keys, args, done, [&](ArgValue<A>&&... values) { body(platform, std::move(values)..., done); },
             std::index_sequence_for<A...>{});
     };
     return command;

@@ -67,42 +67,42 @@ inline std::vector<Command> declared_commands(Platform& platform) {
     namespace h = handlers;
     return {
         // Workspace layout and manifest
-        make_command<std::string>("open_workspace", {"path"}, Execution::Sync, h::open_workspace),
-        make_command<std::string, workspace::Manifest>("save_manifest", {"path", "manifest"}, Execution::Sync, h::save_manifest),
-        make_command<std::string>("manifest_stamp", {"path"}, Execution::Sync, h::manifest_stamp),
-        make_command<std::string, workspace::Manifest, std::string>("save_manifest_if_unchanged", {"path", "manifest", "stamp"}, Execution::Sync, h::save_manifest_if_unchanged),
+        make_command<LocationPath>("open_workspace", {"path"}, Execution::Sync, h::open_workspace),
+        make_command<LocationPath, workspace::Manifest>("save_manifest", {"path", "manifest"}, Execution::Sync, h::save_manifest),
+        make_command<LocationPath>("manifest_stamp", {"path"}, Execution::Sync, h::manifest_stamp),
+        make_command<LocationPath, workspace::Manifest, std::string>("save_manifest_if_unchanged", {"path", "manifest", "stamp"}, Execution::Sync, h::save_manifest_if_unchanged),
 
         // Page files and assets
-        make_command<std::string, std::string>("read_page", {"path", "id"}, Execution::Sync, h::read_page),
-        make_command<std::string, std::string, std::string, std::string, std::string, std::vector<std::string>>("save_page", {"path", "id", "content", "title", "text", "links"}, Execution::Sync, h::save_page),
-        make_command<std::string, std::string>("delete_page", {"path", "id"}, Execution::Sync, h::delete_page),
-        make_command<std::string, std::string, std::string>("import_cover", {"path", "dest", "src"}, Execution::Sync, h::import_cover),
-        make_command<std::string, std::string>("read_asset", {"path", "rel"}, Execution::Sync, h::read_asset),
-        make_command<std::string>("read_text_file", {"path"}, Execution::Sync, h::read_text_file),
-        make_command<std::string, std::string>("write_text_file", {"dest", "content"}, Execution::Sync, h::write_text_file),
-        make_command<std::string>("read_binary_file", {"path"}, Execution::Sync, h::read_binary_file),
+        make_command<LocationPath, std::string>("read_page", {"path", "id"}, Execution::Sync, h::read_page),
+        make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("save_page", {"path", "id", "content", "title", "text", "links"}, Execution::Sync, h::save_page),
+        make_command<LocationPath, std::string>("delete_page", {"path", "id"}, Execution::Sync, h::delete_page),
+        make_command<LocationPath, RelativePath, LocationPath>("import_cover", {"path", "dest", "src"}, Execution::Sync, h::import_cover),
+        make_command<LocationPath, RelativePath>("read_asset", {"path", "rel"}, Execution::Sync, h::read_asset),
+        make_command<LocationPath>("read_text_file", {"path"}, Execution::Sync, h::read_text_file),
+        make_command<LocationPath, std::string>("write_text_file", {"dest", "content"}, Execution::Sync, h::write_text_file),
+        make_command<LocationPath>("read_binary_file", {"path"}, Execution::Sync, h::read_binary_file),
 
         // Search and link index
-        make_command<std::string, std::string>("search_pages", {"path", "query"}, Execution::Sync, h::search_pages),
-        make_command<std::string, std::string>("backlinks", {"path", "id"}, Execution::Sync, h::backlinks),
-        make_command<std::string, bool>("check_index", {"path", "thorough"}, Execution::Sync, h::check_index),
-        make_command<std::string, std::string, std::string, std::string, std::string, std::vector<std::string>>("index_page", {"path", "id", "content", "title", "text", "links"}, Execution::Sync, h::index_page),
+        make_command<LocationPath, std::string>("search_pages", {"path", "query"}, Execution::Sync, h::search_pages),
+        make_command<LocationPath, std::string>("backlinks", {"path", "id"}, Execution::Sync, h::backlinks),
+        make_command<LocationPath, bool>("check_index", {"path", "thorough"}, Execution::Sync, h::check_index),
+        make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("index_page", {"path", "id", "content", "title", "text", "links"}, Execution::Sync, h::index_page),
 
         // Markdown tree transfer
-        make_command<std::string, std::vector<workspace::ExportFile>>("export_tree", {"dir", "files"}, Execution::Sync, h::export_tree),
-        make_command<std::string>("read_md_tree", {"dir"}, Execution::Sync, h::read_md_tree),
+        make_command<LocationPath, std::vector<workspace::ExportFile>>("export_tree", {"dir", "files"}, Execution::Sync, h::export_tree),
+        make_command<LocationPath>("read_md_tree", {"dir"}, Execution::Sync, h::read_md_tree),
 
         // Workspace archive
-        make_command<std::string, std::string>("export_workspace", {"path", "dest"}, Execution::Sync, h::export_workspace),
-        make_command<std::string, std::string>("import_workspace", {"zipPath", "parent"}, Execution::Sync, h::import_workspace),
+        make_command<LocationPath, LocationPath>("export_workspace", {"path", "dest"}, Execution::Sync, h::export_workspace),
+        make_command<LocationPath, LocationPath>("import_workspace", {"zipPath", "parent"}, Execution::Sync, h::import_workspace),
 
         // Cloud account and backups
         make_command<>("cloud_login", {}, Execution::Async, h::cloud_login),
         make_command<>("cloud_logout", {}, Execution::Sync, h::cloud_logout),
         make_command<>("cloud_account", {}, Execution::Async, h::cloud_account),
         make_command<>("cloud_list_backups", {}, Execution::Async, h::cloud_list_backups),
-        make_command<std::string>("cloud_backup", {"path"}, Execution::Async, h::cloud_backup),
-        make_command<std::string, std::string>("cloud_restore", {"blobName", "parent"}, Execution::Async, h::cloud_restore),
+        make_command<LocationPath>("cloud_backup", {"path"}, Execution::Async, h::cloud_backup),
+        make_command<std::string, LocationPath>("cloud_restore", {"blobName", "parent"}, Execution::Async, h::cloud_restore),
         make_command<std::string>("cloud_delete_backup", {"blobName"}, Execution::Async, h::cloud_delete_backup),
 
         // Window and application
@@ -110,7 +110,7 @@ inline std::vector<Command> declared_commands(Platform& platform) {
         make_window_command<DialogOptions>("dialog_open", {"options"}, platform, h::dialog_open),
         make_window_command<DialogOptions>("dialog_save", {"options"}, platform, h::dialog_save),
         make_window_command<>("window_is_fullscreen", {}, platform, h::window_is_fullscreen),
-        make_window_command<std::string>("show_in_folder", {"path"}, platform, h::show_in_folder),
+        make_window_command<LocationPath>("show_in_folder", {"path"}, platform, h::show_in_folder),
     };
 }
 

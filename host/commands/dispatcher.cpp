@@ -24,7 +24,7 @@ std::optional<json::Value> find_argument(const json::Value& args, std::string_vi
 }
 
 Dispatcher::Dispatcher(std::vector<Command> table, unsigned async_threads)
-    : m_table(std::move(table)), m_pool(async_threads), m_serial(1) {
+    : m_table(std::move(table)), m_pool(async_threads), m_serial(1), m_window(1) {
     for (size_t i = 0; i < m_table.size(); ++i) m_by_name.emplace(m_table[i].name, i);
 }
 
@@ -65,8 +65,10 @@ void Dispatcher::dispatch(std::string_view name, std::string body, Done done) {
             m_serial.post(std::move(job));
             break;
         case Execution::Async:
-        case Execution::Platform:
             m_pool.post(std::move(job));
+            break;
+        case Execution::Platform:
+            m_window.post(std::move(job));
             break;
     }
 }

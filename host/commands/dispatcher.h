@@ -12,7 +12,7 @@
 namespace fv::commands {
 
 // Looks commands up by name and runs them off the caller's thread: sync commands one at a time in
-// arrival order, async ones on a small pool. `done` is called on whichever thread finished the
+// arrival order, async ones on a small pool, window commands on a thread of their own. `done` is called on whichever thread finished the
 // command; front ends move the answer to their own thread.
 class Dispatcher {
 public:
@@ -33,6 +33,9 @@ private:
     // Declared last so their threads stop before the table they read goes away.
     WorkQueue m_pool;
     WorkQueue m_serial;
+    // Window commands only hand the request to the front end, so they never wait behind the pool's
+    // long jobs (a sign-in waits minutes for the browser).
+    WorkQueue m_window;
 };
 
 }  // namespace fv::commands

@@ -54,10 +54,8 @@ void show_in_folder(Platform& platform, std::string path, Done done) {
 namespace fv::commands {
 
 Result<std::string> shown_path(const std::string& path) {
-    if (path.empty()) return fail("path is empty");
-    if (path.find('\0') != std::string::npos) return fail("invalid path");
+    TRY(check_location_path(path));
     std::filesystem::path p(path);
-    if (!p.is_absolute()) return fail("path must be absolute");
     std::error_code ec;
     auto status = std::filesystem::status(p, ec);
     if (ec) return fail(files::os_error(ec));

@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace fv::server {
 
@@ -82,41 +85,56 @@ private:
     std::chrono::milliseconds m_timeout;
 };
 
-// Reads up to the blank line that ends the header block, within the deadline and size limit.
-// Whatever followed it (the start of a body) stays in `block` after the headers.
-bool read_header_block(int fd, const Limits& limits, std::string& block) {
-    auto deadline = Clock::now() + limits.header_deadline;
-    char buffer[4096];
-    while (block.find("\r\n\r\n") == std::string::npos) {
-        if (block.size() >= limits.max_header_bytes) return false;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !wait_for(fd, POLLIN, left)) return false;
-        size_t room = std::min(sizeof buffer, limits.max_header_bytes - block.size());
-        ssize_t n = ::recv(fd, buffer, room, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        block.append(buffer, static_cast<size_t>(n));
+// Only hands the connection to the header gate, on the thread that accepted it.
+class HandOver : public httplib::TaskQueue {
+public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
+// A connection that a worker has not served yet, closed if it never is (queued when the server
+// went away).
+struct Connection {
+    explicit Connection(int fd) : fd(fd) {}
+    ~Connection() {
+        if (fd >= 0) ::close(fd);
     }
-    return true;
-}
+    int fd;
+};
 
 }  // namespace
 
 GuardedServer::GuardedServer(Limits limits) : m_limits(limits) {
-    size_t workers = m_limits.workers;
-    new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    new_task_queue = [] { return new HandOver(); };
+    m_workers = std::make_unique<WorkQueue>(static_cast<unsigned>(m_limits.workers));
+    m_gate = std::make_unique<HeaderGate>(
+        m_limits.header_deadline, m_limits.max_header_bytes, m_limits.max_waiting, [this](int fd, std::string block) {
+            auto connection = std::make_shared<Connection>(fd);
+            m_workers->post([this, connection, block = std::move(block)]() mutable {
+                int fd = std::exchange(connection->fd, -1);
+                serve(fd, std::move(block));
+            });
+        });
     set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(m_limits.io_timeout).count());
     set_write_timeout(std::chrono::duration_cast<std::chrono::seconds>(m_limits.io_timeout).count());
 }
 
+GuardedServer::~GuardedServer() {
+    m_gate.reset();
+    m_workers.reset();
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock) {
-    bool handled = false;
-    std::string block;
-    if (read_header_block(sock, m_limits, block)) {
+    m_gate->admit(sock);
+    return true;
+}
+
+void GuardedServer::serve(int sock, std::string block) {
+    {
         PrefixedStream stream(sock, std::move(block), m_limits.io_timeout);
         // One request per connection: whatever a refused client still sends is never read.
         bool closed = false;
-        handled = process_request(stream, true, closed, nullptr);
+        process_request(stream, true, closed, nullptr);
     }
     // Closing with unread bytes would reset the connection and could lose the answer on its way;
     // end our side, then drop a little of what is still coming before closing for good.
@@ -131,7 +149,6 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
         dropped += static_cast<size_t>(n);
     }
     ::close(sock);
-    return handled;
 }
 
 }  // namespace fv::server

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "commands/command_table.h"
@@ -153,6 +154,32 @@ struct RecordingPlatform : Platform {
         done(show_answer);
     }
 };
+
+TEST(Dispatcher, window_commands_are_answered_while_every_pool_thread_is_busy) {
+    // Cloud commands hold pool threads for as long as the browser or the network take.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    RecordingPlatform platform;
+    std::vector<Command> table = command_table(platform);
+    table.push_back(make_command<>("hold", {}, Execution::Async, [released]() -> Outcome {
+        released.wait();
+        return Reply::null();
+    }));
+    Dispatcher d(std::move(table), 2);
+    std::atomic<int> held_answers{0};
+    for (int i = 0; i < 3; ++i) d.dispatch("hold", "{}", [&](Outcome) { held_answers++; });
+
+    std::promise<Outcome> answer;
+    d.dispatch("window_is_fullscreen", "{}", [&](Outcome outcome) { answer.set_value(std::move(outcome)); });
+    auto future = answer.get_future();
+    bool answered = future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(answered) << "the window command waited behind the pool";
+    auto full = future.get();
+    ASSERT_TRUE(full) << full.error();
+    EXPECT_EQ(full->body, "true");
+    while (held_answers.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 TEST(Dispatcher, window_commands_read_their_arguments_before_the_front_end_is_asked) {
     struct Case {

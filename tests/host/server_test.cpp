@@ -7,10 +7,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "archive_test_support.h"
+#include "cloud/signin/cloud_config.h"
 #include "server_process.h"
 #include "test_support.h"
 
@@ -164,6 +167,12 @@ public:
             out.append(buffer, static_cast<size_t>(n));
         }
     }
+    // Whether the server has neither answered nor ended the connection yet.
+    bool open_and_silent() {
+        char byte;
+        ssize_t n = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
     // Whether the server ended the connection (rather than the wait running out).
     bool closed() const { return m_closed; }
 
@@ -235,6 +244,55 @@ TEST_F(HostServer, clients_that_dribble_their_headers_cannot_hold_up_a_normal_re
     }
     stop = true;
     dribble.join();
+}
+
+TEST_F(HostServer, idle_connections_that_send_nothing_do_not_hold_up_a_normal_request) {
+    // Three times the server's workers, each connected but silent: none may sit on a worker until
+    // its header deadline runs out.
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 48; ++i) idle.push_back(std::make_unique<RawConnection>(server().port()));
+    auto answer = server().call("app_version", "{}");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "\"0.14.2\"");
+    // Answered before any of them ran out of time for its headers: the request waited for none.
+    for (auto& connection : idle) EXPECT_TRUE(connection->open_and_silent());
+    for (auto& connection : idle) {
+        connection->set_read_timeout(10);
+        EXPECT_EQ(connection->read_to_end(), "");
+        EXPECT_TRUE(connection->closed());
+    }
+}
+
+TEST(HostServerCloud, without_cloud_settings_every_cloud_command_says_so_and_leaves_the_keyring_alone) {
+    if (cloud::build_config().configured()) GTEST_SKIP() << "this build has cloud settings";
+    // Without a session bus any use of the keyring would answer with the bus's own error instead.
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "FV_SERVER_CLOUD_CONFIG"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(name);
+    }
+    ServerProcess server;
+    for (const auto& [name, value] : saved) {
+        if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    }
+    TempDir dir;
+    const std::string folder = quoted(dir.path().string());
+    const std::pair<const char*, std::string> commands[] = {
+        {"cloud_login", "{}"},
+        {"cloud_logout", "{}"},
+        {"cloud_account", "{}"},
+        {"cloud_list_backups", "{}"},
+        {"cloud_backup", R"({"path":)" + folder + "}"},
+        {"cloud_restore", R"({"blobName":"a.zip","parent":)" + folder + "}"},
+        {"cloud_delete_backup", R"({"blobName":"a.zip"})"},
+    };
+    for (const auto& [command, body] : commands) {
+        HttpAnswer answer = server.call(command, body);
+        EXPECT_EQ(answer.status, 400) << command;
+        EXPECT_EQ(answer.body, "cloud sign-in is not configured in this build") << command;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(HostServerToken, the_token_can_come_from_the_environment_a_file_or_standard_input_and_stays_out_of_the_arguments) {

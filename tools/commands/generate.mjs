@@ -12,9 +12,12 @@ const source = join(root, "host/commands/commands.ipc");
 const cppOut = join(root, "host/commands/commands.generated.h");
 const tsOut = join(root, "ui/foundations/commands.generated.ts");
 
-// How each declared argument type is read by the host and written by the interface.
+// How each declared argument type is read by the host and written by the interface. `reader` names
+// the host's ArgReader when it differs from the value type the body receives.
 const argTypes = {
   string: { cpp: "std::string", ts: "string" },
+  path: { cpp: "std::string", reader: "LocationPath", ts: "string" },
+  relpath: { cpp: "std::string", reader: "RelativePath", ts: "string" },
   bool: { cpp: "bool", ts: "boolean" },
   "string[]": { cpp: "std::vector<std::string>", ts: "string[]" },
   json: { cpp: "json::Value", ts: "unknown" },
@@ -85,7 +88,7 @@ export function cppHeader(commands) {
     return [`Outcome ${c.name}(${params.join(", ")});`];
   };
   const row = (c) => {
-    const types = c.args.map((a) => argTypes[a.type].cpp).join(", ");
+    const types = c.args.map((a) => argTypes[a.type].reader ?? argTypes[a.type].cpp).join(", ");
     const keys = `{${c.args.map((a) => `"${a.key}"`).join(", ")}}`;
     if (c.on === "window") return [`make_window_command<${types}>("${c.name}", ${keys}, platform, h::${c.name}),`];
     return [`make_command<${types}>("${c.name}", ${keys}, ${runsOn[c.on]}, h::${c.name}),`];

@@ -1,13 +1,17 @@
 #include "cloud/signin/signin.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "cloud/signin/pkce.h"
 #include "common/json.h"
@@ -21,10 +25,13 @@ constexpr const char* kRefreshToken = "refresh_token";
 constexpr const char* kAccount = "account";
 
 // Refreshes of this process queue here before they queue for the lock file.
-std::mutex& refresh_lock() {
-    static std::mutex lock;
+std::timed_mutex& refresh_lock() {
+    static std::timed_mutex lock;
     return lock;
 }
+
+// How often a refresh looks again at a lock file that another process holds.
+constexpr std::chrono::milliseconds kLockPoll{50};
 
 // The message of a refused token request: the answer's error_description, else its body.
 std::string token_error_message(const std::string& body) {
@@ -121,21 +128,44 @@ std::optional<CloudAccount> parse_id_token(const std::string& id_token) {
 }
 
 std::filesystem::path RefreshFileLock::default_path() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::filesystem::path folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-    return folder / "folvane-docs-refresh.lock";
+    constexpr const char* kName = "folvane-docs-refresh.lock";
+    // Only an absolute value counts, as the XDG base directories ask.
+    auto folder_from = [](const char* variable) -> std::filesystem::path {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value != '/') return {};
+        return value;
+    };
+    if (auto runtime = folder_from("XDG_RUNTIME_DIR"); !runtime.empty()) return runtime / kName;
+    std::filesystem::path cache = folder_from("XDG_CACHE_HOME");
+    if (cache.empty()) {
+        std::filesystem::path home = folder_from("HOME");
+        if (home.empty()) {
+            if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) {
+                home = user->pw_dir;
+            }
+        }
+        if (home.empty() || !home.is_absolute()) return {};
+        cache = home / ".cache";
+    }
+    return cache / "folvane-docs" / kName;
 }
 
-std::optional<RefreshFileLock> RefreshFileLock::acquire(const std::filesystem::path& path) {
+Result<std::optional<RefreshFileLock>> RefreshFileLock::acquire(const std::filesystem::path& path,
+                                                                std::chrono::steady_clock::time_point deadline) {
+    if (path.empty()) return std::optional<RefreshFileLock>();
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return std::nullopt;
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd);
-            return std::nullopt;
-        }
+    if (fd < 0) return std::optional<RefreshFileLock>();
+    RefreshFileLock lock(fd);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::optional<RefreshFileLock>(std::move(lock));
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return std::optional<RefreshFileLock>();
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return fail(kRefreshBusy);
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now, kLockPoll));
     }
-    return RefreshFileLock(fd);
 }
 
 RefreshFileLock::~RefreshFileLock() {
@@ -164,7 +194,7 @@ std::expected<TokenResponse, TokenError> SignIn::token_request(
 }
 
 Result<CloudAccount> SignIn::login(const RedirectTiming& timing) {
-    if (!m_config.configured()) return fail("cloud sign-in is not configured in this build");
+    if (!m_config.configured()) return fail(kNotConfigured);
     std::string verifier = random_token();
     std::string challenge = code_challenge(verifier);
     std::string state = random_token();
@@ -204,8 +234,14 @@ Result<CloudAccount> SignIn::login(const RedirectTiming& timing) {
 
 std::expected<std::string, AccessTokenError> SignIn::access_token() {
     using Kind = AccessTokenError::Kind;
-    std::lock_guard in_process(refresh_lock());
-    auto across_processes = RefreshFileLock::acquire(m_lock_path);  // without it, go on unguarded
+    if (!m_config.configured()) return std::unexpected(AccessTokenError{Kind::Failed, kNotConfigured});
+    // Both waits share one deadline, so that a refresh stuck elsewhere (another process holding the
+    // lock file for ever) costs each command a bounded wait and never its worker for good.
+    auto deadline = std::chrono::steady_clock::now() + m_lock_wait;
+    std::unique_lock in_process(refresh_lock(), std::defer_lock);
+    if (!in_process.try_lock_until(deadline)) return std::unexpected(AccessTokenError{Kind::Failed, kRefreshBusy});
+    auto across_processes = RefreshFileLock::acquire(m_lock_path, deadline);  // nothing: go on unguarded
+    if (!across_processes) return std::unexpected(AccessTokenError{Kind::Failed, across_processes.error()});
 
     auto stored = m_vault.load_secret(kRefreshToken);
     if (!stored) return std::unexpected(AccessTokenError{Kind::Failed, stored.error()});
@@ -245,6 +281,7 @@ void SignIn::clear_login() {
 }
 
 Result<std::optional<CloudAccount>> SignIn::account() {
+    if (!m_config.configured()) return fail(kNotConfigured);
     auto stored = m_vault.load_secret(kAccount);
     if (!stored) return fail(stored.error());
     if (!*stored) return std::optional<CloudAccount>();

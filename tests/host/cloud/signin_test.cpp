@@ -312,6 +312,29 @@ TEST_F(SignInTest, another_process_holding_the_lock_file_makes_the_refresh_wait)
     EXPECT_EQ(std::filesystem::file_size(m_temp / "folvane-docs-refresh.lock"), 0u);
 }
 
+TEST_F(SignInTest, a_lock_file_held_for_ever_ends_each_refresh_with_a_clear_error_and_keeps_the_sign_in) {
+    sign_in();
+    int held = ::open((m_temp / "folvane-docs-refresh.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    m_signin->set_lock_wait(std::chrono::milliseconds(500));
+    int before = s_lab->token_requests();
+    // The second queues behind the first inside this process; the one deadline bounds both waits.
+    auto first = std::async(std::launch::async, [&] { return m_signin->access_token_str(); });
+    auto second = std::async(std::launch::async, [&] { return m_signin->access_token_str(); });
+    for (auto* refresh : {&first, &second}) {
+        ASSERT_EQ(refresh->wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the wait never ended";
+        auto token = refresh->get();
+        ASSERT_FALSE(token);
+        EXPECT_EQ(token.error(), kRefreshBusy);
+    }
+    EXPECT_EQ(s_lab->token_requests(), before);
+    EXPECT_TRUE(stored("refresh_token"));
+    ::close(held);
+    auto token = m_signin->access_token_str();
+    ASSERT_TRUE(token) << token.error();
+}
+
 TEST_F(SignInTest, a_hung_token_endpoint_is_given_up_and_both_locks_are_released) {
     sign_in();
     CloudConfig config = s_lab->config();

@@ -27,14 +27,24 @@ function describeValue(value: unknown): string {
   return Array.isArray(value) ? "sequence" : "map";
 }
 
+// The host's own refusals of a path argument, whole answers without the "invalid args" prefix.
+function refusedPathArgument(type: "path" | "relpath", value: string): string | null {
+  if (value.includes("\0")) return "invalid path";
+  if (type === "relpath") return null;
+  if (value === "") return "path is empty";
+  // Tests also stand in for a host on a system with drive letters.
+  return value.startsWith("/") || /^[A-Za-z]:[\\/]/.test(value) ? null : "path must be absolute";
+}
+
 // The host reads the declared keys in order and refuses the first missing or malformed one
 // before the command runs; records (the manifest, export files, dialog options) are taken as sent.
 function refusedArguments(name: CommandName, args: Record<string, unknown>): string | null {
   for (const { key, type } of commandShapes[name].args) {
     if (!(key in args)) return `command ${name} missing required key ${key}`;
     const value = args[key];
+    const text = type === "string" || type === "path" || type === "relpath";
     const expected =
-      type === "string" && typeof value !== "string"
+      text && typeof value !== "string"
         ? "a string"
         : type === "bool" && typeof value !== "boolean"
           ? "a boolean"
@@ -44,6 +54,8 @@ function refusedArguments(name: CommandName, args: Record<string, unknown>): str
     const item = type === "string[]" && Array.isArray(value) ? value.find((entry) => typeof entry !== "string") : undefined;
     if (expected !== null) return `invalid args \`${key}\` for command \`${name}\`: invalid type: ${describeValue(value)}, expected ${expected}`;
     if (item !== undefined) return `invalid args \`${key}\` for command \`${name}\`: invalid type: ${describeValue(item)}, expected a string`;
+    const refusedPath = type === "path" || type === "relpath" ? refusedPathArgument(type, value as string) : null;
+    if (refusedPath !== null) return refusedPath;
   }
   return null;
 }
