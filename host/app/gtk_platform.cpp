@@ -56,21 +56,24 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
     delete run;
 }
 
-// Hands the checker the dictionaries one language at a time and keeps, for each, the first it
-// could load; the checker reports what it loaded, so nothing here needs to know where
-// dictionaries live. Runs on the GTK main thread, where the checker is.
+// Tries the dictionaries language by language and keeps, for each, the first the checker could
+// load; the checker reports what it loaded, so nothing here needs to know where dictionaries
+// live. Runs on the GTK main thread, where the checker is.
 commands::SpellCheckState apply_spell_check(WebKitWebContext* context, const std::vector<commands::SpellLanguage>& wanted) {
-    auto loads = [context](const std::vector<std::string>& names) -> size_t {
+    auto loaded = [context] {
+        std::vector<std::string> names;
+        const gchar* const* list = webkit_web_context_get_spell_checking_languages(context);
+        for (size_t i = 0; list != nullptr && list[i] != nullptr; ++i) names.emplace_back(list[i]);
+        return names;
+    };
+    auto load = [context, &loaded](const std::vector<std::string>& names) {
         std::vector<const char*> list;
         for (const auto& name : names) list.push_back(name.c_str());
         list.push_back(nullptr);
         webkit_web_context_set_spell_checking_languages(context, list.data());
-        const gchar* const* loaded = webkit_web_context_get_spell_checking_languages(context);
-        size_t count = 0;
-        while (loaded != nullptr && loaded[count] != nullptr) ++count;
-        return count;
+        return loaded();
     };
-    commands::SpellCheckState state = commands::choose_dictionaries(wanted, loads);
+    commands::SpellCheckState state = commands::choose_dictionaries(wanted, loaded(), load);
     // Without any dictionary the engine would fall back to one of its own choosing.
     webkit_web_context_set_spell_checking_enabled(context, state.enabled);
     return state;

@@ -95,31 +95,35 @@ Result<std::vector<SpellLanguage>> spell_check_languages(std::string_view settin
     return out;
 }
 
-SpellCheckState choose_dictionaries(const std::vector<SpellLanguage>& wanted,
-                                    const std::function<size_t(const std::vector<std::string>&)>& loads) {
+SpellCheckState choose_dictionaries(
+    const std::vector<SpellLanguage>& wanted, const std::vector<std::string>& held,
+    const std::function<std::vector<std::string>(const std::vector<std::string>&)>& load) {
+    auto has = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
     SpellCheckState state;
     std::vector<std::string> chosen;
-    bool settled = true;  // the checker was last handed exactly `chosen`
+    std::vector<std::string> given = held;   // what the checker was last handed
+    std::vector<std::string> loaded = held;  // and what it loaded of that
     for (const auto& language : wanted) {
         std::optional<std::string> found;
         for (const auto& name : language.dictionaries) {
-            if (std::find(chosen.begin(), chosen.end(), name) != chosen.end()) {
-                found = name;
-                break;
+            if (!has(loaded, name)) {
+                std::vector<std::string> trial = held;
+                for (const auto& c : chosen) add_unique(trial, c);
+                add_unique(trial, name);
+                given = trial;
+                loaded = load(trial);
             }
-            std::vector<std::string> trial = chosen;
-            trial.push_back(name);
-            settled = loads(trial) > chosen.size();
-            if (settled) {
+            if (has(loaded, name)) {
                 found = name;
-                chosen.push_back(name);
+                add_unique(chosen, name);
                 break;
             }
         }
         state.languages.push_back({language.code, found});
     }
-    // The last trial named a dictionary that is missing: the checker ends with the chosen ones.
-    if (!settled && !chosen.empty()) loads(chosen);
+    if (!chosen.empty() && given != chosen) load(chosen);
     state.enabled = !chosen.empty();
     return state;
 }

@@ -36,11 +36,14 @@ struct SpellCheckState {
 Result<std::vector<SpellLanguage>> spell_check_languages(std::string_view setting, std::string_view interface_language,
                                                          const std::vector<std::string>& system_locales);
 
-// Picks one dictionary for each wanted language: its first candidate that `loads` takes.
-// `loads(names)` hands the checker a list of dictionary names and answers how many of them it
-// could load; the dictionaries already picked stay in every list, so they are loaded once.
-SpellCheckState choose_dictionaries(const std::vector<SpellLanguage>& wanted,
-                                    const std::function<size_t(const std::vector<std::string>&)>& loads);
+// Picks one dictionary for each wanted language: its first candidate the checker can load.
+// `load(names)` hands the checker a list of dictionary names and answers the names it loaded.
+// `held` are the names the checker holds now: they stay in every trial list, so a dictionary in
+// use is never dropped and read from disk again, and a candidate among them needs no trial. The
+// checker ends with exactly the chosen dictionaries (or keeps what it held when none was found).
+SpellCheckState choose_dictionaries(
+    const std::vector<SpellLanguage>& wanted, const std::vector<std::string>& held,
+    const std::function<std::vector<std::string>(const std::vector<std::string>&)>& load);
 
 std::string spell_check_json(const SpellCheckState& state);
 

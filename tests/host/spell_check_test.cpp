@@ -75,29 +75,37 @@ TEST(SpellCheckLanguages, refuse_a_setting_or_language_that_is_no_language_code)
     }
 }
 
-// A checker that has the dictionaries in `installed` and counts what it was asked to load.
+// A checker that has the dictionaries in `installed`; it counts how often each was read from disk,
+// which happens when a list names one it does not hold at that moment.
 struct FakeChecker {
     std::set<std::string> installed;
-    std::vector<std::string> last;
-    std::map<std::string, int> loaded_times;  // how often a dictionary went from unloaded to loaded
+    std::vector<std::string> held;
+    std::map<std::string, int> reads;
 
-    size_t load(const std::vector<std::string>& names) {
+    std::vector<std::string> load(const std::vector<std::string>& names) {
         std::vector<std::string> now;
         for (const auto& name : names) {
-            if (!installed.contains(name)) continue;
-            if (std::find(last.begin(), last.end(), name) == last.end()) ++loaded_times[name];
+            if (!installed.contains(name) || std::find(now.begin(), now.end(), name) != now.end()) continue;
+            if (std::find(held.begin(), held.end(), name) == held.end()) ++reads[name];
             now.push_back(name);
         }
-        last = now;
-        return now.size();
+        held = now;
+        return now;
+    }
+    commands::SpellCheckState apply(const std::vector<SpellLanguage>& wanted) {
+        return commands::choose_dictionaries(wanted, held, [this](const auto& names) { return load(names); });
     }
 };
 
+std::vector<SpellLanguage> wanted(const char* setting, const char* language, const std::vector<std::string>& system) {
+    auto languages = commands::spell_check_languages(setting, language, system);
+    EXPECT_TRUE(languages) << languages.error();
+    return languages ? *languages : std::vector<SpellLanguage>{};
+}
+
 TEST(ChooseDictionaries, take_the_first_installed_candidate_of_each_language) {
-    auto wanted = commands::spell_check_languages("auto", "de", {"de_AT.UTF-8", "fr_FR.UTF-8", "en_GB.UTF-8"});
-    ASSERT_TRUE(wanted);
     FakeChecker checker{{"de_DE", "en_US", "en_GB"}, {}, {}};
-    auto state = commands::choose_dictionaries(*wanted, [&](const auto& names) { return checker.load(names); });
+    auto state = checker.apply(wanted("auto", "de", {"de_AT.UTF-8", "fr_FR.UTF-8", "en_GB.UTF-8"}));
 
     EXPECT_TRUE(state.enabled);
     ASSERT_EQ(state.languages.size(), 3u);
@@ -106,23 +114,38 @@ TEST(ChooseDictionaries, take_the_first_installed_candidate_of_each_language) {
     EXPECT_EQ(state.languages[1].code, "fr");
     EXPECT_EQ(state.languages[1].dictionary, std::nullopt);
     EXPECT_EQ(state.languages[2].dictionary, "en_GB");
-    // The checker ends with exactly the chosen ones, each loaded once.
-    EXPECT_EQ(checker.last, (std::vector<std::string>{"de_DE", "en_GB"}));
-    EXPECT_EQ(checker.loaded_times, (std::map<std::string, int>{{"de_DE", 1}, {"en_GB", 1}}));
+    // The checker ends with exactly the chosen ones, each read once.
+    EXPECT_EQ(checker.held, (std::vector<std::string>{"de_DE", "en_GB"}));
+    EXPECT_EQ(checker.reads, (std::map<std::string, int>{{"de_DE", 1}, {"en_GB", 1}}));
     EXPECT_EQ(commands::spell_check_json(state),
               R"({"enabled":true,"languages":[{"code":"de","dictionary":"de_DE"},)"
               R"({"code":"fr","dictionary":null},{"code":"en","dictionary":"en_GB"}]})");
 }
 
+TEST(ChooseDictionaries, keep_the_dictionaries_in_use_loaded_across_changes) {
+    FakeChecker checker{{"de_DE", "en_US"}, {}, {}};
+    const std::vector<std::string> german_system = {"de_DE.UTF-8"};
+    checker.apply(wanted("auto", "en", german_system));
+    EXPECT_EQ(checker.held, (std::vector<std::string>{"en_US", "de_DE"}));
+    // The same languages again (the interface repeating the host's start-up choice), then only
+    // German, then both again: nothing held is read twice, and each change ends with its own list.
+    checker.apply(wanted("auto", "en", german_system));
+    EXPECT_EQ(checker.held, (std::vector<std::string>{"en_US", "de_DE"}));
+    checker.apply(wanted("de", "en", german_system));
+    EXPECT_EQ(checker.held, (std::vector<std::string>{"de_DE"}));
+    EXPECT_EQ(checker.reads, (std::map<std::string, int>{{"de_DE", 1}, {"en_US", 1}}));
+    checker.apply(wanted("auto", "de", german_system));
+    EXPECT_EQ(checker.held, (std::vector<std::string>{"de_DE"}));
+    EXPECT_EQ(checker.reads, (std::map<std::string, int>{{"de_DE", 1}, {"en_US", 1}}));
+}
+
 TEST(ChooseDictionaries, without_any_dictionary_nothing_is_enabled) {
-    auto wanted = commands::spell_check_languages("it", "en", {"C"});
-    ASSERT_TRUE(wanted);
     FakeChecker checker{{"en_US"}, {}, {}};
-    auto state = commands::choose_dictionaries(*wanted, [&](const auto& names) { return checker.load(names); });
+    auto state = checker.apply(wanted("it", "en", {"C"}));
     EXPECT_FALSE(state.enabled);
     EXPECT_EQ(commands::spell_check_json(state), R"({"enabled":false,"languages":[{"code":"it","dictionary":null}]})");
 
-    auto off = commands::choose_dictionaries({}, [&](const auto& names) { return checker.load(names); });
+    auto off = checker.apply(wanted("off", "en", {"C"}));
     EXPECT_EQ(commands::spell_check_json(off), R"({"enabled":false,"languages":[]})");
 }
 
