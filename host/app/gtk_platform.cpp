@@ -59,7 +59,8 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
 // Tries the dictionaries language by language and keeps, for each, the first the checker could
 // load; the checker reports what it loaded, so nothing here needs to know where dictionaries
 // live. Runs on the GTK main thread, where the checker is.
-commands::SpellCheckState apply_spell_check(WebKitWebContext* context, const std::vector<commands::SpellLanguage>& wanted) {
+commands::SpellCheckState apply_spell_check(WebKitWebContext* context,
+                                            const std::vector<commands::SpellLanguage>& wanted) {
     auto loaded = [context] {
         std::vector<std::string> names;
         const gchar* const* list = webkit_web_context_get_spell_checking_languages(context);

@@ -19,7 +19,9 @@ bool all_of(std::string_view s, int (*test)(int)) {
     return std::all_of(s.begin(), s.end(), [test](unsigned char c) { return test(c) != 0; });
 }
 
-bool is_language_code(std::string_view s) { return s.size() >= 2 && s.size() <= 3 && all_of(s, std::islower); }
+bool is_language_code(std::string_view s) {
+    return s.size() >= 2 && s.size() <= 3 && all_of(s, std::islower);
+}
 
 // "de_AT.UTF-8@euro", "de-at" or "de" -> {"de", "AT"}; "C", "POSIX" and anything else that is
 // not a language give nothing.

@@ -1,10 +1,11 @@
+#include "commands/spell_check.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <set>
 
-#include "commands/spell_check.h"
 #include "test_support.h"
 
 namespace fv::test {
@@ -33,18 +34,36 @@ TEST(SpellCheckLanguages, follow_the_setting_then_the_interface_then_the_system)
     };
     const Case cases[] = {
         {"off checks nothing", "off", "de", {"de_DE.UTF-8"}, {}},
-        {"the C locale still checks the interface language", "auto", "en", {"C.UTF-8", "C"},
+        {"the C locale still checks the interface language",
+         "auto",
+         "en",
+         {"C.UTF-8", "C"},
          {"en:en_US,en_GB,en_CA,en_AU,en"}},
-        {"auto puts the interface language before the system's", "auto", "en", {"de_DE.UTF-8", "de_DE", "de", "C"},
+        {"auto puts the interface language before the system's",
+         "auto",
+         "en",
+         {"de_DE.UTF-8", "de_DE", "de", "C"},
          {"en:en_US,en_GB,en_CA,en_AU,en", "de:de_DE,de_AT,de_CH,de"}},
-        {"the system's variant of a language comes first", "auto", "de", {"de_AT.UTF-8@euro", "de_AT", "de"},
+        {"the system's variant of a language comes first",
+         "auto",
+         "de",
+         {"de_AT.UTF-8@euro", "de_AT", "de"},
          {"de:de_AT,de_DE,de_CH,de"}},
-        {"a chosen language ignores the other system languages", "fr", "de", {"de_DE.UTF-8", "fr_CA.UTF-8"},
+        {"a chosen language ignores the other system languages",
+         "fr",
+         "de",
+         {"de_DE.UTF-8", "fr_CA.UTF-8"},
          {"fr:fr_CA,fr_FR,fr_BE,fr_CH,fr"}},
         {"a chosen language ignores the interface language", "pt", "en", {"C"}, {"pt:pt_PT,pt_BR,pt"}},
-        {"a language without a table gets its usual region", "auto", "en", {"nl_BE.UTF-8", "nl"},
+        {"a language without a table gets its usual region",
+         "auto",
+         "en",
+         {"nl_BE.UTF-8", "nl"},
          {"en:en_US,en_GB,en_CA,en_AU,en", "nl:nl_BE,nl_NL,nl"}},
-        {"names that are no language are skipped", "auto", "de", {"POSIX", "", "_US", "de-ch", "x1_YY"},
+        {"names that are no language are skipped",
+         "auto",
+         "de",
+         {"POSIX", "", "_US", "de-ch", "x1_YY"},
          {"de:de_CH,de_DE,de_AT,de"}},
     };
     for (const auto& c : cases) {
@@ -61,12 +80,9 @@ TEST(SpellCheckLanguages, refuse_a_setting_or_language_that_is_no_language_code)
         const char* error;
     };
     const Case cases[] = {
-        {"", "en", "invalid spell-check setting"},
-        {"DE", "en", "invalid spell-check setting"},
-        {"de_DE", "en", "invalid spell-check setting"},
-        {"../../etc", "en", "invalid spell-check setting"},
-        {"auto", "", "invalid interface language"},
-        {"auto", "en-US", "invalid interface language"},
+        {"", "en", "invalid spell-check setting"},      {"DE", "en", "invalid spell-check setting"},
+        {"de_DE", "en", "invalid spell-check setting"}, {"../../etc", "en", "invalid spell-check setting"},
+        {"auto", "", "invalid interface language"},     {"auto", "en-US", "invalid interface language"},
     };
     for (const auto& c : cases) {
         auto languages = commands::spell_check_languages(c.setting, c.interface_language, {"de_DE"});
