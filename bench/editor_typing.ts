@@ -13,6 +13,10 @@
 // count); and a bare contenteditable holding 2,000 plain paragraphs — what the
 // engine itself costs for a document of that size and of that shape.
 //
+// With spell-check on, words are typed into the same paragraph, a space after every four
+// letters, just after the line's first word: each space ends a word the checker then looks up
+// and underlines. Its floor is the frozen markup with spell checking on, typed into the same way.
+//
 //   cd tests/e2e && FV_E2E_ENGINE=webkit npx vite-node ../../bench/editor_typing.ts
 
 import { execFileSync } from "node:child_process";
@@ -33,6 +37,30 @@ const ROUND = 10;
 const GAP_MS = 40;
 const OPENS = 5;
 const onScreen = engine === "webkit";
+
+/** What is typed and where: letters at the end of the line, or words after the line's first word. */
+interface Typing {
+  keys: string;
+  caret: "end" | "afterFirstWord";
+}
+const LETTERS: Typing = { keys: "abcdefghij", caret: "end" };
+const WORDS: Typing = { keys: "abcd ", caret: "afterFirstWord" };
+
+// Puts the caret into a line: at its end, or after its first word. Run in the page.
+const PLACE_CARET = `(line, caret) => {
+  const text = document.createTreeWalker(line, NodeFilter.SHOW_TEXT).nextNode();
+  const space = text ? text.data.indexOf(" ") : -1;
+  const range = document.createRange();
+  if (caret === "afterFirstWord" && space > 0) {
+    range.setStart(text, space);
+    range.collapse(true);
+  } else {
+    range.selectNodeContents(line);
+    range.collapse(false);
+  }
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+}`;
 
 function bigPage() {
   const words = "the quick brown fox jumps over the lazy dog while the editor keeps every block in order".split(" ");
@@ -71,15 +99,15 @@ async function openPage(app: App, page: string, blockCount: number): Promise<num
   );
 }
 
-async function pressKeys(app: App, count: number) {
+async function pressKeys(app: App, count: number, keys: string) {
   for (let i = 0; i < count; i++) {
-    const key = "abcdefghij"[i % 10];
+    const key = keys[i % keys.length]!;
     await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: key }, { type: "keyUp", value: key }] }]);
     await sleep(GAP_MS);
   }
 }
 
-async function inPageLatency(app: App, count = KEYSTROKES): Promise<number[]> {
+async function inPageLatency(app: App, count = KEYSTROKES, keys = LETTERS.keys): Promise<number[]> {
   await app.session.execute(`
     window.__lat = [];
     if (!window.__latHooked) {
@@ -95,7 +123,7 @@ async function inPageLatency(app: App, count = KEYSTROKES): Promise<number[]> {
         });
       }, true);
     }`);
-  await pressKeys(app, count);
+  await pressKeys(app, count, keys);
   return until("all keystrokes measured", async () => {
     const lat = await app.session.execute<number[]>("return window.__lat");
     return lat.length >= count ? lat : undefined;
@@ -111,7 +139,7 @@ function appWindow() {
 
 // The caret sits at the end of the line; watches the line from there to the block's right edge
 // and a little below, where a wrapped word would go.
-async function screenLatency(app: App, line: string, block: string, count = KEYSTROKES): Promise<number[]> {
+async function screenLatency(app: App, line: string, block: string, count = KEYSTROKES, keys = LETTERS.keys): Promise<number[]> {
   const rect = await app.session.execute<{ x: number; y: number; right: number; height: number }>(
     `const line = document.querySelector(arguments[0]).getBoundingClientRect();
      const block = document.querySelector(arguments[1]).getBoundingClientRect();
@@ -131,6 +159,7 @@ async function screenLatency(app: App, line: string, block: string, count = KEYS
       String(Math.round(rect.height + 40)),
       String(count),
       String(GAP_MS),
+      keys,
     ],
     { encoding: "utf8" },
   );
@@ -142,56 +171,76 @@ async function typeIntoEditor(app: App, page: string, blockId: string, count = K
   return typeIntoOpenEditor(app, blockId, count);
 }
 
-async function typeIntoOpenEditor(app: App, blockId: string, count: number): Promise<number[]> {
+async function typeIntoOpenEditor(app: App, blockId: string, count: number, typing = LETTERS): Promise<number[]> {
   // Blocks out of view are not laid out: bring the target in first, as a user scrolling there would.
   await app.element(`[data-id="${blockId}"]`);
   await app.session.execute(`document.querySelector('[data-id="' + arguments[0] + '"]').scrollIntoView({ block: "center" })`, blockId);
   await sleep(200);
   const target = await app.element(`[data-id="${blockId}"] .bn-inline-content`);
   await app.session.click(target);
-  await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE010" }, { type: "keyUp", value: "\uE010" }] }]);
+  if (typing.caret === "end") {
+    await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE010" }, { type: "keyUp", value: "\uE010" }] }]);
+  } else {
+    await app.session.execute(`(${PLACE_CARET})(document.querySelector('[data-id="' + arguments[0] + '"] .bn-inline-content'), arguments[1])`, blockId, typing.caret);
+  }
   await sleep(300);
   return onScreen
-    ? screenLatency(app, `[data-id="${blockId}"] .bn-inline-content`, `[data-id="${blockId}"] .bn-block-content`, count)
-    : inPageLatency(app, count);
+    ? screenLatency(app, `[data-id="${blockId}"] .bn-inline-content`, `[data-id="${blockId}"] .bn-block-content`, count, typing.keys)
+    : inPageLatency(app, count, typing.keys);
 }
 
 // Freezes the page: swaps the interface for a copy of its own markup, so the same elements and
 // styles are edited with none of the editor's script behind them. The live interface is put back
 // afterwards.
-async function typeIntoFrozenCopy(app: App, blockId: string, count: number): Promise<number[]> {
+// The copy keeps the root's spell-check attribute, so the floor checks spelling when the live
+// interface does.
+async function typeIntoFrozenCopy(app: App, blockId: string, count: number, typing = LETTERS): Promise<number[]> {
   await app.session.execute(
     `const root = document.getElementById("root");
      window.__fvLive = root;
      root.replaceWith(root.cloneNode(true));
      const line = document.querySelector('[data-id="' + arguments[0] + '"] .bn-inline-content');
-     const range = document.createRange();
-     range.selectNodeContents(line);
-     range.collapse(false);
      document.querySelector(".bn-editor").focus({ preventScroll: true });
-     getSelection().removeAllRanges();
-     getSelection().addRange(range);
+     (${PLACE_CARET})(line, arguments[1]);
      line.scrollIntoView({ block: "center" });`,
     blockId,
+    typing.caret,
   );
   await sleep(300);
   const latencies = onScreen
-    ? await screenLatency(app, `[data-id="${blockId}"] .bn-inline-content`, `[data-id="${blockId}"] .bn-block-content`, count)
-    : await inPageLatency(app, count);
+    ? await screenLatency(app, `[data-id="${blockId}"] .bn-inline-content`, `[data-id="${blockId}"] .bn-block-content`, count, typing.keys)
+    : await inPageLatency(app, count, typing.keys);
   await app.session.execute(`document.getElementById("root").replaceWith(window.__fvLive)`);
   return latencies;
 }
 
 /** The big page and its frozen copy in turns, ROUND keys each: latencies of each. */
-async function typeInTurns(app: App, page: string, blockId: string): Promise<{ live: number[]; frozen: number[] }> {
+async function typeInTurns(app: App, page: string, blockId: string, typing = LETTERS): Promise<{ live: number[]; frozen: number[] }> {
   await openFromTree(app, page);
   const live: number[] = [];
   const frozen: number[] = [];
   for (let typed = 0; typed < KEYSTROKES; typed += ROUND) {
-    live.push(...(await typeIntoOpenEditor(app, blockId, ROUND)));
-    frozen.push(...(await typeIntoFrozenCopy(app, blockId, ROUND)));
+    live.push(...(await typeIntoOpenEditor(app, blockId, ROUND, typing)));
+    frozen.push(...(await typeIntoFrozenCopy(app, blockId, ROUND, typing)));
   }
   return { live, frozen };
+}
+
+/** Chooses a spell-check setting in the settings dialog, as a user would, and closes it again. */
+async function chooseSpellCheck(app: App, setting: "off" | "en") {
+  await app.click('[data-testid="topbar-file"]');
+  await app.click('[data-testid="file-settings"]');
+  const choice = `[data-testid="setting-spellcheck-${setting}"]`;
+  await app.element(choice);
+  await app.session.execute(`document.querySelector(arguments[0]).scrollIntoView({ block: "center" })`, choice);
+  await app.click(choice);
+  await until("the spell-check setting", async () =>
+    (await app.session.execute<boolean>(`return document.getElementById("root").spellcheck`)) === (setting !== "off") ? true : undefined,
+  );
+  await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
+  await until("the dialog to close", async () => ((await app.session.findAll('[data-testid="settings-dialog"]')).length === 0 ? true : undefined));
+  // The checker the host now holds (the desktop app), or null where the browser checks by itself.
+  return app.invoke("spell_check", { setting, language: "en" });
 }
 
 // Replaces the interface with a bare contenteditable of the same size and types into its middle.
@@ -246,6 +295,18 @@ async function main() {
     const small = await typeIntoEditor(app, "page-one", "small");
     // b1001: a paragraph in the middle of the page.
     const { live: big, frozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 1}`);
+
+    // Words with spell-check on, against the frozen markup with spell checking on; then the same
+    // words with it off, for comparison. b1003: another paragraph of the same length.
+    const checker = await chooseSpellCheck(app, "en");
+    const dictionaries = checker ? checker.languages.map((l) => l.dictionary ?? `no ${l.code} dictionary`).join(", ") : "the browser's own";
+    const { live: spelled, frozen: spelledFrozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 3}`, WORDS);
+    await chooseSpellCheck(app, "off");
+    // In the same rounds as above: one long run would reach the line's end, where a space at the
+    // wrap changes no pixel.
+    await openFromTree(app, "page-three");
+    const unspelled: number[] = [];
+    for (let typed = 0; typed < KEYSTROKES; typed += ROUND) unspelled.push(...(await typeIntoOpenEditor(app, `b${BLOCKS / 2 + 4}`, ROUND, WORDS)));
     const bare = await typeIntoBareDocument(app);
 
     const f = (n: number) => n.toFixed(1);
@@ -259,14 +320,20 @@ async function main() {
     console.log(`  reference, editor with 1 block: ${line(small)}`);
     console.log(`  reference, the same page's markup frozen, no script: ${line(frozen)}`);
     console.log(`  reference, bare contenteditable with ${BLOCKS} paragraphs, no script: ${line(bare)}`);
+    console.log(`typing words with spell-check on (${dictionaries}), ${BLOCKS} blocks: ${line(spelled)}`);
+    console.log(`  ratio to the frozen markup with spell checking on: median ${ratio(spelled, spelledFrozen, 0.5)}x, p95 ${ratio(spelled, spelledFrozen, 0.95)}x (goal <= 1.2x)`);
+    console.log(`  reference, the frozen markup with spell checking on: ${line(spelledFrozen)}`);
+    console.log(`  reference, the same words with spell-check off: ${line(unspelled)}`);
     console.log(`open ${BLOCKS}-block page: median ${f(median(bigOpen))} ms; its frozen markup drawn (floor): ${f(median(frozenOpen))} ms`);
     console.log(`  ratio to the floor: ${ratio(bigOpen, frozenOpen, 0.5)}x (goal <= 2x)`);
     console.log(`  reference, 1-block page: ${f(median(smallOpen))} ms; ratio of medians ${f(median(bigOpen) / median(smallOpen))}x`);
     const how = `${engine}${compositing}`;
-    const rows = [
+    const rows: { what: string; product: number[]; floor: number[]; q: number; goal: number; floorName?: string }[] = [
       { what: `open a ${BLOCKS}-block page (${how})`, product: bigOpen, floor: frozenOpen, q: 0.5, goal: 2 },
       { what: `typing in the middle of ${BLOCKS} blocks, median (${how})`, product: big, floor: frozen, q: 0.5, goal: 1.2 },
       { what: `typing in the middle of ${BLOCKS} blocks, p95 (${how})`, product: big, floor: frozen, q: 0.95, goal: 1.2 },
+      { what: `typing with spell-check on, ${BLOCKS} blocks, median (${how})`, product: spelled, floor: spelledFrozen, q: 0.5, goal: 1.2, floorName: "frozen markup, spellcheck on" },
+      { what: `typing with spell-check on, ${BLOCKS} blocks, p95 (${how})`, product: spelled, floor: spelledFrozen, q: 0.95, goal: 1.2, floorName: "frozen markup, spellcheck on" },
     ];
     for (const row of rows) {
       const times = quantile(row.product, row.q) / quantile(row.floor, row.q);
@@ -274,7 +341,7 @@ async function main() {
         floorRow({
           what: row.what,
           product: `${f(quantile(row.product, row.q))} ms`,
-          floor: `frozen markup ${f(quantile(row.floor, row.q))} ms`,
+          floor: `${row.floorName ?? "frozen markup"} ${f(quantile(row.floor, row.q))} ms`,
           ratio: times,
           goal: `<= ${row.goal}x`,
           met: times <= row.goal,

@@ -4,10 +4,11 @@
 // an engine does after its own "frame done" signal (compositing, copying to the
 // window) is counted too.
 //
-//   keypaint WINDOW X Y WIDTH HEIGHT COUNT GAP_MS
+//   keypaint WINDOW X Y WIDTH HEIGHT COUNT GAP_MS [KEYS]
 //
 // WINDOW is the X window that gets the keyboard focus; the rectangle is in screen
-// coordinates. Prints one latency a line, in milliseconds.
+// coordinates. KEYS are the keys pressed in turn, lower-case letters and spaces
+// ("abcdefghij" unless given). Prints one latency a line, in milliseconds.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,8 +42,13 @@ std::vector<char> grab(Display* display, Window root, int x, int y, int width, i
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 8) {
-        std::fprintf(stderr, "usage: keypaint WINDOW X Y WIDTH HEIGHT COUNT GAP_MS\n");
+    if (argc != 8 && argc != 9) {
+        std::fprintf(stderr, "usage: keypaint WINDOW X Y WIDTH HEIGHT COUNT GAP_MS [KEYS]\n");
+        return 2;
+    }
+    const std::string keys = argc == 9 ? argv[8] : "abcdefghij";
+    if (keys.empty() || keys.find_first_not_of("abcdefghijklmnopqrstuvwxyz ") != std::string::npos) {
+        std::fprintf(stderr, "keypaint: KEYS must be lower-case letters and spaces, not \"%s\"\n", keys.c_str());
         return 2;
     }
     Window window = 0;
@@ -82,7 +88,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     for (int i = 0; i < count; ++i) {
-        const KeyCode key = XKeysymToKeycode(display, XK_a + i % 10);
+        const char typed = keys[static_cast<size_t>(i) % keys.size()];
+        const KeyCode key = XKeysymToKeycode(display, typed == ' ' ? XK_space : XK_a + (typed - 'a'));
         const std::vector<char> before = grab(display, root, x, y, width, height);
         const auto start = Clock::now();
         XTestFakeKeyEvent(display, key, True, CurrentTime);

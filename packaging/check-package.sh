@@ -34,7 +34,8 @@ control_fields() {
     [[ "$(field Maintainer)" == *"<"*"@"*">" ]] || { echo "maintainer: $(field Maintainer)"; ok=1; }
     [[ "$(field Depends)" == *libwebkit2gtk-4.1-0* && "$(field Depends)" == *libsqlite3-0* ]] ||
         { echo "depends, not computed from the linked libraries: $(field Depends)"; ok=1; }
-    [[ "$(field Recommends)" == *fonts-noto-color-emoji* ]] || { echo "recommends: $(field Recommends)"; ok=1; }
+    [[ "$(field Recommends)" == *fonts-noto-color-emoji* && "$(field Recommends)" == *hunspell-en-us* &&
+        "$(field Recommends)" == *hunspell-de-de* ]] || { echo "recommends: $(field Recommends)"; ok=1; }
     [ -n "$(field Description | sed -n 2p)" ] || { echo "the description has no long text"; ok=1; }
     return $ok
 }

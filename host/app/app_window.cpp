@@ -125,8 +125,7 @@ WebKitWebContext* AppWindow::create_context() {
     for (const auto& l : languages) names.push_back(l.c_str());
     names.push_back(nullptr);
     webkit_web_context_set_preferred_languages(context, names.data());
-    webkit_web_context_set_spell_checking_enabled(context, TRUE);
-    webkit_web_context_set_spell_checking_languages(context, names.data());
+    m_platform.set_context(context);
 
     register_schemes(context, *m_dispatcher);
 

@@ -56,7 +56,37 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
     delete run;
 }
 
+// Tries the dictionaries language by language and keeps, for each, the first the checker could
+// load; the checker reports what it loaded, so nothing here needs to know where dictionaries
+// live. Runs on the GTK main thread, where the checker is.
+commands::SpellCheckState apply_spell_check(WebKitWebContext* context,
+                                            const std::vector<commands::SpellLanguage>& wanted) {
+    auto loaded = [context] {
+        std::vector<std::string> names;
+        const gchar* const* list = webkit_web_context_get_spell_checking_languages(context);
+        for (size_t i = 0; list != nullptr && list[i] != nullptr; ++i) names.emplace_back(list[i]);
+        return names;
+    };
+    auto load = [context, &loaded](const std::vector<std::string>& names) {
+        std::vector<const char*> list;
+        for (const auto& name : names) list.push_back(name.c_str());
+        list.push_back(nullptr);
+        webkit_web_context_set_spell_checking_languages(context, list.data());
+        return loaded();
+    };
+    commands::SpellCheckState state = commands::choose_dictionaries(wanted, loaded(), load);
+    // Without any dictionary the engine would fall back to one of its own choosing.
+    webkit_web_context_set_spell_checking_enabled(context, state.enabled);
+    return state;
+}
+
 }  // namespace
+
+std::vector<std::string> system_locales() {
+    std::vector<std::string> out;
+    for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) out.emplace_back(*name);
+    return out;
+}
 
 void run_on_main(std::function<void()> fn) {
     g_main_context_invoke(nullptr, run_once, new std::function<void()>(std::move(fn)));
@@ -115,6 +145,24 @@ void GtkPlatform::save_dialog(commands::DialogOptions options, commands::PathCal
 
 void GtkPlatform::is_fullscreen(std::function<void(bool)> done) {
     run_on_main([this, done = std::move(done)] { done(m_fullscreen); });
+}
+
+void GtkPlatform::set_context(WebKitWebContext* context) {
+    m_context = context;
+    const auto locales = system_locales();
+    // The interface's "auto" language: German on a German system, English otherwise.
+    const bool german = !locales.empty() && locales.front().rfind("de", 0) == 0;
+    auto wanted = commands::spell_check_languages("auto", german ? "de" : "en", locales);
+    if (wanted) apply_spell_check(m_context, *wanted);
+}
+
+void GtkPlatform::spell_check(std::string setting, std::string language, commands::SpellCheckCallback done) {
+    run_on_main([this, setting = std::move(setting), language = std::move(language), done = std::move(done)] {
+        auto wanted = commands::spell_check_languages(setting, language, system_locales());
+        if (!wanted) return done(std::unexpected(wanted.error()));
+        if (m_context == nullptr) return done(std::optional<commands::SpellCheckState>{});
+        done(std::optional<commands::SpellCheckState>{apply_spell_check(m_context, *wanted)});
+    });
 }
 
 void GtkPlatform::show_in_folder(std::string path, commands::StatusCallback done) {

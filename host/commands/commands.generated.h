@@ -57,6 +57,7 @@ void dialog_open(Platform& platform, DialogOptions options, Done done);
 void dialog_save(Platform& platform, DialogOptions options, Done done);
 void window_is_fullscreen(Platform& platform, Done done);
 void show_in_folder(Platform& platform, std::string path, Done done);
+void spell_check(Platform& platform, std::string setting, std::string language, Done done);
 
 }  // namespace fv::commands::handlers
 
@@ -111,6 +112,7 @@ inline std::vector<Command> declared_commands(Platform& platform) {
         make_window_command<DialogOptions>("dialog_save", {"options"}, platform, h::dialog_save),
         make_window_command<>("window_is_fullscreen", {}, platform, h::window_is_fullscreen),
         make_window_command<LocationPath>("show_in_folder", {"path"}, platform, h::show_in_folder),
+        make_window_command<std::string, std::string>("spell_check", {"setting", "language"}, platform, h::spell_check),
     };
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/reply.h"
+#include "commands/spell_check.h"
 
 namespace fv::commands {
 
@@ -28,6 +29,8 @@ std::string dialog_start_folder(const DialogOptions& options, const std::string&
 
 using PathCallback = std::function<void(Result<std::optional<std::string>>)>;
 using StatusCallback = std::function<void(Status)>;
+// The checker's new state, or nothing when the front end has no checker of its own.
+using SpellCheckCallback = std::function<void(Result<std::optional<SpellCheckState>>)>;
 
 // The file or folder `show_in_folder` may show: an absolute path of something that exists, made
 // plain (no "." or ".." left), so that the file manager is never handed a relative or made-up name.
@@ -43,6 +46,14 @@ public:
     virtual void is_fullscreen(std::function<void(bool)> done) = 0;
     // Shows the item selected in the user's file manager; `path` has passed shown_path.
     virtual void show_in_folder(std::string path, StatusCallback done) = 0;
+    // Points the web engine's spell checker at the languages of the setting (see
+    // spell_check_languages). A front end whose page runs in someone else's browser has no
+    // checker to set: the browser checks with its own dictionaries, by the page's lang attribute.
+    virtual void spell_check(std::string setting, std::string language, SpellCheckCallback done) {
+        auto wanted = spell_check_languages(setting, language, {});
+        if (!wanted) return done(std::unexpected(wanted.error()));
+        done(std::optional<SpellCheckState>{});
+    }
 };
 
 }  // namespace fv::commands

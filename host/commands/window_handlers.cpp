@@ -49,6 +49,15 @@ void show_in_folder(Platform& platform, std::string path, Done done) {
     });
 }
 
+// The interface sends its spell-check setting and its own language at start and on every change;
+// the answer says which languages found a dictionary, so the setting can tell when none did.
+void spell_check(Platform& platform, std::string setting, std::string language, Done done) {
+    platform.spell_check(std::move(setting), std::move(language), [done](Result<std::optional<SpellCheckState>> state) {
+        if (!state) return done(std::unexpected(state.error()));
+        done(*state ? Reply::json(spell_check_json(**state)) : Reply::null());
+    });
+}
+
 }  // namespace fv::commands::handlers
 
 namespace fv::commands {

@@ -288,5 +288,21 @@ TEST(Dispatcher, show_in_folder_reports_the_file_managers_failure) {
     EXPECT_EQ(out.error(), "no file manager");
 }
 
+// Without a web engine of its own (the host server) the browser checks by itself: the answer says
+// so with null, and a setting that is no language is still refused.
+TEST(Dispatcher, spell_check_without_a_checker_of_its_own_answers_null) {
+    RecordingPlatform platform;
+    Dispatcher d(command_table(platform));
+    auto out = d.call("spell_check", R"({"setting":"de","language":"en"})");
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_EQ(out->body, "null");
+    auto bad = d.call("spell_check", R"({"setting":"de_DE","language":"en"})");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error(), "invalid spell-check setting");
+    auto missing = d.call("spell_check", R"({"setting":"de"})");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "command spell_check missing required key language");
+}
+
 }  // namespace
 }  // namespace fv::commands

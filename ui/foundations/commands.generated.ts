@@ -3,7 +3,7 @@
 // their wire keys and answering the command's result.
 
 import { invoke } from "./host";
-import type { CloudAccount, CloudBackup, DialogOptions, ExportFile, IndexCheck, Manifest, ManifestSaveAnswer, MdEntry, SearchHit } from "./wireTypes";
+import type { CloudAccount, CloudBackup, DialogOptions, ExportFile, IndexCheck, Manifest, ManifestSaveAnswer, MdEntry, SearchHit, SpellCheckState } from "./wireTypes";
 
 export interface CommandArgs {
   open_workspace: { path: string };
@@ -38,6 +38,7 @@ export interface CommandArgs {
   dialog_save: { options: DialogOptions };
   window_is_fullscreen: Record<string, never>;
   show_in_folder: { path: string };
+  spell_check: { setting: string; language: string };
 }
 
 export interface CommandResults {
@@ -73,6 +74,7 @@ export interface CommandResults {
   dialog_save: string | null;
   window_is_fullscreen: boolean;
   show_in_folder: null;
+  spell_check: SpellCheckState | null;
 }
 
 export type CommandName = keyof CommandArgs;
@@ -118,6 +120,7 @@ export const commandShapes: Record<CommandName, CommandShape> = {
   dialog_save: { args: [{ key: "options", type: "DialogOptions" }], result: "json", runsOn: "window" },
   window_is_fullscreen: { args: [], result: "json", runsOn: "window" },
   show_in_folder: { args: [{ key: "path", type: "path" }], result: "null", runsOn: "window" },
+  spell_check: { args: [{ key: "setting", type: "string" }, { key: "language", type: "string" }], result: "json", runsOn: "window" },
 };
 
 export const commands = {
@@ -166,4 +169,5 @@ export const commands = {
   dialogSave: (args: CommandArgs["dialog_save"]) => invoke<string | null>("dialog_save", args),
   windowIsFullscreen: () => invoke<boolean>("window_is_fullscreen"),
   showInFolder: (args: CommandArgs["show_in_folder"]) => invoke<null>("show_in_folder", args),
+  spellCheck: (args: CommandArgs["spell_check"]) => invoke<SpellCheckState | null>("spell_check", args),
 };

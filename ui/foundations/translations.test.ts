@@ -25,7 +25,7 @@ const KEYS_BY_GROUP: Record<string, string> = {
     "expandSidebar collapseSidebar zoom themeAuto themeLight themeDark toggleTheme lightDark noWorkspace pageOne pageOther",
   settings:
     "title tabAppearance tabMarkdown tabAccount tabAbout theme mode baseColor accent accentDefault customColor saturationValue hue font " +
-    "fontHint spellcheck spellcheckHint editor zoom pageWidth optAuto optLight optDark optNarrow optWide optFull optAsk " +
+    "fontHint spellcheck spellcheckHint spellcheckMissing spellcheckMissingAuto editor zoom pageWidth optAuto optLight optDark optNarrow optWide optFull optAsk " +
     "optFolder optCombined optSinglePage optSplit optH1 optH2 optH3 optMarkdown optPlain export exportPageWithSubpages " +
     "exportHint import importFileBecomes importSplitAt importHint paste pasteMarkdownLooking pasteHint cloudAccount " +
     "signedInAs accountFallback signOut signInIntro waitingForBrowser signInRegister accountHint",

@@ -87,3 +87,9 @@ export interface CloudBackup {
   /** A timestamp as the service gives it; the interface parses it as a date. */
   lastModified: string;
 }
+
+/** The desktop app's spell checker after a change: whether it checks, and the dictionary each wanted language got. */
+export interface SpellCheckState {
+  enabled: boolean;
+  languages: { code: string; dictionary: string | null }[];
+}

@@ -18,6 +18,7 @@ import { DialogHost, DialogsContext, ShellDialogs } from "./ShellDialogs";
 import { ShellShortcuts } from "./shortcuts/ShellShortcuts";
 import { rowMenu, windowMenu, type MenuActions } from "./shellMenus";
 import { Sidebar, type SidebarState } from "./Sidebar";
+import { spellCheck } from "./spellCheck";
 import { Topbar } from "./Topbar";
 import { countTags, flattenPages } from "./tree";
 import "./shell.css";
@@ -67,6 +68,12 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
   // Code outside components (menus, dialog titles) reads the language from here.
   const language = resolveLanguage(settings.language);
   setCurrentLanguage(language);
+
+  // The web engine's checker follows the setting; "auto" means the interface language first.
+  const { spellcheck } = settings;
+  useEffect(() => {
+    void spellCheck.apply(spellcheck, language);
+  }, [spellcheck, language]);
 
   useEffect(() => {
     controller.installCommit((apply) => flushSync(apply));

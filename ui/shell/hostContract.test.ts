@@ -144,6 +144,10 @@ const cases: [string, Exchange[]][] = [
     call("dialog_open", () => ({ options: { title: "Open", multiple: false } }), ok(null)),
     call("dialog_save", () => ({ options: { defaultPath: "a.md" } }), ok(null)),
   ]],
+  ["spell checking is the browser's own without a web engine, and a setting must be a language", [
+    call("spell_check", () => ({ setting: "de", language: "en" }), ok(null)),
+    raw("spell_check", () => ({ setting: "de_DE", language: "en" }), error("invalid spell-check setting")),
+  ]],
 
   // Workspace and manifest
   ["a saved manifest is what the workspace opens with", [

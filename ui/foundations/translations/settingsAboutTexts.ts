@@ -16,7 +16,11 @@ const en = {
   "settings.fontHint": "UI and prose font. Code blocks always use a monospace font.",
   "settings.spellcheck": "Spell check",
   "settings.spellcheckHint":
-    "Auto uses the system language; a specific language needs its dictionary installed in the operating system. Code blocks are never spell-checked.",
+    "Auto checks the interface language, then the system's languages; a specific language needs its dictionary installed in the operating system. Code blocks are never spell-checked.",
+  "settings.spellcheckMissing":
+    "No dictionary for {language} is installed, so nothing is spell-checked. Install one in the operating system, then restart Folvane Docs.",
+  "settings.spellcheckMissingAuto":
+    "No dictionary for the interface or system language is installed, so nothing is spell-checked. Install one in the operating system, then restart Folvane Docs.",
   "settings.editor": "Editor",
   "settings.zoom": "Zoom",
   "settings.pageWidth": "Page width",
@@ -87,7 +91,11 @@ const de: Record<keyof typeof en, string> = {
   "settings.fontHint": "Schrift für Oberfläche und Text. Codeblöcke nutzen immer eine Festbreitenschrift.",
   "settings.spellcheck": "Rechtschreibprüfung",
   "settings.spellcheckHint":
-    "Automatisch nutzt die Systemsprache; für eine bestimmte Sprache muss ihr Wörterbuch im Betriebssystem installiert sein. Codeblöcke werden nie geprüft.",
+    "Automatisch prüft die Sprache der Oberfläche, dann die Sprachen des Systems; für eine bestimmte Sprache muss ihr Wörterbuch im Betriebssystem installiert sein. Codeblöcke werden nie geprüft.",
+  "settings.spellcheckMissing":
+    "Für {language} ist kein Wörterbuch installiert, darum wird nichts geprüft. Installiere eines im Betriebssystem und starte Folvane Docs dann neu.",
+  "settings.spellcheckMissingAuto":
+    "Für die Sprache der Oberfläche und des Systems ist kein Wörterbuch installiert, darum wird nichts geprüft. Installiere eines im Betriebssystem und starte Folvane Docs dann neu.",
   "settings.editor": "Editor",
   "settings.zoom": "Zoom",
   "settings.pageWidth": "Seitenbreite",

@@ -1,7 +1,7 @@
 // Language, theme and palette, accent, font, spell checking, zoom and page width.
 // Every choice goes out at once as the whole new record.
 
-import { useState } from "react";
+import { useState, useSyncExternalStore } from "react";
 import { ColorPicker } from "../../foundations/ColorPicker";
 import { useTranslation } from "../../foundations/LanguageContext";
 import {
@@ -15,6 +15,7 @@ import {
 } from "../../foundations/settings";
 import { accentForeground } from "../../foundations/theme";
 import { SlidersIcon } from "../icons";
+import { spellCheck, spellCheckNotice } from "../spellCheck";
 import { ChoiceButton, ChoiceRow, Choices, Hint, Row, Section } from "./settingsParts";
 
 /** Where the picker starts when the accent is not a custom colour of its own. */
@@ -77,19 +78,7 @@ export function AppearanceTab({ settings, pick }: { settings: Settings; pick: (p
         />
         <Hint>{t("settings.fontHint")}</Hint>
       </Section>
-      <Section title={t("settings.spellcheck")}>
-        <Choices
-          field="spellcheck"
-          label={t("settings.spellcheck")}
-          value={settings.spellcheck}
-          options={SPELLCHECK_OPTIONS.map((option) => ({
-            value: option.key,
-            label: option.key === "auto" ? t("settings.optAuto") : option.label,
-          }))}
-          onPick={(spellcheck) => pick({ spellcheck })}
-        />
-        <Hint>{t("settings.spellcheckHint")}</Hint>
-      </Section>
+      <SpellCheckSection settings={settings} pick={pick} />
       <Section title={t("settings.editor")}>
         <Row label={t("settings.zoom")}>
           <div className="fv-zoom-slider">
@@ -122,6 +111,32 @@ export function AppearanceTab({ settings, pick }: { settings: Settings; pick: (p
         />
       </Section>
     </>
+  );
+}
+
+function SpellCheckSection({ settings, pick }: { settings: Settings; pick: (patch: Partial<Settings>) => void }) {
+  const { language, t } = useTranslation();
+  const report = useSyncExternalStore(spellCheck.subscribe, spellCheck.getReport);
+  const notice = spellCheckNotice(settings.spellcheck, report, language);
+  return (
+    <Section title={t("settings.spellcheck")}>
+      <Choices
+        field="spellcheck"
+        label={t("settings.spellcheck")}
+        value={settings.spellcheck}
+        options={SPELLCHECK_OPTIONS.map((option) => ({
+          value: option.key,
+          label: option.key === "auto" ? t("settings.optAuto") : option.label,
+        }))}
+        onPick={(spellcheck) => pick({ spellcheck })}
+      />
+      {notice && (
+        <p className="fv-settings-error" data-testid="setting-spellcheck-missing" role="status">
+          {notice.text ?? t(notice.key, notice.values)}
+        </p>
+      )}
+      <Hint>{t("settings.spellcheckHint")}</Hint>
+    </Section>
   );
 }
 

@@ -134,6 +134,10 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     };
   const handlers: Partial<Record<CommandName, HostHandler>> & Record<string, HostHandler> = {
     app_version: handler("app_version", () => ({ json: "0.14.2" })),
+    // Like the host server: the browser checks spelling with its own dictionaries.
+    spell_check: handler("spell_check", (args) =>
+      /^(auto|off|[a-z]{2,3})$/.test(args.setting) ? { json: null } : { error: "invalid spell-check setting" },
+    ),
     dialog_open: handler("dialog_open", () => (dialogAnswers.shift() ?? { json: null }) as Answer<"dialog_open">),
     dialog_save: handler("dialog_save", () => (dialogAnswers.shift() ?? { json: null }) as Answer<"dialog_save">),
     open_workspace: handler("open_workspace", (args) => ({ json: workspace(args).manifest })),
