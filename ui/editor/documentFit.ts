@@ -215,11 +215,11 @@ class Fitter {
     }
     let kept: Record<string, unknown> | undefined;
     for (const [name, value] of Object.entries(styles)) {
-      const known = BOOLEAN_STYLES.has(name) || (STRING_STYLES.has(name) && (typeof value === "string" || value === undefined));
-      if (known) continue;
+      if (BOOLEAN_STYLES.has(name) || (STRING_STYLES.has(name) && (typeof value === "string" || value === undefined))) continue;
       kept ??= { ...styles };
       delete kept[name];
-      this.note({ kind: "style", name });
+      // A colour that is no name is a malformed run; a style of another name is one this version lacks.
+      this.note(STRING_STYLES.has(name) ? { kind: "item" } : { kind: "style", name });
     }
     return [kept ? ({ ...entry, styles: kept } as unknown as InlineItem) : (entry as unknown as InlineItem)];
   }
