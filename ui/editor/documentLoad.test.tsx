@@ -294,7 +294,7 @@ describe("documents built from the schema's parts", () => {
         try {
           editAndTakeBack(editorView());
         } catch (error) {
-          throw new Error(`${String(error)}; ${context}; shown: ${editorView().state.doc.toString()}`);
+          throw new Error(`${String(error)}; ${context}; shown: ${editorView().state.doc.toString()}`, { cause: error });
         }
       });
       view.rerender(<PageEditor {...props(loadKey, stored, false)} />);
