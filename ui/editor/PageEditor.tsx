@@ -204,7 +204,7 @@ export function PageEditor(props: PageEditorProps) {
     // cannot take as stored is shown the nearest way it can (the file stays as it is until an edit);
     // an empty page gets an empty paragraph of its own rather than the one the editor started with.
     const shown = initialContent?.length ? holdableBlocks(editor.pmSchema, initialContent, newId) : null;
-    const blocks = shown ? shown.blocks : first ? [] : [completeBlock({ type: "paragraph" }, newId)];
+    const blocks = shown?.blocks.length ? shown.blocks : first ? [] : [completeBlock({ type: "paragraph" }, newId)];
     if (shown?.changes.length) onNotice?.(t("editor.pageAdapted", { changes: changesText(shown.changes, t) }));
     const view = editor.prosemirrorView;
     if (!first && view && blank.current) {

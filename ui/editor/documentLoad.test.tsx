@@ -303,4 +303,28 @@ describe("documents built from the schema's parts", () => {
     }
     view.unmount();
   }, 60_000);
+
+  it("opens a list of nothing but malformed entries as an empty page, after a page with text", async () => {
+    const notices: string[] = [];
+    const saves: unknown[] = [];
+    const props = (loadKey: number, content: unknown[]): PageEditorProps => ({
+      initialContent: content as Block[],
+      loadKey,
+      active: true,
+      pages: [],
+      pageId: "page",
+      mdPaste: "ask",
+      theme: "light",
+      onSave: (blocks) => void saves.push(blocks),
+      onNotice: (message) => void notices.push(message),
+    });
+    const view = render(<PageEditor {...props(1, [{ type: "paragraph", content: "before" }])} />);
+    view.rerender(<PageEditor {...props(2, [null, 5, "x"])} />);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 5)));
+    expect(editorView().state.doc.textContent).toBe("");
+    expect(editorView().state.doc.firstChild?.childCount).toBe(1);
+    expect(notices).toHaveLength(1);
+    view.unmount();
+    expect(saves).toEqual([]);
+  });
 });
