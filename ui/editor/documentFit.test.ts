@@ -110,3 +110,28 @@ describe("what the editor cannot take as stored", () => {
     );
   });
 });
+
+describe("a block the schema still refuses after the repairs", () => {
+  // The component's own schema, whose inline code shuts out every other style and the link.
+  const strict = BlockNoteEditor.create();
+
+  it("keeps its children and shows its text as a paragraph", () => {
+    const stored = [
+      { id: "a", type: "paragraph", content: [link([run("foo()", { code: true })]), run(" docs")], children: [{ id: "c", type: "paragraph", content: "child" }] },
+      { id: "b", type: "paragraph", content: "fine" },
+    ];
+    const held = holdableBlocks(strict.pmSchema, stored, newId);
+    expect(held.changes).toEqual([{ kind: "block" }]);
+    expect(held.blocks.map((block) => [block.id, block.type, JSON.stringify(block.content), block.children?.map((child) => child.id)])).toEqual([
+      ["a", "paragraph", JSON.stringify([run("foo() docs")]), ["c"]],
+      ["b", "paragraph", JSON.stringify([run("fine")]), []],
+    ]);
+    expect(() => strict.replaceBlocks(strict.document, held.blocks as never)).not.toThrow();
+  });
+
+  it("goes when it has no text, leaving its children in its place", () => {
+    const held = holdableBlocks(strict.pmSchema, [{ id: "h", type: "hint", children: [{ id: "c", type: "paragraph", content: "child" }] }], newId);
+    expect(held.blocks.map((block) => block.id)).toEqual(["c"]);
+    expect(held.changes).toEqual([{ kind: "block" }]);
+  });
+});
