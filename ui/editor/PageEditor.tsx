@@ -11,7 +11,7 @@ import { PageIcon } from "../foundations/PageIcon";
 import { zoomFactor } from "../foundations/theme";
 import { CodeBlockOverlay } from "./CodeBlockOverlay";
 import { completeBlock, type Block } from "./document";
-import { changesText, holdableBlocks } from "./holdableBlocks";
+import { changesText, fittedBlocks, holdableBlocks, type HoldableBlocks } from "./holdableBlocks";
 import { editorMenuItems } from "./editorContextMenu";
 import { editorMenuPosition } from "./editorMenuPlacement";
 import { EditorToolbar } from "./EditorToolbar";
@@ -203,30 +203,39 @@ export function PageEditor(props: PageEditorProps) {
     // Partial stored blocks (from imports) load with ids and defaults filled in, and what the editor
     // cannot take as stored is shown the nearest way it can (the file stays as it is until an edit);
     // an empty page gets an empty paragraph of its own rather than the one the editor started with.
-    const shown = initialContent?.length ? holdableBlocks(editor.pmSchema, initialContent, newId) : null;
-    const blocks = shown?.blocks.length ? shown.blocks : first ? [] : [completeBlock({ type: "paragraph" }, newId)];
-    if (shown?.changes.length) onNotice?.(t("editor.pageAdapted", { changes: changesText(shown.changes, t) }));
-    const view = editor.prosemirrorView;
-    if (!first && view && blank.current) {
-      // One new state, drawn in one go: the blocks go into a fresh state before the view sees it.
-      const fresh = EditorState.create({ doc: blank.current.doc, plugins: view.state.plugins });
-      const tr = fresh.tr;
-      removeAndInsertBlocks(tr, blockIds(fresh.doc), blocks as never);
-      tr.setSelection(Selection.atStart(tr.doc));
-      tr.setMeta(lineNumbersKey, lineNumberIds);
-      tr.setMeta("addToHistory", false);
-      view.updateState(fresh.apply(tr));
-    } else {
-      loading.current = true;
-      try {
-        editor.transact((tr) => {
-          if (blocks.length) editor.replaceBlocks(editor.document, blocks as never);
-          tr.setMeta("addToHistory", false);
-        });
-      } finally {
-        loading.current = false;
+    const put = (shown: HoldableBlocks | null) => {
+      const blocks = shown?.blocks.length ? shown.blocks : first ? [] : [completeBlock({ type: "paragraph" }, newId)];
+      const view = editor.prosemirrorView;
+      if (!first && view && blank.current) {
+        // One new state, drawn in one go: the blocks go into a fresh state before the view sees it.
+        const fresh = EditorState.create({ doc: blank.current.doc, plugins: view.state.plugins });
+        const tr = fresh.tr;
+        removeAndInsertBlocks(tr, blockIds(fresh.doc), blocks as never);
+        tr.setSelection(Selection.atStart(tr.doc));
+        tr.setMeta(lineNumbersKey, lineNumberIds);
+        tr.setMeta("addToHistory", false);
+        view.updateState(fresh.apply(tr));
+      } else {
+        loading.current = true;
+        try {
+          editor.transact((tr) => {
+            if (blocks.length) editor.replaceBlocks(editor.document, blocks as never);
+            tr.setMeta("addToHistory", false);
+          });
+        } finally {
+          loading.current = false;
+        }
       }
+    };
+    let shown = initialContent?.length ? fittedBlocks(initialContent, newId) : null;
+    try {
+      put(shown);
+    } catch {
+      // Something the repairs do not know of: each block is tried on its own, and shown as far as it can be.
+      shown = holdableBlocks(editor.pmSchema, initialContent ?? [], newId);
+      put(shown);
     }
+    if (shown?.changes.length) onNotice?.(t("editor.pageAdapted", { changes: changesText(shown.changes, t) }));
     // The props of this load are what the page is now; reading them later would read another page's.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor, active, loadKey]);

@@ -7,12 +7,12 @@
 
 import { act, cleanup, render } from "@testing-library/react";
 import type { EditorView } from "@tiptap/pm/view";
-import { afterAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { Block } from "./document";
 import { PageEditor, type PageEditorProps } from "./PageEditor";
 import { pageSchema } from "./schema";
 
-afterAll(() => cleanup());
+afterEach(() => cleanup());
 
 /** A small seeded generator, so a failing document can be built again from its seed. */
 function random(seed: number) {

@@ -27,7 +27,7 @@ function holds(schema: Schema, block: Block): boolean {
  * it can be shown.
  */
 export function holdableBlocks(schema: Schema, stored: readonly unknown[], newId: () => string): HoldableBlocks {
-  const fitted = fitDocument(stored);
+  const fitted = fittedBlocks(stored, newId);
   const changes = [...fitted.changes];
   const refused = () => {
     if (!changes.some((change) => change.kind === "block")) changes.push({ kind: "block" });
@@ -42,8 +42,16 @@ export function holdableBlocks(schema: Schema, stored: readonly unknown[], newId
     if (text === "") return children;
     return [{ id: block.id, type: "paragraph", props: {}, content: [{ type: "text", text, styles: {} }], children }];
   };
-  const blocks = fitted.blocks.map((block) => completeBlock(block, newId)).flatMap(place);
-  return { blocks, changes };
+  return { blocks: fitted.blocks.flatMap(place), changes };
+}
+
+/**
+ * The repairs and completion of `holdableBlocks` without trying each block against
+ * the schema: what a page is loaded with first, the check being left for a load that fails.
+ */
+export function fittedBlocks(stored: readonly unknown[], newId: () => string): HoldableBlocks {
+  const fitted = fitDocument(stored);
+  return { blocks: fitted.blocks.map((block) => completeBlock(block, newId)), changes: fitted.changes };
 }
 
 /** What the editor shows differently from the document, as one phrase list for a message. */
