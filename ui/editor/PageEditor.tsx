@@ -11,6 +11,7 @@ import { PageIcon } from "../foundations/PageIcon";
 import { zoomFactor } from "../foundations/theme";
 import { CodeBlockOverlay } from "./CodeBlockOverlay";
 import { completeBlock, type Block } from "./document";
+import { changesText, fittedBlocks, holdableBlocks, type HoldableBlocks } from "./holdableBlocks";
 import { editorMenuItems } from "./editorContextMenu";
 import { editorMenuPosition } from "./editorMenuPlacement";
 import { EditorToolbar } from "./EditorToolbar";
@@ -32,7 +33,16 @@ import { FollowingLinkToolbar } from "./LinkToolbar";
 import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
 import { registerPendingSave, takePendingInput, type SaveOptions } from "./pendingSaves";
 import { takeDocumentDrop } from "./import/editorImport";
-import { markdownPasteHandler, pasteAsMarkdown, pasteAsPlain, setPasteBehavior, type PendingPaste } from "./markdown/markdownPaste";
+import {
+  markdownPasteHandler,
+  pasteAsMarkdown,
+  pasteAsPlain,
+  reportPaste,
+  setPasteBehavior,
+  setPasteReport,
+  type PasteOutcome,
+  type PendingPaste,
+} from "./markdown/markdownPaste";
 import { PastePrompt } from "./markdown/PastePrompt";
 import { pageSchema } from "./schema";
 import { filterByQuery } from "./slashItems";
@@ -67,6 +77,11 @@ export interface PageEditorProps {
   theme: "light" | "dark";
   autoFocus?: boolean;
   onAutoFocused?: () => void;
+  /**
+   * Told, once per page, when the page is shown other than its file holds (parts the
+   * editor cannot take as stored), and when a paste fails or had to be changed to fit.
+   */
+  onNotice?: (message: string) => void;
 }
 
 export const AUTOSAVE_DELAY_MS = 600;
@@ -99,7 +114,7 @@ interface HeldPage {
 }
 
 export function PageEditor(props: PageEditorProps) {
-  const { initialContent, onSave, pages, pageId, loadKey, active, onExportPage, theme, autoFocus, onAutoFocused } = props;
+  const { initialContent, onSave, pages, pageId, loadKey, active, onExportPage, theme, autoFocus, onAutoFocused, onNotice } = props;
   const { language, t } = useTranslation();
   // Line numbers, the menu and a paste waiting for its answer belong to one page: each is kept
   // with the load it was made for, and a later page does not see it.
@@ -185,40 +200,60 @@ export function PageEditor(props: PageEditorProps) {
     const first = firstLoad.current;
     firstLoad.current = false;
     if (blank.current === null) blank.current = editor.prosemirrorView?.state ?? null;
-    // Partial stored blocks (from imports) load with ids and defaults filled in; an empty page gets
-    // an empty paragraph of its own rather than the one the editor started with.
-    const blocks = initialContent?.length
-      ? initialContent.map((block) => completeBlock(block, newId))
-      : first
-        ? []
-        : [completeBlock({ type: "paragraph" }, newId)];
-    const view = editor.prosemirrorView;
-    if (!first && view && blank.current) {
-      // One new state, drawn in one go: the blocks go into a fresh state before the view sees it.
-      const fresh = EditorState.create({ doc: blank.current.doc, plugins: view.state.plugins });
-      const tr = fresh.tr;
-      removeAndInsertBlocks(tr, blockIds(fresh.doc), blocks as never);
-      tr.setSelection(Selection.atStart(tr.doc));
-      tr.setMeta(lineNumbersKey, lineNumberIds);
-      tr.setMeta("addToHistory", false);
-      view.updateState(fresh.apply(tr));
-    } else {
-      loading.current = true;
-      try {
-        editor.transact((tr) => {
-          if (blocks.length) editor.replaceBlocks(editor.document, blocks as never);
-          tr.setMeta("addToHistory", false);
-        });
-      } finally {
-        loading.current = false;
+    // Partial stored blocks (from imports) load with ids and defaults filled in, and what the editor
+    // cannot take as stored is shown the nearest way it can (the file stays as it is until an edit);
+    // an empty page gets an empty paragraph of its own rather than the one the editor started with.
+    const put = (shown: HoldableBlocks | null) => {
+      const blocks = shown?.blocks.length ? shown.blocks : first ? [] : [completeBlock({ type: "paragraph" }, newId)];
+      const view = editor.prosemirrorView;
+      if (!first && view && blank.current) {
+        // One new state, drawn in one go: the blocks go into a fresh state before the view sees it.
+        const fresh = EditorState.create({ doc: blank.current.doc, plugins: view.state.plugins });
+        const tr = fresh.tr;
+        removeAndInsertBlocks(tr, blockIds(fresh.doc), blocks as never);
+        tr.setSelection(Selection.atStart(tr.doc));
+        tr.setMeta(lineNumbersKey, lineNumberIds);
+        tr.setMeta("addToHistory", false);
+        view.updateState(fresh.apply(tr));
+      } else {
+        loading.current = true;
+        try {
+          editor.transact((tr) => {
+            if (blocks.length) editor.replaceBlocks(editor.document, blocks as never);
+            tr.setMeta("addToHistory", false);
+          });
+        } finally {
+          loading.current = false;
+        }
       }
+    };
+    let shown = initialContent?.length ? fittedBlocks(initialContent, newId) : null;
+    try {
+      put(shown);
+    } catch {
+      // Something the repairs do not know of: each block is tried on its own, and shown as far as it can be.
+      shown = holdableBlocks(editor.pmSchema, initialContent ?? [], newId);
+      put(shown);
     }
+    if (shown?.changes.length) onNotice?.(t("editor.pageAdapted", { changes: changesText(shown.changes, t) }));
     // The props of this load are what the page is now; reading them later would read another page's.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [editor, active, loadKey]);
 
   // Read at paste time: the setting may change while the page is open.
   useEffect(() => setPasteBehavior(editor, props.mdPaste), [editor, props.mdPaste]);
+  useEffect(
+    () =>
+      setPasteReport(editor, (outcome: PasteOutcome) => {
+        if ("error" in outcome) {
+          const reason = outcome.error instanceof Error ? outcome.error.message : String(outcome.error);
+          onNotice?.(t("editor.pasteFailed", { reason }));
+        } else if (outcome.changes.length > 0) {
+          onNotice?.(t("editor.pasteAdapted", { changes: changesText(outcome.changes, t) }));
+        }
+      }),
+    [editor, onNotice, t],
+  );
 
   // Autosave: a change marks the page dirty and restarts the timer; going away saves at once.
   useEffect(() => {
@@ -335,11 +370,11 @@ export function PageEditor(props: PageEditorProps) {
       {pendingPaste && (
         <PastePrompt
           onPlain={() => {
-            pasteAsPlain(editor, pendingPaste.text, pendingPaste.blockId);
+            reportPaste(editor, () => pasteAsPlain(editor, pendingPaste.text, pendingPaste.blockId));
             setPendingPaste(null);
           }}
           onMarkdown={() => {
-            void pasteAsMarkdown(editor, pendingPaste.text, pendingPaste.blockId);
+            reportPaste(editor, () => pasteAsMarkdown(editor, pendingPaste.text, pendingPaste.blockId));
             setPendingPaste(null);
           }}
           onClose={() => setPendingPaste(null)}

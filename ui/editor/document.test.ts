@@ -145,6 +145,16 @@ describe("unsupportedTypes", () => {
   it("names only the unknown inline type next to a page link", () => {
     expect(unsupportedTypes([paragraph(pageLink("p", "P"), { type: "equation" })])).toEqual(["equation"]);
   });
+
+  it("looks into table cells and link text, and takes members without a type name for malformed, not new", () => {
+    const table: Block = {
+      type: "table",
+      content: { type: "tableContent", columnWidths: [null], rows: [{ cells: [{ type: "tableCell", content: [{ type: "mention" }] }] }] },
+    };
+    const link = { type: "link", href: "https://example.com", content: [{ type: "equation" }] };
+    expect(unsupportedTypes([table, paragraph(link)])).toEqual(["mention", "equation"]);
+    expect(unsupportedTypes([paragraph(null, 5, { text: "x" }), { content: "no type" } as unknown as Block])).toEqual([]);
+  });
 });
 
 describe("version rule", () => {

@@ -246,18 +246,34 @@ export function documentTitle(blocks: unknown, currentTitle: string, untitled: s
   return plainText([first]).trim() || untitled;
 }
 
-/** Block and inline types this version cannot show, distinct, in the order first met. */
+/**
+ * Block and inline types this version cannot show, distinct, in the order first met.
+ * Table cells and link text are looked through too, since the editor cannot draw an
+ * unknown item there either. A member without a type name is malformed rather than
+ * new, and is left to the loader's repair (`fitDocument`).
+ */
 export function unsupportedTypes(blocks: unknown): string[] {
   const found: string[] = [];
   const note = (type: unknown, known: ReadonlySet<string>) => {
-    const name = typeof type === "string" ? type : String(type);
-    if (!known.has(name) && !found.includes(name)) found.push(name);
+    if (typeof type === "string" && !known.has(type) && !found.includes(type)) found.push(type);
+  };
+  const items = (list: unknown) => {
+    if (!Array.isArray(list)) return;
+    for (const item of list) {
+      if (!isObject(item)) continue;
+      note(item.type, KNOWN_INLINE_TYPES);
+      if (item.type === "link") items(item.content);
+    }
   };
   const walk = (list: unknown) => {
     for (const block of blocksOf(list)) {
       note(block.type, KNOWN_BLOCK_TYPES);
-      if (Array.isArray(block.content)) {
-        for (const item of block.content) note(isObject(item) ? item.type : undefined, KNOWN_INLINE_TYPES);
+      if (Array.isArray(block.content)) items(block.content);
+      else if (isObject(block.content) && Array.isArray(block.content.rows)) {
+        for (const row of block.content.rows as unknown[]) {
+          const cells = isObject(row) && Array.isArray(row.cells) ? row.cells : [];
+          for (const cell of cells) items(isObject(cell) ? cell.content : cell);
+        }
       }
       walk(block.children);
     }

@@ -31,6 +31,18 @@ const codeBlockSpec = {
   },
 } as typeof baseCodeBlock;
 
+// The component's inline code shuts out every other style and the link, so a link
+// whose text is code ("[`foo()`](url)", common in Markdown tables of contents), or
+// bold code, cannot even be loaded. Code excludes only itself here: the styles
+// nest around it and the link holds it, as Markdown and HTML write them.
+const codeStyleSpec = {
+  ...defaultStyleSpecs.code,
+  implementation: {
+    ...defaultStyleSpecs.code.implementation,
+    mark: defaultStyleSpecs.code.implementation.mark.extend({ excludes: "code" }),
+  },
+} as typeof defaultStyleSpecs.code;
+
 export const pageSchema = BlockNoteSchema.create({
   blockSpecs: {
     ...defaultBlockSpecs,
@@ -41,7 +53,7 @@ export const pageSchema = BlockNoteSchema.create({
     chart: chartBlockSpec(),
   },
   inlineContentSpecs: { ...defaultInlineContentSpecs, pageLink: pageLinkSpec },
-  styleSpecs: { ...defaultStyleSpecs, superscript: superscriptSpec, subscript: subscriptSpec },
+  styleSpecs: { ...defaultStyleSpecs, code: codeStyleSpec, superscript: superscriptSpec, subscript: subscriptSpec },
 });
 
 export type PageSchema = typeof pageSchema;

@@ -35,7 +35,7 @@ const KEYS_BY_GROUP: Record<string, string> = {
     "hintTitle hintSubtext ctxSelectAll ctxInsertBlock ctxHeading1 ctxHeading2 ctxHeading3 ctxParagraph ctxBulletList " +
     "ctxNumberedList ctxQuote ctxCodeBlock ctxHint ctxDeleteBlock ctxImportHere ctxCopyMarkdown ctxExportPage " +
     "dlgImportHere filterDocuments filterMarkdown filterWord filterPdf pasteTitle pasteBody pastePlain pasteMarkdown " +
-    "pasteHint untitled",
+    "pasteHint untitled pageAdapted pasteAdapted pasteFailed adaptedStyles adaptedName adaptedItems adaptedBlocks",
   mdOptions:
     "folderTitle folderDesc combinedTitle combinedDesc singleTitle singleDesc splitTitle splitDesc splitAt cancel",
   cloud:

@@ -144,6 +144,7 @@ function MainContent({ state, controller, derived, settings, theme, onExportPage
               theme={theme}
               autoFocus={state.autoFocus}
               onAutoFocused={controller.autoFocused}
+              onNotice={controller.fail}
             />
             {showing && (
               <BacklinksPanel

@@ -1,6 +1,7 @@
 import { commands } from "../../foundations/commands.generated";
 import { translate } from "../../foundations/translate";
-import { completeBlock, type Block } from "../document";
+import type { Block } from "../document";
+import { holdableBlocks } from "../holdableBlocks";
 import { appendBlocks, insertAtBlock } from "../markdown/insertAtBlock";
 import type { PageEditorInstance } from "../schema";
 import { importDocumentFile, importDroppedFile, isImportable } from "./documentFile";
@@ -8,7 +9,8 @@ import { IMPORT_CANCELLED, withImportProgress } from "./importProgress";
 
 const taken = new WeakSet<DataTransfer>();
 
-const fresh = (blocks: Block[]) => blocks.map((block) => completeBlock(block, () => crypto.randomUUID()));
+/** Converted blocks with ids, in a form the editor holds. */
+const fresh = (editor: PageEditorInstance, blocks: Block[]) => holdableBlocks(editor.pmSchema, blocks, () => crypto.randomUUID()).blocks;
 
 /**
  * Files dropped on the editor: documents are converted and appended in turn;
@@ -28,7 +30,7 @@ export function takeDocumentDrop(editor: PageEditorInstance, transfer: DataTrans
       try {
         const blocks = await withImportProgress(file.name, (watch) => importDroppedFile(file, watch));
         if (blocks === IMPORT_CANCELLED) return;
-        appendBlocks(editor, fresh(blocks));
+        appendBlocks(editor, fresh(editor, blocks));
       } catch (error) {
         console.warn("import of a dropped file failed:", error);
       }
@@ -62,7 +64,7 @@ export async function importFileHere(editor: PageEditorInstance): Promise<void> 
     if (typeof path !== "string" || path === "") return;
     const name = path.split(/[/\\]/).at(-1) || path;
     const blocks = await withImportProgress(name, (watch) => importDocumentFile(path, watch));
-    if (blocks !== IMPORT_CANCELLED) insertAtBlock(editor, fresh(blocks), cursorId);
+    if (blocks !== IMPORT_CANCELLED) insertAtBlock(editor, fresh(editor, blocks), cursorId);
   } catch (error) {
     console.warn("import into the page failed:", error);
   }

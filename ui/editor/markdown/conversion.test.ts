@@ -104,6 +104,20 @@ describe("blocks to Markdown and back", () => {
       blocks: [para({ type: "link", href: "https://example.org/", content: [run("site") as never] }, run(" "), run("x", { code: true }), run(" "), run("gone", { strike: true }), run(" "), run("it", { italic: true }))],
       markdown: "[site](https://example.org/) `x` ~~gone~~ *it*\n",
     },
+    {
+      name: "inline code inside link text, in bold and in strike-through",
+      blocks: [
+        para(
+          run("See "),
+          { type: "link", href: "https://example.com", content: [run("the "), run("foo()", { code: true }), run(" docs")] as never },
+          run(" "),
+          run("a", { bold: true, code: true }),
+          run(" "),
+          run("b", { strike: true, code: true }),
+        ),
+      ],
+      markdown: "See [the `foo()` docs](https://example.com) **`a`** ~~`b`~~\n",
+    },
   ];
 
   it.each(cases)("$name", async ({ blocks, markdown, back }) => {

@@ -1,6 +1,7 @@
 import { commands } from "../../foundations/commands.generated";
 import { translate } from "../../foundations/translate";
 import { indexFields, readStoredDocument, type Block } from "../document";
+import { fitDocument } from "../documentFit";
 import { blocksToMarkdown } from "./blocksToMarkdown";
 import { combinedMarkdown, exportFileList, sanitizeFileName, type ExportNode, type PageLoader } from "./exportTree";
 import { throwIfCancelled, type ImportWatch } from "../import/importProgress";
@@ -109,12 +110,14 @@ export async function writeImport(
   watch?.progress?.("saving", 0, tree.saves.length);
   if (!(await hooks.addRoots(tree.roots, parentId))) return false;
   for (const [index, save] of tree.saves.entries()) {
+    // Written as the editor can hold it, so the page opens as imported.
+    const blocks = fitDocument(save.blocks).blocks;
     await commands.savePage({
       path: workspacePath,
       id: save.id,
-      content: JSON.stringify(save.blocks),
+      content: JSON.stringify(blocks),
       title: save.title || translate("app.untitled"),
-      ...indexFields(save.blocks),
+      ...indexFields(blocks),
     });
     watch?.progress?.("saving", index + 1, tree.saves.length);
   }

@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import { inlineText } from "../document";
 import { pageSchema, type PageEditorInstance } from "../schema";
 import { insertAtBlock, plainLineBlocks } from "./insertAtBlock";
+import { pasteAsMarkdown, pasteAsPlain, reportPaste, setPasteReport, type PasteOutcome } from "./markdownPaste";
 import { pasteDecision, type PasteBehavior } from "./pasteDecision";
 
 describe("pasteDecision", () => {
@@ -45,5 +46,63 @@ describe("insertAtBlock", () => {
 
   it("makes one paragraph per line, empty lines included", () => {
     expect(plainLineBlocks("a\n\rb").map((block) => block.content)).toEqual(["a", "", "b"]);
+  });
+});
+
+describe("pasting Markdown the editor must hold", () => {
+  const editorWith = (blocks: object[]) => BlockNoteEditor.create({ schema: pageSchema, initialContent: blocks as never }) as PageEditorInstance;
+
+  it.each<[string, string, unknown[]]>([
+    [
+      "inline code inside link text",
+      "See [the `foo()` docs](https://example.com)",
+      [
+        { type: "text", text: "See ", styles: {} },
+        {
+          type: "link",
+          href: "https://example.com",
+          content: [
+            { type: "text", text: "the ", styles: {} },
+            { type: "text", text: "foo()", styles: { code: true } },
+            { type: "text", text: " docs", styles: {} },
+          ],
+        },
+      ],
+    ],
+    [
+      "a contents entry whose whole text is code",
+      "* [`Intl` and friends](#intl)",
+      [{ type: "link", href: "#intl", content: [{ type: "text", text: "Intl", styles: { code: true } }, { type: "text", text: " and friends", styles: {} }] }],
+    ],
+    [
+      "bold and struck code",
+      "**`a`** ~~`b`~~ *[`c`](https://example.com)*",
+      [
+        { type: "text", text: "a", styles: { bold: true, code: true } },
+        { type: "text", text: " ", styles: {} },
+        { type: "text", text: "b", styles: { strike: true, code: true } },
+        { type: "text", text: " ", styles: {} },
+        { type: "link", href: "https://example.com", content: [{ type: "text", text: "c", styles: { italic: true, code: true } }] },
+      ],
+    ],
+  ])("%s goes in as written", async (_name, markdown, content) => {
+    const editor = editorWith([{ id: "a", type: "paragraph" }]);
+    const changes = await pasteAsMarkdown(editor, markdown, "a");
+    expect(changes).toEqual([]);
+    expect(editor.document[0]!.content).toEqual(content);
+  });
+
+  it("reports a paste that fails, whether it throws or rejects", async () => {
+    const editor = editorWith([{ id: "a", type: "paragraph" }]);
+    const outcomes: PasteOutcome[] = [];
+    setPasteReport(editor, (outcome) => outcomes.push(outcome));
+    reportPaste(editor, () => {
+      throw new Error("no room");
+    });
+    reportPaste(editor, () => Promise.reject(new Error("too late")));
+    reportPaste(editor, () => pasteAsPlain(editor, "fine", "a"));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const told = outcomes.map((outcome) => ("error" in outcome ? (outcome.error as Error).message : `changes: ${outcome.changes.length}`));
+    expect(told.sort()).toEqual(["changes: 0", "no room", "too late"]);
   });
 });

@@ -27,6 +27,14 @@ const en = {
   "editor.pasteMarkdown": "Markdown",
   "editor.pasteHint": "Set a default under Settings ▸ Markdown ▸ Paste.",
   "editor.untitled": "Untitled",
+  "editor.pageAdapted":
+    "Parts of this page were adapted so that it can be shown ({changes}). The page file stays unchanged until you edit the page.",
+  "editor.pasteAdapted": "Parts of the pasted text were adapted to fit the page ({changes}).",
+  "editor.pasteFailed": "The pasted text could not be inserted: {reason}",
+  "editor.adaptedStyles": "unknown styles {names} left out",
+  "editor.adaptedName": "\"{name}\"",
+  "editor.adaptedItems": "malformed text items repaired",
+  "editor.adaptedBlocks": "malformed blocks repaired",
 };
 
 const de: Record<keyof typeof en, string> = {
@@ -59,6 +67,14 @@ const de: Record<keyof typeof en, string> = {
   "editor.pasteMarkdown": "Markdown",
   "editor.pasteHint": "Eine Voreinstellung findest du unter Einstellungen ▸ Markdown ▸ Einfügen.",
   "editor.untitled": "Ohne Titel",
+  "editor.pageAdapted":
+    "Teile dieser Seite wurden angepasst, damit sie angezeigt werden kann ({changes}). Die Datei bleibt unverändert, bis du die Seite bearbeitest.",
+  "editor.pasteAdapted": "Teile des eingefügten Texts wurden an die Seite angepasst ({changes}).",
+  "editor.pasteFailed": "Der Text konnte nicht eingefügt werden: {reason}",
+  "editor.adaptedStyles": "unbekannte Stile {names} weggelassen",
+  "editor.adaptedName": "„{name}“",
+  "editor.adaptedItems": "fehlerhafte Textelemente repariert",
+  "editor.adaptedBlocks": "fehlerhafte Blöcke repariert",
 };
 
 export const editorTexts = { en, de };
