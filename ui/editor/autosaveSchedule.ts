@@ -17,8 +17,9 @@ const isThenable = (value: unknown): value is PromiseLike<unknown> =>
   typeof value === "object" && value !== null && typeof (value as { then?: unknown }).then === "function";
 
 /**
- * Calls the `save` given with the changes when a change has waited long enough: `quietMs` after the last change, or
- * `longestWaitMs` after the first change since the last save, whichever comes first.
+ * Calls the `save` given with the changes once a change has waited long enough: `quietMs`
+ * after the last change, or `longestWaitMs` after the first change since the last save,
+ * whichever comes first.
  *
  * One save at a time: what a save returns is waited for, and a save that comes due while the
  * one before still runs starts the moment that one is done (with everything typed meanwhile),
