@@ -281,7 +281,8 @@ async function main() {
 
     const small = await typeIntoEditor(app, "page-one", "small");
     // b1001: a paragraph in the middle of the page.
-    const { live: big, frozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 1}`);
+    const shortWrites = roundsWithWrites(dir, "page-three");
+    const { live: big, frozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 1}`, KEYSTROKES, ROUND, shortWrites.after);
     const writes = roundsWithWrites(dir, "page-three");
     const { live: steady, frozen: steadyFrozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 3}`, STEADY_KEYS, STEADY_ROUND, writes.after);
     const bare = await typeIntoBareDocument(app);
@@ -293,6 +294,7 @@ async function main() {
     console.log(`engine: ${engine} (${onScreen ? "key press to pixels on the screen" : "key event to end of frame, in the page"}${compositing})`);
     console.log(`load average ${loadavg().map((n) => n.toFixed(2)).join(" ")}`);
     console.log(`keystroke to paint, ${BLOCKS} blocks: ${line(big)} (goal p95 < 16 ms)`);
+    console.log(`  rounds of ${ROUND} keys with the page saved meanwhile: ${shortWrites.count()} of ${KEYSTROKES / ROUND}`);
     console.log(`  ratio to the frozen markup: median ${ratio(big, frozen, 0.5)}x, p95 ${ratio(big, frozen, 0.95)}x (goal <= 1.2x)`);
     console.log(
       `typing without a pause, ${STEADY_KEYS / STEADY_ROUND} rounds of ${STEADY_ROUND} keys, ${writes.count()} of them with the page saved meanwhile: ${line(steady)}`,
