@@ -7,6 +7,10 @@
 // step up to the pixels counts. Headless Chromium has no screen; there it is
 // taken inside the page, from the key event to the end of the next frame.
 //
+// Typing without a pause gets a figure of its own: rounds long enough that the editor saves the
+// 2,000-block page while the keys keep coming (it does so 2 s after the first unsaved change),
+// so the keys right behind a save count, against the frozen markup typed in the same turns.
+//
 // References measured in the same run: the same editor on a one-paragraph page;
 // a frozen copy of the 2,000-block page's own markup with no script behind it
 // (the floor of both typing and opening: the ratios to it are the figures that
@@ -20,12 +24,13 @@
 //   cd tests/e2e && FV_E2E_ENGINE=webkit npx vite-node ../../bench/editor_typing.ts
 
 import { execFileSync } from "node:child_process";
+import { statSync } from "node:fs";
 import { loadavg } from "node:os";
 import { join } from "node:path";
 
 import { App, engine } from "../tests/e2e/harness/app";
 import { buildDir, sleep, until } from "../tests/e2e/harness/processes";
-import { openWorkspace, openPage as openFromTree, writeWorkspace } from "../tests/e2e/harness/workspacePages";
+import { openWorkspace, openPage as openFromTree, pageFile, writeWorkspace } from "../tests/e2e/harness/workspacePages";
 import { floorRow } from "./floorRow";
 import { drawFrozen, keepColumn } from "./frozenMarkup";
 
@@ -35,6 +40,10 @@ const KEYSTROKES = 80;
 // that a change in the machine's load weighs on both alike.
 const ROUND = 10;
 const GAP_MS = 40;
+// Each round of steady typing lasts longer than the editor's longest wait before a save (at least
+// 50 x 40 ms of gaps alone), so every round holds one save.
+const STEADY_KEYS = 150;
+const STEADY_ROUND = 50;
 const OPENS = 5;
 const onScreen = engine === "webkit";
 
@@ -214,14 +223,27 @@ async function typeIntoFrozenCopy(app: App, blockId: string, count: number, typi
   return latencies;
 }
 
-/** The big page and its frozen copy in turns, ROUND keys each: latencies of each. */
-async function typeInTurns(app: App, page: string, blockId: string, typing = LETTERS): Promise<{ live: number[]; frozen: number[] }> {
+/**
+ * The big page and its frozen copy in turns, `round` keys each: latencies of each.
+ * `afterLiveRound` hears when each live round ran (Date.now at its start and end).
+ */
+async function typeInTurns(
+  app: App,
+  page: string,
+  blockId: string,
+  keys = KEYSTROKES,
+  round = ROUND,
+  afterLiveRound?: (round: [number, number]) => void,
+  typing = LETTERS,
+): Promise<{ live: number[]; frozen: number[] }> {
   await openFromTree(app, page);
   const live: number[] = [];
   const frozen: number[] = [];
-  for (let typed = 0; typed < KEYSTROKES; typed += ROUND) {
-    live.push(...(await typeIntoOpenEditor(app, blockId, ROUND, typing)));
-    frozen.push(...(await typeIntoFrozenCopy(app, blockId, ROUND, typing)));
+  for (let typed = 0; typed < keys; typed += round) {
+    const start = Date.now();
+    live.push(...(await typeIntoOpenEditor(app, blockId, round, typing)));
+    afterLiveRound?.([start, Date.now()]);
+    frozen.push(...(await typeIntoFrozenCopy(app, blockId, round, typing)));
   }
   return { live, frozen };
 }
@@ -241,6 +263,23 @@ async function chooseSpellCheck(app: App, setting: "off" | "en") {
   await until("the dialog to close", async () => ((await app.session.findAll('[data-testid="settings-dialog"]')).length === 0 ? true : undefined));
   // The checker the host now holds (the desktop app), or null where the browser checks by itself.
   return app.invoke("spell_check", { setting, language: "en" });
+}
+
+/**
+ * How many rounds saw the page's file written while they ran. Read from the file's time after
+ * each round: the typing holds this process up until the round ends, so a file watch would only
+ * hear of a write afterwards.
+ */
+function roundsWithWrites(dir: string, page: string) {
+  const file = pageFile(dir, page);
+  let count = 0;
+  return {
+    after: ([from, to]: [number, number]) => {
+      const written = statSync(file).mtimeMs;
+      if (written >= from && written <= to) count++;
+    },
+    count: () => count,
+  };
 }
 
 // Replaces the interface with a bare contenteditable of the same size and types into its middle.
@@ -268,10 +307,8 @@ async function typeIntoBareDocument(app: App): Promise<number[]> {
 async function main() {
   const app = await App.launch();
   try {
-    await openWorkspace(
-      app,
-      writeWorkspace(app, { "page-one": [{ id: "small", type: "paragraph", content: "one paragraph" }], "page-three": bigPage() }),
-    );
+    const dir = writeWorkspace(app, { "page-one": [{ id: "small", type: "paragraph", content: "one paragraph" }], "page-three": bigPage() });
+    await openWorkspace(app, dir);
     await openFromTree(app, "page-two");
     // A blinking caret would change the watched pixels on its own.
     await app.session.execute(
@@ -294,13 +331,16 @@ async function main() {
 
     const small = await typeIntoEditor(app, "page-one", "small");
     // b1001: a paragraph in the middle of the page.
-    const { live: big, frozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 1}`);
+    const shortWrites = roundsWithWrites(dir, "page-three");
+    const { live: big, frozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 1}`, KEYSTROKES, ROUND, shortWrites.after);
+    const writes = roundsWithWrites(dir, "page-three");
+    const { live: steady, frozen: steadyFrozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 3}`, STEADY_KEYS, STEADY_ROUND, writes.after);
 
     // Words with spell-check on, against the frozen markup with spell checking on; then the same
-    // words with it off, for comparison. b1003: another paragraph of the same length.
+    // words with it off, for comparison. b1005 and b1004: other paragraphs of the same length.
     const checker = await chooseSpellCheck(app, "en");
     const dictionaries = checker ? checker.languages.map((l) => l.dictionary ?? `no ${l.code} dictionary`).join(", ") : "the browser's own";
-    const { live: spelled, frozen: spelledFrozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 3}`, WORDS);
+    const { live: spelled, frozen: spelledFrozen } = await typeInTurns(app, "page-three", `b${BLOCKS / 2 + 5}`, KEYSTROKES, ROUND, undefined, WORDS);
     await chooseSpellCheck(app, "off");
     // In the same rounds as above: one long run would reach the line's end, where a space at the
     // wrap changes no pixel.
@@ -316,7 +356,13 @@ async function main() {
     console.log(`engine: ${engine} (${onScreen ? "key press to pixels on the screen" : "key event to end of frame, in the page"}${compositing})`);
     console.log(`load average ${loadavg().map((n) => n.toFixed(2)).join(" ")}`);
     console.log(`keystroke to paint, ${BLOCKS} blocks: ${line(big)} (goal p95 < 16 ms)`);
+    console.log(`  rounds of ${ROUND} keys with the page saved meanwhile: ${shortWrites.count()} of ${KEYSTROKES / ROUND}`);
     console.log(`  ratio to the frozen markup: median ${ratio(big, frozen, 0.5)}x, p95 ${ratio(big, frozen, 0.95)}x (goal <= 1.2x)`);
+    console.log(
+      `typing without a pause, ${STEADY_KEYS / STEADY_ROUND} rounds of ${STEADY_ROUND} keys, ${writes.count()} of them with the page saved meanwhile: ${line(steady)}`,
+    );
+    console.log(`  ratio to the frozen markup: median ${ratio(steady, steadyFrozen, 0.5)}x, p95 ${ratio(steady, steadyFrozen, 0.95)}x (goal <= 1.2x)`);
+    console.log(`  reference, the same page's markup frozen, no script: ${line(steadyFrozen)}`);
     console.log(`  reference, editor with 1 block: ${line(small)}`);
     console.log(`  reference, the same page's markup frozen, no script: ${line(frozen)}`);
     console.log(`  reference, bare contenteditable with ${BLOCKS} paragraphs, no script: ${line(bare)}`);
@@ -334,6 +380,8 @@ async function main() {
       { what: `typing in the middle of ${BLOCKS} blocks, p95 (${how})`, product: big, floor: frozen, q: 0.95, goal: 1.2 },
       { what: `typing with spell-check on, ${BLOCKS} blocks, median (${how})`, product: spelled, floor: spelledFrozen, q: 0.5, goal: 1.2, floorName: "frozen markup, spellcheck on" },
       { what: `typing with spell-check on, ${BLOCKS} blocks, p95 (${how})`, product: spelled, floor: spelledFrozen, q: 0.95, goal: 1.2, floorName: "frozen markup, spellcheck on" },
+      { what: `typing ${STEADY_ROUND} keys without a pause in ${BLOCKS} blocks, median (${how})`, product: steady, floor: steadyFrozen, q: 0.5, goal: 1.2 },
+      { what: `typing ${STEADY_ROUND} keys without a pause in ${BLOCKS} blocks, p95 (${how})`, product: steady, floor: steadyFrozen, q: 0.95, goal: 1.2 },
     ];
     for (const row of rows) {
       const times = quantile(row.product, row.q) / quantile(row.floor, row.q);

@@ -10,6 +10,7 @@ import { useTranslation } from "../foundations/LanguageContext";
 import { PageIcon } from "../foundations/PageIcon";
 import { zoomFactor } from "../foundations/theme";
 import { CodeBlockOverlay } from "./CodeBlockOverlay";
+import { AutosaveSchedule } from "./autosaveSchedule";
 import { completeBlock, type Block } from "./document";
 import { changesText, fittedBlocks, holdableBlocks, type HoldableBlocks } from "./holdableBlocks";
 import { editorMenuItems } from "./editorContextMenu";
@@ -84,8 +85,6 @@ export interface PageEditorProps {
   onNotice?: (message: string) => void;
 }
 
-export const AUTOSAVE_DELAY_MS = 600;
-
 const newId = () => crypto.randomUUID();
 
 /** Files dropped or pasted as media stay inside the document as data URLs. */
@@ -129,7 +128,6 @@ export function PageEditor(props: PageEditorProps) {
   const setPendingPaste = (pending: PendingPaste | null) => setPaste((current) => ({ ...current, pending }));
   const held = useRef<HeldPage | null>(null);
   const dirty = useRef(false);
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   // While a page's blocks go in: that change is the page as stored, not an edit to save.
   const loading = useRef(false);
   const firstLoad = useRef(true);
@@ -161,19 +159,23 @@ export function PageEditor(props: PageEditorProps) {
   );
 
   // Hands the waiting change to the page the editor holds, whatever page the props name by now.
+  const schedule = useMemo(() => new AutosaveSchedule(), []);
   const flush = useMemo(
     () => (options?: SaveOptions) => {
       // Typing the view has drawn but not yet read back (it reads some changes a moment
       // later) becomes part of the document now, and marks it changed, so the save below has it.
       takePendingInput(() => editor.prosemirrorView);
-      clearTimeout(timer.current);
-      timer.current = undefined;
       const page = held.current;
-      if (!dirty.current || page === null) return;
+      if (!dirty.current || page === null) {
+        schedule.cancel();
+        return;
+      }
       dirty.current = false;
-      return page.save(storedDocument(editor.document), options);
+      const result = page.save(storedDocument(editor.document), options);
+      schedule.saved(result);
+      return result;
     },
-    [editor],
+    [editor, schedule],
   );
 
   // The page's blocks go in once the view is mounted, not as the editor's initial content: the view
@@ -255,13 +257,13 @@ export function PageEditor(props: PageEditorProps) {
     [editor, onNotice, t],
   );
 
-  // Autosave: a change marks the page dirty and restarts the timer; going away saves at once.
+  // Autosave: a change marks the page dirty and tells the schedule (a pause saves it, and so
+  // does typing that goes on without one); going away saves at once.
   useEffect(() => {
     const offChange = editor.onChange(() => {
       if (loading.current || held.current === null) return;
       dirty.current = true;
-      clearTimeout(timer.current);
-      timer.current = setTimeout(flush, AUTOSAVE_DELAY_MS);
+      schedule.changed(flush);
     });
     // The window's last save goes ahead of the shell's other queued work.
     const unregister = registerPendingSave(() => flush({ urgent: true }));
@@ -270,7 +272,7 @@ export function PageEditor(props: PageEditorProps) {
       void flush();
       offChange?.();
     };
-  }, [editor, flush]);
+  }, [editor, flush, schedule]);
 
   const focused = useEffectEvent(() => onAutoFocused?.());
   useEffect(() => {

@@ -375,14 +375,12 @@ function appWindow(pid: number): string {
   return out.split("\n").filter(Boolean)[0];
 }
 
+// The pause after the i-th key typeFromOutside sends, in ms.
+const keyGap = (i: number, seed: number) => 60 + ((seed * 37 + i * 53) % 41);
+
 // Keys pressed through the X server's test extension, as a user's keyboard does, 60 to 100 ms apart.
 function typeFromOutside(text: string, seed: number) {
-  const args = [...text].flatMap((c, i) => [
-    "key",
-    c === " " ? "space" : c,
-    "sleep",
-    String((60 + ((seed * 37 + i * 53) % 41)) / 1000),
-  ]);
+  const args = [...text].flatMap((c, i) => ["key", c === " " ? "space" : c, "sleep", String(keyGap(i, seed) / 1000)]);
   execFileSync("xdotool", args.slice(0, -2));
 }
 
@@ -448,6 +446,81 @@ describe.runIf(engine === "webkit")("closing the window", () => {
         }
       }
       expect(lost, "keys lost per try").toEqual([0, 0, 0, 0, 0]);
+    } finally {
+      home.remove();
+    }
+  });
+});
+
+// Words of letters typed without stopping: as many keys as fill `ms` at typeFromOutside's pace.
+function steadyText(ms: number, seed: number): string {
+  const letters = "abcdefghijklmnopqrstuvwxyz";
+  let text = "";
+  for (let i = 0, planned = 0; planned < ms; planned += keyGap(i, seed), i++) {
+    text += i % 7 === 0 ? " " : letters[(seed * 5 + i) % letters.length];
+  }
+  return text;
+}
+
+describe.runIf(engine === "webkit")("killing the app while the user types", () => {
+  // Saves come during typing, not only after a pause: a process that is killed mid-sentence
+  // has everything up to about two seconds before on disk. Measured on a loaded machine, keys
+  // coming from outside as a keyboard's do. No retry: a run that loses more is a fault.
+  it("loses at most the keys of the last 2 s of 10 s typed without a pause", { retry: 0, timeout: 600_000 }, async () => {
+    const LONGEST_WAIT_MS = 2000;
+    const home = new Home();
+    const dir = workspace([page("k")], { k: [paragraph("start")] });
+    const savedText = () => JSON.parse(pageFile(dir, "k"))[0].content[0].text as string;
+    const runs: { typed: number; missing: number; inLast2s: number }[] = [];
+    try {
+      for (let attempt = 1; attempt <= 3; attempt++) {
+        const app = await App.launch({ home });
+        try {
+          if (attempt === 1) {
+            await openWorkspace(app, dir);
+            await app.click(row("k"));
+          }
+          // Started again after the kill: the page shows what reached the disk.
+          const before = savedText();
+          await until("the page's text", async () => (await pageText(app)).includes(before), 60_000);
+          const pid = appProcess(home);
+          execFileSync("xdotool", ["windowfocus", "--sync", appWindow(pid)]);
+          await focusPageEnd(app);
+          const text = steadyText(10_000, attempt);
+          const load = busyCores(2, 60_000);
+          let elapsed: number;
+          try {
+            const start = Date.now();
+            typeFromOutside(text, attempt);
+            elapsed = Date.now() - start;
+            process.kill(pid, "SIGKILL");
+            await until("the app to be gone", async () => !running(pid), 30_000);
+          } finally {
+            for (const p of load) p.kill("SIGKILL");
+          }
+          const after = savedText();
+          expect((before + text).startsWith(after), `saved "${after}"`).toBe(true);
+          // When each key went out, from the planned gaps stretched over the time the typing took.
+          const plannedAt = [...text].map((_, i) => Array.from({ length: i }, (_, j) => keyGap(j, attempt)).reduce((a, b) => a + b, 0));
+          const sentAt = plannedAt.map((t) => (t * elapsed) / plannedAt[plannedAt.length - 1]!);
+          runs.push({
+            typed: text.length,
+            missing: before.length + text.length - after.length,
+            inLast2s: sentAt.filter((t) => t > elapsed - LONGEST_WAIT_MS).length,
+          });
+        } finally {
+          await app.quit({ keepHome: true });
+        }
+      }
+      const app = await App.launch({ home });
+      try {
+        const last = savedText();
+        await until("the page's text after the last kill", async () => (await pageText(app)).includes(last), 60_000);
+      } finally {
+        await app.quit({ keepHome: true });
+      }
+      console.log(`killed mid-typing: ${runs.map((r) => `${r.missing} of ${r.typed} keys missing (${r.inLast2s} in the last 2 s)`).join("; ")}`);
+      for (const run of runs) expect(run.missing, JSON.stringify(run)).toBeLessThanOrEqual(run.inLast2s);
     } finally {
       home.remove();
     }

@@ -1,17 +1,15 @@
 // A plain page editor for the shell's component tests: it keeps the block
-// editor's contract (whole document to `onSave` 600 ms after the last change,
-// saved at once when torn down or when the window closes, focus once on
+// editor's contract (whole document to `onSave` on the block editor's autosave
+// schedule, saved at once when torn down or when the window closes, focus once on
 // request) and edits the text of the top-level blocks one line each. Blocks
 // without inline text, children and properties pass through untouched, so every
 // document it saves is valid. The shell itself draws the real `PageEditor`.
 
 import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "react";
+import { AutosaveSchedule } from "../../editor/autosaveSchedule";
 import { inlineText, type Block } from "../../editor/document";
 import type { PageEditorProps } from "../../editor/PageEditor";
 import { registerPendingSave } from "../../editor/pendingSaves";
-
-
-export const AUTOSAVE_DELAY_MS = 600;
 
 const hasText = (block: Block) => block.content === undefined || typeof block.content === "string" || Array.isArray(block.content);
 
@@ -41,13 +39,13 @@ function PlainPage({ initialContent, onSave, autoFocus, onAutoFocused, theme, ac
   const [blocks, setBlocks] = useState<Block[]>(() => (initialContent?.length ? [...initialContent] : [newParagraph()]));
   const latest = useRef(blocks);
   const dirty = useRef(false);
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const firstField = useRef<HTMLInputElement>(null);
   // The page this one was drawn for: later props may name the next page already.
   const [save] = useState(() => () => {
     dirty.current = false;
     return onSave(latest.current);
   });
+  const [schedule] = useState(() => new AutosaveSchedule());
   const focused = useEffectEvent(() => onAutoFocused?.());
 
   useEffect(() => {
@@ -68,8 +66,10 @@ function PlainPage({ initialContent, onSave, autoFocus, onAutoFocused, theme, ac
   // Torn down or put aside with a change still waiting: save it at once, so switching pages
   // loses nothing; the window's close asks the same through the registry.
   const flush = useEffectEvent(() => {
-    clearTimeout(timer.current);
-    if (dirty.current) return save();
+    if (!dirty.current) return schedule.cancel();
+    const result = save();
+    schedule.saved(result);
+    return result;
   });
   useLayoutEffect(() => {
     if (!active) flush();
@@ -86,8 +86,9 @@ function PlainPage({ initialContent, onSave, autoFocus, onAutoFocused, theme, ac
     latest.current = next;
     setBlocks(next);
     dirty.current = true;
-    clearTimeout(timer.current);
-    timer.current = setTimeout(save, AUTOSAVE_DELAY_MS);
+    schedule.changed(() => {
+      if (dirty.current) schedule.saved(save());
+    });
   };
 
   if (!active) return null;
