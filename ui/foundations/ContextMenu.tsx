@@ -1,5 +1,6 @@
 import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { MENU_WIDTH, placeContextMenu } from "./contextMenuPlacement";
+import { openLayer } from "./modalLayers";
 import { zoomFactor } from "./theme";
 import "./contextMenu.css";
 
@@ -43,21 +44,17 @@ export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
       if (ref.current && event.target instanceof Node && ref.current.contains(event.target)) return;
       close();
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        event.preventDefault();
-        close();
-      }
-    };
     const onResize = () => close();
+    // The focus stays where the menu was opened from (the editor keeps its selection), but no
+    // key reaches it while the menu is open; Escape closes the menu alone.
+    const layer = openLayer({ element: () => ref.current, onEscape: () => close(), trapFocus: false, returnFocus: false });
     document.addEventListener("mousedown", outside, true);
     document.addEventListener("contextmenu", outside, true);
-    document.addEventListener("keydown", onKey, true);
     window.addEventListener("resize", onResize);
     return () => {
+      layer.close();
       document.removeEventListener("mousedown", outside, true);
       document.removeEventListener("contextmenu", outside, true);
-      document.removeEventListener("keydown", onKey, true);
       window.removeEventListener("resize", onResize);
     };
   }, []);
