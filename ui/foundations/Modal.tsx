@@ -6,7 +6,7 @@
 // panel's content lets the pointer through.
 
 import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState, type HTMLAttributes, type MouseEvent, type ReactNode, type RefObject } from "react";
-import { focusSnapshot, openLayer } from "./modalLayers";
+import { dropOutsideSelection, focusSnapshot, openLayer } from "./modalLayers";
 import { zoomFactor } from "./theme";
 import "./dialogs.css";
 
@@ -57,9 +57,11 @@ export function Modal({
   const [opener] = useState(focusSnapshot);
   const close = useEffectEvent(() => onClose());
   const focusFirst = useEffectEvent(() => {
+    const panel = box.current;
+    if (!panel) return;
     const active = document.activeElement;
-    if (box.current && active instanceof Node && box.current.contains(active)) return;
-    (initialFocus?.current ?? box.current)?.focus({ preventScroll: true });
+    if (!(active instanceof Node && panel.contains(active))) (initialFocus?.current ?? panel).focus({ preventScroll: true });
+    dropOutsideSelection(panel);
   });
 
   // On the stack before the window is painted, so no key slips past between the two.

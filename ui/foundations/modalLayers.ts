@@ -66,7 +66,9 @@ function focusTopTrap(): void {
   const active = document.activeElement;
   if (layers.slice(index).some((entry) => inside(entry, active))) return;
   const box = boxOf(layers[index]!);
-  if (box) (focusables(box)[0] ?? box).focus({ preventScroll: true });
+  if (!box) return;
+  (focusables(box)[0] ?? box).focus({ preventScroll: true });
+  dropOutsideSelection(box);
 }
 
 function cycleTab(event: KeyboardEvent, box: HTMLElement): void {
@@ -103,7 +105,19 @@ function onKey(event: KeyboardEvent): void {
     return;
   }
   const box = boxOf(top);
-  if (event.type === "keydown" && event.key === "Tab" && top.trapFocus && box) cycleTab(event, box);
+  if (!top.trapFocus || !box) return;
+  dropOutsideSelection(box);
+  if (event.type === "keydown" && event.key === "Tab") cycleTab(event, box);
+}
+
+/**
+ * WebKit types into the selection, not into the focused element: with the focus on a dialog's
+ * panel and the caret still in the page, a key would write into the page. The selection goes
+ * while the dialog holds the keys (it was taken when the dialog opened, to be given back).
+ */
+export function dropOutsideSelection(box: HTMLElement): void {
+  const selection = window.getSelection();
+  if (selection && selection.rangeCount > 0 && !(selection.anchorNode && box.contains(selection.anchorNode))) selection.removeAllRanges();
 }
 
 function onFocusIn(event: FocusEvent): void {

@@ -171,8 +171,15 @@ describe.each(CASES.map((row) => [row.name, row] as const))("%s over an open pag
     const { page } = openOver(row);
     const dialog = screen.getByTestId(row.inside).closest('[aria-modal="true"]')!;
     expect(dialog.contains(document.activeElement)).toBe(true);
+    // WebKit types into the selection wherever the focus is: the caret must not stay in the page.
+    const caretInPage = () => {
+      const anchor = window.getSelection()?.anchorNode;
+      return !!anchor && page.contains(anchor);
+    };
+    expect(caretInPage()).toBe(false);
     act(() => page.focus());
     expect(dialog.contains(document.activeElement)).toBe(true);
+    expect(caretInPage()).toBe(false);
   });
 
   it.runIf(!row.keepsFocus)("leaves the focus and the selection in the page", () => {
