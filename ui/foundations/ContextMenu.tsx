@@ -1,6 +1,6 @@
 import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { MENU_WIDTH, placeContextMenu } from "./contextMenuPlacement";
-import { openLayer } from "./modalLayers";
+import { useLayer } from "./useLayer";
 import { zoomFactor } from "./theme";
 import "./contextMenu.css";
 
@@ -26,6 +26,9 @@ export interface ContextMenuProps {
 export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
   const close = useEffectEvent(() => onClose());
+  // The focus stays where the menu was opened from (the editor keeps its selection), but no key
+  // reaches it while the menu is open; Escape closes the menu alone.
+  useLayer(ref, onClose);
 
   // The placement works from an estimated size; a menu whose labels make it
   // larger is pulled back so that no part of it leaves the window.
@@ -45,14 +48,10 @@ export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
       close();
     };
     const onResize = () => close();
-    // The focus stays where the menu was opened from (the editor keeps its selection), but no
-    // key reaches it while the menu is open; Escape closes the menu alone.
-    const layer = openLayer({ element: () => ref.current, onEscape: () => close(), trapFocus: false, returnFocus: false });
     document.addEventListener("mousedown", outside, true);
     document.addEventListener("contextmenu", outside, true);
     window.addEventListener("resize", onResize);
     return () => {
-      layer.close();
       document.removeEventListener("mousedown", outside, true);
       document.removeEventListener("contextmenu", outside, true);
       window.removeEventListener("resize", onResize);

@@ -105,9 +105,32 @@ function onKey(event: KeyboardEvent): void {
     return;
   }
   const box = boxOf(top);
-  if (!top.trapFocus || !box) return;
+  if (!box) return;
+  if (!top.trapFocus) {
+    if (event.type !== "keyup" && writesOutside(event, box)) event.preventDefault();
+    return;
+  }
   dropOutsideSelection(box);
   if (event.type === "keydown" && event.key === "Tab") cycleTab(event, box);
+}
+
+const EDITABLE = "input, textarea, select";
+
+/**
+ * A menu leaves the caret in the page (its actions may work on what is selected there), but in
+ * WebKit a key pressed on a menu's button writes into that caret. Only what the button itself
+ * does with a key gets through: Tab, and Enter or Space to press it.
+ */
+function writesOutside(event: KeyboardEvent, box: HTMLElement): boolean {
+  const target = event.target;
+  if (!(target instanceof HTMLElement) || target.isContentEditable || target.matches(EDITABLE)) return false;
+  const anchor = window.getSelection()?.anchorNode ?? null;
+  if (anchor === null || box.contains(anchor)) return false;
+  const holder = anchor instanceof HTMLElement ? anchor : anchor.parentElement;
+  if (!holder?.isContentEditable && !(holder?.matches(EDITABLE) ?? false)) return false;
+  if (event.key === "Tab") return false;
+  const presses = event.key === "Enter" || event.key === " ";
+  return !(presses && target.closest('button, a[href], [role="menuitem"]'));
 }
 
 /**

@@ -9,11 +9,13 @@ import { LanguageContext } from "../foundations/LanguageContext";
 import { DEFAULT_SETTINGS } from "../foundations/settings";
 import { startLoopbackHost, type LoopbackHost } from "../foundations/testing/loopbackHost";
 import { CloudBackupsDialog } from "./cloud/CloudBackupsDialog";
+import { IconPicker } from "./IconPicker";
 import { MoveToDialog } from "./quickSwitcher/MoveToDialog";
 import { QuickSwitcher } from "./quickSwitcher/QuickSwitcher";
 import { SettingsDialog } from "./settings/SettingsDialog";
 import { ShortcutsSheet } from "./shortcuts/ShortcutsSheet";
 import type { PageNode } from "./tree";
+import { WorkspaceMenu } from "./WorkspaceMenu";
 
 // Every dialog, sheet and menu over an open page with the caret in it: while it is open no key
 // reaches the page, a press inside its box never closes it, and on closing the focus and the
@@ -41,8 +43,11 @@ interface Case {
   draw: (close: () => void) => ReactNode;
   /** The test id of an element inside its box. */
   inside: string;
-  /** Menus leave the focus in the page; the shell's own overlays give it back themselves. */
-  keepsFocus: boolean;
+  /**
+   * Dialogs keep the focus inside; menus leave it in the page; a pop-up with a field takes it
+   * into the field and lets it go. The shell's own overlays give it back themselves.
+   */
+  focus: "trap" | "page" | "field";
   givesFocusBack: boolean;
 }
 
@@ -51,63 +56,77 @@ const CASES: Case[] = [
     name: "the confirmation",
     draw: (close) => <ConfirmDialog title="Empty Bin" message="Sure?" confirmLabel="Delete" onConfirm={close} onCancel={close} />,
     inside: "confirm-button",
-    keepsFocus: true,
+    focus: "trap",
     givesFocusBack: true,
   },
   {
     name: "the settings",
     draw: (close) => <SettingsDialog settings={DEFAULT_SETTINGS} onChange={() => {}} onClose={close} />,
     inside: "settings-panel-appearance",
-    keepsFocus: true,
+    focus: "trap",
     givesFocusBack: true,
   },
   {
     name: "the cloud backups",
     draw: (close) => <CloudBackupsDialog workspacePath="/ws" onRestored={close} onClose={close} />,
     inside: "cloud-close",
-    keepsFocus: true,
+    focus: "trap",
     givesFocusBack: true,
   },
   {
     name: "Move to",
     draw: (close) => <MoveToDialog request={{ node: pages[0]!, pages, move: () => {} }} onDone={close} />,
     inside: "move-to-field",
-    keepsFocus: true,
+    focus: "trap",
     givesFocusBack: true,
   },
   {
     name: "the quick switcher",
     draw: (close) => <QuickSwitcher pages={pages} recent={[]} onOpen={close} onClose={close} />,
     inside: "switcher-list",
-    keepsFocus: true,
+    focus: "trap",
     givesFocusBack: false,
   },
   {
     name: "the shortcuts sheet",
     draw: (close) => <ShortcutsSheet onClose={close} />,
     inside: "shortcuts-sheet",
-    keepsFocus: true,
+    focus: "trap",
     givesFocusBack: false,
   },
   {
     name: "the Markdown options",
     draw: (close) => <MarkdownOptionsDialog request={{ kind: "export", title: "Goals", resolve: () => {} }} onDone={close} />,
     inside: "md-option-folder",
-    keepsFocus: true,
+    focus: "trap",
     givesFocusBack: true,
   },
   {
     name: "the paste prompt",
     draw: (close) => <PastePrompt onPlain={close} onMarkdown={close} onClose={close} />,
     inside: "paste-plain",
-    keepsFocus: true,
+    focus: "trap",
     givesFocusBack: false,
   },
   {
     name: "a context menu",
     draw: (close) => <ContextMenu x={40} y={40} items={[{ label: "Rename", testId: "menu-rename" }]} onClose={close} />,
     inside: "context-menu",
-    keepsFocus: false,
+    focus: "page",
+    givesFocusBack: false,
+  },
+  {
+    name: "the workspace menu",
+    draw: (close) => <WorkspaceMenu workspaces={[]} current={null} onClose={close} onSwitch={close} onForget={() => {}} onOpenFolder={close} />,
+    inside: "workspace-menu",
+    focus: "page",
+    givesFocusBack: false,
+  },
+  {
+    name: "the icon picker",
+    draw: (close) => <IconPicker onChoose={close} onClose={close} />,
+    inside: "icon-picker",
+    focus: "field",
     givesFocusBack: false,
   },
 ];
@@ -167,7 +186,7 @@ describe.each(CASES.map((row) => [row.name, row] as const))("%s over an open pag
     expect(closed).not.toHaveBeenCalled();
   });
 
-  it.runIf(row.keepsFocus)("takes the focus and brings it back when it wanders to the page", () => {
+  it.runIf(row.focus === "trap")("takes the focus and brings it back when it wanders to the page", () => {
     const { page } = openOver(row);
     const dialog = screen.getByTestId(row.inside).closest('[aria-modal="true"]')!;
     expect(dialog.contains(document.activeElement)).toBe(true);
@@ -182,7 +201,7 @@ describe.each(CASES.map((row) => [row.name, row] as const))("%s over an open pag
     expect(caretInPage()).toBe(false);
   });
 
-  it.runIf(!row.keepsFocus)("leaves the focus and the selection in the page", () => {
+  it.runIf(row.focus === "page")("leaves the focus and the selection in the page", () => {
     const { page } = openOver(row);
     expect(document.activeElement).toBe(page);
   });
@@ -195,11 +214,29 @@ describe.each(CASES.map((row) => [row.name, row] as const))("%s over an open pag
     expect(typed).toHaveBeenCalledTimes(1);
   });
 
-  it.runIf(row.givesFocusBack || !row.keepsFocus)("leaves the focus and the caret where they were once closed", () => {
+  it.runIf(row.givesFocusBack || row.focus === "page")("leaves the focus and the caret where they were once closed", () => {
     const { page } = openOver(row);
     fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
     expect(document.activeElement).toBe(page);
     const range = window.getSelection()!.getRangeAt(0);
     expect([range.startContainer, range.startOffset]).toEqual([page.firstChild, 3]);
+  });
+});
+
+describe("a menu's own buttons", () => {
+  // In WebKit a key pressed on a focused button writes into the caret left in the page.
+  it("press with Enter and Space, but write nothing into the caret left in the page", () => {
+    const items = [{ label: "Rename", testId: "menu-rename" }];
+    const { page, typed } = openOver({ ...CASES.find((row) => row.name === "a context menu")!, draw: (close) => <ContextMenu x={4} y={4} items={items} onClose={close} /> });
+    const button = screen.getByTestId("menu-rename");
+    button.focus();
+    window.getSelection()!.collapse(page.firstChild!, 3);
+    const press = (key: string) => {
+      const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true });
+      button.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(["a", "Backspace", "Enter", " ", "Tab"].map(press)).toEqual([true, true, false, false, false]);
+    expect(typed).not.toHaveBeenCalled();
   });
 });

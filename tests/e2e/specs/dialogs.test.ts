@@ -129,6 +129,32 @@ const CASES: Case[] = [
     shown: '[data-testid="context-menu"]',
     caretBack: false,
   },
+  {
+    name: "the File menu",
+    open: () => app.click('[data-testid="topbar-file"]'),
+    shown: '[data-testid="file-menu"]',
+    caretBack: false,
+  },
+  {
+    name: "the workspace menu",
+    open: () => app.click('[data-testid="workspace-button"]'),
+    shown: '[data-testid="workspace-menu"]',
+    caretBack: false,
+  },
+  {
+    name: "the icon picker",
+    open: async () => {
+      const column = await app.element('[data-testid="page-column"]');
+      await app.session.actions([
+        { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: column, x: 0, y: 0, duration: 0 }] },
+      ]);
+      // The test page has an icon already: a click on it opens the picker.
+      await app.click('[data-testid="page-icon"]');
+    },
+    shown: '[data-testid="icon-picker"]',
+    field: '[data-testid="icon-search"]',
+    caretBack: false,
+  },
 ];
 
 describe(`dialogs over an open page (${engine})`, () => {
