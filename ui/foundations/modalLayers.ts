@@ -34,6 +34,8 @@ interface Entry extends LayerOptions {
   /** The box as it was when the layer opened: a closing layer's box may be gone already. */
   box: HTMLElement | null;
   returnTo: FocusSnapshot;
+  /** A menu whose focus was moved elsewhere on purpose since it opened: the keys go with it. */
+  released: boolean;
 }
 
 const layers: Entry[] = [];
@@ -41,7 +43,7 @@ const layers: Entry[] = [];
 const FOCUSABLE =
   'button:not([disabled]), input:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
 
-export function focusables(box: HTMLElement): HTMLElement[] {
+function focusables(box: HTMLElement): HTMLElement[] {
   return [...box.querySelectorAll<HTMLElement>(FOCUSABLE)].filter((element) => element.tabIndex >= 0);
 }
 
@@ -90,15 +92,23 @@ function cycleTab(event: KeyboardEvent, box: HTMLElement): void {
   }
 }
 
+/** The layer that holds the keys: the top one, below any menu whose focus moved on. */
+function holder(): Entry | undefined {
+  for (let index = layers.length - 1; index >= 0; index--) if (!layers[index]!.released) return layers[index];
+  return undefined;
+}
+
 function onKey(event: KeyboardEvent): void {
-  const top = layers[layers.length - 1];
-  if (!top) return;
+  const last = layers[layers.length - 1];
+  if (!last) return;
   if (event.type === "keydown" && event.key === "Escape" && !event.isComposing) {
     event.preventDefault();
     event.stopPropagation();
-    top.onEscape();
+    last.onEscape();
     return;
   }
+  const top = holder();
+  if (!top) return;
   if (!inside(top, event.target)) {
     event.preventDefault();
     event.stopPropagation();
@@ -144,6 +154,10 @@ export function dropOutsideSelection(box: HTMLElement): void {
 }
 
 function onFocusIn(event: FocusEvent): void {
+  // A menu does not own the focus: moved elsewhere while it is open (by Tab, or by the page
+  // itself), the focus takes the keys along.
+  const top = layers[layers.length - 1];
+  if (top && !top.trapFocus && !inside(top, event.target)) top.released = true;
   const index = topTrap();
   if (index < 0 || layers.slice(index).some((entry) => inside(entry, event.target))) return;
   focusTopTrap();
@@ -187,7 +201,7 @@ function giveBack(entry: Entry, box: HTMLElement | null): void {
 /** Puts a layer on the stack; the caller closes it when it goes. */
 export function openLayer(options: LayerOptions): Layer {
   const box = options.element();
-  const entry: Entry = { ...options, box, returnTo: options.opener ?? focusSnapshot() };
+  const entry: Entry = { ...options, box, returnTo: options.opener ?? focusSnapshot(), released: false };
   if (layers.length === 0) listen(true);
   // A layer opened in the same render as one inside it (a dialog that opens with a
   // confirmation showing) goes below it: the inner one was drawn over it.
@@ -215,9 +229,4 @@ export function openLayer(options: LayerOptions): Layer {
       if (entry.returnFocus && wasTop) giveBack(entry, box);
     },
   };
-}
-
-/** Whether anything stands over the page now. */
-export function layerOpen(): boolean {
-  return layers.length > 0;
 }

@@ -144,6 +144,9 @@ function openOver(row: Case) {
         <div contentEditable suppressContentEditableWarning data-testid="page" onKeyDown={typed} onKeyUp={typed}>
           Goals
         </div>
+        <button type="button" data-testid="outside">
+          elsewhere
+        </button>
         {shown &&
           row.draw(() => {
             closed();
@@ -223,9 +226,23 @@ describe.each(CASES.map((row) => [row.name, row] as const))("%s over an open pag
   });
 });
 
-describe("a menu's own buttons", () => {
+describe("a menu", () => {
+  it("lets the keys go where the focus is moved on purpose while it is open", () => {
+    const { page, typed, closed } = openOver(CASES.find((row) => row.name === "the workspace menu")!);
+    fireEvent.keyDown(page, { key: "a" });
+    expect(typed).not.toHaveBeenCalled();
+    act(() => {
+      screen.getByTestId("outside").focus();
+      page.focus();
+    });
+    fireEvent.keyDown(page, { key: "a" });
+    expect(typed).toHaveBeenCalledTimes(1);
+    fireEvent.keyDown(page, { key: "Escape" });
+    expect(closed).toHaveBeenCalledTimes(1);
+  });
+
   // In WebKit a key pressed on a focused button writes into the caret left in the page.
-  it("press with Enter and Space, but write nothing into the caret left in the page", () => {
+  it("lets its buttons press with Enter and Space, but write nothing into the caret left in the page", () => {
     const items = [{ label: "Rename", testId: "menu-rename" }];
     const { page, typed } = openOver({ ...CASES.find((row) => row.name === "a context menu")!, draw: (close) => <ContextMenu x={4} y={4} items={items} onClose={close} /> });
     const button = screen.getByTestId("menu-rename");
