@@ -215,4 +215,47 @@ describe(`dialogs over an open page (${engine})`, () => {
       await until("the dialog to close", async () => !(await present('[data-testid="settings-dialog"]')));
     }
   });
+
+  // The overlay tells a press in the panel's box from one beside it by the root's zoomed pixels:
+  // right at every zoom, in WebKit (which reports boxes unzoomed) as in Chromium.
+  it.each([[80], [125], [160]])("at zoom %i %% closes on a press just beside the box, never on one just inside", async (zoom) => {
+    await app.session.execute(`localStorage.clear(); localStorage.setItem("fv2:settings", JSON.stringify({ zoom: arguments[0] }))`, zoom);
+    await app.reload();
+    await app.element('[data-testid="open-workspace"]');
+    const press = (x: number, y: number) =>
+      app.session.actions([
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [{ type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y), duration: 0 }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }],
+        },
+      ]);
+    for (const side of ["left", "right", "below"] as const) {
+      // Through the page's own clicks: the driver places its pointer by unzoomed boxes in WebKit.
+      await app.session.execute(`document.querySelector('[data-testid="topbar-file"]').click()`);
+      await app.element('[data-testid="file-settings"]');
+      await app.session.execute(`document.querySelector('[data-testid="file-settings"]').click()`);
+      await app.element('[data-testid="settings-dialog"]');
+      // The box's edges in window pixels, found where the panel starts to answer for the point.
+      const edge = await app.session.execute<{ left: number; right: number; bottom: number; middle: number }>(
+        `const panel = document.querySelector('[data-testid="settings-dialog"]');
+         const hit = (x, y) => panel.contains(document.elementFromPoint(x, y));
+         let left = 0, right = innerWidth - 1, bottom = innerHeight - 1;
+         while (left < innerWidth && !hit(left, 60)) left++;
+         while (right > 0 && !hit(right, 60)) right--;
+         while (bottom > 0 && !hit(innerWidth / 2, bottom)) bottom--;
+         return { left, right, bottom, middle: innerWidth / 2 };`,
+      );
+      const [inside, beside] = {
+        left: [[edge.left + 2, 60], [edge.left - 3, 60]],
+        right: [[edge.right - 2, 60], [edge.right + 3, 60]],
+        below: [[edge.middle, edge.bottom - 2], [edge.middle, edge.bottom + 3]],
+      }[side];
+      await press(inside![0]!, inside![1]!);
+      expect(await present('[data-testid="settings-dialog"]'), `${side}, inside`).toBe(true);
+      await press(beside![0]!, beside![1]!);
+      await until(`a press beside the box (${side}) to close it`, async () => !(await present('[data-testid="settings-dialog"]')));
+    }
+  });
 });
