@@ -57,11 +57,11 @@ export function Modal({
   const [opener] = useState(focusSnapshot);
   const close = useEffectEvent(() => onClose());
   const focusFirst = useEffectEvent(() => {
-    const panel = box.current;
-    if (!panel) return;
+    const own = box.current;
+    if (!own) return;
     const active = document.activeElement;
-    if (!(active instanceof Node && panel.contains(active))) (initialFocus?.current ?? panel).focus({ preventScroll: true });
-    dropOutsideSelection(panel);
+    if (!(active instanceof Node && own.contains(active))) (initialFocus?.current ?? own).focus({ preventScroll: true });
+    dropOutsideSelection(own);
   });
 
   // On the stack before the window is painted, so no key slips past between the two.
