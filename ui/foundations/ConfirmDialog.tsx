@@ -1,5 +1,6 @@
-import { useEffect, useEffectEvent, useId, useRef } from "react";
+import { useId, useRef } from "react";
 import { useTranslation } from "./LanguageContext";
+import { Modal } from "./Modal";
 import "./dialogs.css";
 
 export interface ConfirmDialogProps {
@@ -16,49 +17,34 @@ export function ConfirmDialog({ title, message, confirmLabel, danger = false, on
   const { t } = useTranslation();
   const titleId = useId();
   const confirmRef = useRef<HTMLButtonElement>(null);
-  const cancel = useEffectEvent(() => onCancel());
-
-  useEffect(() => {
-    confirmRef.current?.focus();
-    // Escape cancels wherever the focus happens to be.
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.preventDefault();
-      event.stopPropagation();
-      cancel();
-    };
-    document.addEventListener("keydown", onKey, true);
-    return () => document.removeEventListener("keydown", onKey, true);
-  }, []);
 
   return (
-    <div
-      className="fv-overlay"
-      data-testid="confirm-overlay"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onCancel();
-      }}
+    <Modal
+      onClose={onCancel}
+      overlayTestId="confirm-overlay"
+      initialFocus={confirmRef}
+      className="fv-confirm"
+      role="alertdialog"
+      aria-labelledby={titleId}
     >
-      <div className="fv-confirm" role="alertdialog" aria-modal="true" aria-labelledby={titleId}>
-        <div id={titleId} className="fv-confirm-title">
-          {title}
-        </div>
-        <div className="fv-confirm-message">{message}</div>
-        <div className="fv-confirm-buttons">
-          <button type="button" className="fv-button fv-outline fv-small" onClick={onCancel}>
-            {t("common.cancel")}
-          </button>
-          <button
-            ref={confirmRef}
-            type="button"
-            className={`fv-button fv-small${danger ? " fv-danger" : ""}`}
-            data-testid="confirm-button"
-            onClick={onConfirm}
-          >
-            {confirmLabel}
-          </button>
-        </div>
+      <div id={titleId} className="fv-confirm-title">
+        {title}
       </div>
-    </div>
+      <div className="fv-confirm-message">{message}</div>
+      <div className="fv-confirm-buttons">
+        <button type="button" className="fv-button fv-outline fv-small" onClick={onCancel}>
+          {t("common.cancel")}
+        </button>
+        <button
+          ref={confirmRef}
+          type="button"
+          className={`fv-button fv-small${danger ? " fv-danger" : ""}`}
+          data-testid="confirm-button"
+          onClick={onConfirm}
+        >
+          {confirmLabel}
+        </button>
+      </div>
+    </Modal>
   );
 }

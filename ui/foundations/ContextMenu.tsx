@@ -1,5 +1,6 @@
 import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { MENU_WIDTH, placeContextMenu } from "./contextMenuPlacement";
+import { useLayer } from "./useLayer";
 import { zoomFactor } from "./theme";
 import "./contextMenu.css";
 
@@ -25,6 +26,9 @@ export interface ContextMenuProps {
 export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
   const ref = useRef<HTMLDivElement>(null);
   const close = useEffectEvent(() => onClose());
+  // The focus stays where the menu was opened from (the editor keeps its selection), but no key
+  // reaches it while the menu is open; Escape closes the menu alone.
+  useLayer(ref, onClose);
 
   // The placement works from an estimated size; a menu whose labels make it
   // larger is pulled back so that no part of it leaves the window.
@@ -43,21 +47,13 @@ export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
       if (ref.current && event.target instanceof Node && ref.current.contains(event.target)) return;
       close();
     };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        event.preventDefault();
-        close();
-      }
-    };
     const onResize = () => close();
     document.addEventListener("mousedown", outside, true);
     document.addEventListener("contextmenu", outside, true);
-    document.addEventListener("keydown", onKey, true);
     window.addEventListener("resize", onResize);
     return () => {
       document.removeEventListener("mousedown", outside, true);
       document.removeEventListener("contextmenu", outside, true);
-      document.removeEventListener("keydown", onKey, true);
       window.removeEventListener("resize", onResize);
     };
   }, []);

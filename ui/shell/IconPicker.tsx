@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import { PageIcon } from "../foundations/PageIcon";
+import { useLayer } from "../foundations/useLayer";
 import { iconName, searchIcons } from "./iconNames";
 
 export { PAGE_ICONS } from "./iconNames";
@@ -14,20 +15,17 @@ export function IconPicker({ onChoose, onClose }: { onChoose: (icon: string | nu
   const [query, setQuery] = useState("");
   const shown = searchIcons(query);
 
+  useLayer(box, onClose);
+
   useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
-    };
     const onClick = (event: MouseEvent) => {
       if (box.current && !box.current.contains(event.target as Node)) onClose();
     };
     // Listening from the next turn on, so the click that opened the picker does not close it again.
     const timer = setTimeout(() => document.addEventListener("click", onClick));
-    document.addEventListener("keydown", onKey);
     return () => {
       clearTimeout(timer);
       document.removeEventListener("click", onClick);
-      document.removeEventListener("keydown", onKey);
     };
   }, [onClose]);
 

@@ -7,6 +7,7 @@ import { openContextMenu } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
 import { zoomFactor } from "../foundations/theme";
+import { useLayer } from "../foundations/useLayer";
 import { BinSection } from "./BinSection";
 import { ChevronDownIcon, CogIcon, FolderPlusIcon, ImportIcon, PanelCloseIcon, PanelOpenIcon, PlusIcon } from "./icons";
 import { binnedPageIds } from "./manifestEdits";
@@ -74,6 +75,8 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
   const dialogs = useDialogs();
   const [menuOpen, setMenuOpen] = useState(false);
   const [importOpen, setImportOpen] = useState(false);
+  const importWrap = useRef<HTMLDivElement>(null);
+  useLayer(importWrap, () => setImportOpen(false), importOpen);
   const [tagsOpen, setTagsOpen] = useState(true);
   const drag = useRef<{ x: number; width: number; zoom: number } | null>(null);
   const { path: workspacePath, manifest, selectedId, activeTag, query } = state;
@@ -158,7 +161,7 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
             <button type="button" className="fv-button fv-outline fv-small" data-testid="new-folder" onClick={() => actions.newFolder(null)}>
               <FolderPlusIcon /> {t("sidebar.folder")}
             </button>
-            <div className="fv-import-wrap" onMouseLeave={() => setImportOpen(false)}>
+            <div className="fv-import-wrap" ref={importWrap} onMouseLeave={() => setImportOpen(false)}>
               <button type="button" className="fv-button fv-outline fv-small" data-testid="import-menu" onClick={() => setImportOpen((value) => !value)}>
                 <ImportIcon /> {t("sidebar.import")}
               </button>

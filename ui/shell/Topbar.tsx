@@ -1,8 +1,9 @@
-import { memo, useEffect, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import { ZOOM_MAX, ZOOM_MIN, type Settings } from "../foundations/settings";
 import type { EffectiveTheme } from "../foundations/theme";
 import { pluralKey } from "../foundations/translate";
+import { useLayer } from "../foundations/useLayer";
 import { MinusIcon, MoonIcon, PlusIcon, SunIcon } from "./icons";
 import { lastSegment } from "./recentWorkspaces";
 import { openShortcutsSheet } from "./shortcuts/openShortcutsSheet";
@@ -35,25 +36,19 @@ export const Topbar = memo(function Topbar(props: TopbarProps) {
   const { settings, onChange } = props;
   const hasWorkspace = props.workspacePath !== null;
 
+  const menus = useRef<HTMLDivElement>(null);
+  // Escape closes the menu before anything else sees the key, so the next click is not taken by
+  // a menu still open; no other key reaches the page while it is open.
+  useLayer(menus, () => setMenu(null), menu !== null);
+
   useEffect(() => {
     if (menu === null) return;
     const outside = (event: MouseEvent) => {
       if (event.target instanceof Element && event.target.closest(".fv-topbar-menus")) return;
       setMenu(null);
     };
-    // Escape closes the menu before anything else sees the key, so the next click is not taken by a menu still open.
-    const escape = (event: KeyboardEvent) => {
-      if (event.key !== "Escape") return;
-      event.preventDefault();
-      event.stopPropagation();
-      setMenu(null);
-    };
     document.addEventListener("mousedown", outside, true);
-    document.addEventListener("keydown", escape, true);
-    return () => {
-      document.removeEventListener("mousedown", outside, true);
-      document.removeEventListener("keydown", escape, true);
-    };
+    return () => document.removeEventListener("mousedown", outside, true);
   }, [menu]);
 
   // Choosing an entry closes the menu first, then acts.
@@ -84,7 +79,7 @@ export const Topbar = memo(function Topbar(props: TopbarProps) {
   return (
     <header className="fv-topbar" data-testid="topbar">
       <img className="fv-logo" src={LOGO} width={24} height={24} alt={t("topbar.appName")} title={t("topbar.appName")} />
-      <div className="fv-topbar-menus">
+      <div className="fv-topbar-menus" ref={menus}>
         {menuButton("file", t("topbar.file"))}
         {menuButton("view", t("topbar.view"))}
         {menu === "file" && (

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
+import { useLayer } from "../foundations/useLayer";
 import { CheckIcon, CloseIcon, FolderOpenIcon, PlusIcon } from "./icons";
 import type { RecentWorkspace } from "./recentWorkspaces";
 
@@ -16,6 +17,7 @@ export interface WorkspaceMenuProps {
 export function WorkspaceMenu({ workspaces, current, onClose, onSwitch, onForget, onOpenFolder }: WorkspaceMenuProps) {
   const { t } = useTranslation();
   const ref = useRef<HTMLDivElement>(null);
+  useLayer(ref, onClose);
 
   useEffect(() => {
     const outside = (event: MouseEvent) => {

@@ -1,5 +1,6 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { useTranslation } from "../../foundations/LanguageContext";
+import { Modal } from "../../foundations/Modal";
 import type { SplitLevel } from "./importTree";
 import "./markdownDialogs.css";
 
@@ -16,16 +17,6 @@ export function MarkdownOptionsDialog({ request, onDone }: { request: MarkdownOp
     (request.resolve as (value: unknown) => void)(answer);
     onDone();
   };
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") {
-        (request.resolve as (value: unknown) => void)(null);
-        onDone();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [request, onDone]);
   const choice = (id: string, title: string, desc: string, answer: unknown) => (
     <button type="button" className="fv-md-choice" data-testid={`md-option-${id}`} onClick={() => finish(answer)}>
       <div className="fv-md-choice-title">{title}</div>
@@ -33,42 +24,40 @@ export function MarkdownOptionsDialog({ request, onDone }: { request: MarkdownOp
     </button>
   );
   return (
-    <div className="fv-md-backdrop" data-testid="md-options" onMouseDown={(event) => event.target === event.currentTarget && finish(null)}>
-      <div className="fv-md-panel" role="dialog" aria-modal="true">
-        <h3 className="fv-md-title">
-          {request.kind === "import" ? t("app.mdImportTitle", { title: request.title }) : t("app.mdExportTitle", { title: request.title || t("app.untitled") })}
-        </h3>
-        {request.kind === "import" ? (
-          <>
-            {choice("single", t("mdOptions.singleTitle"), t("mdOptions.singleDesc"), { mapping: "single", level })}
-            {choice("split", t("mdOptions.splitTitle"), t("mdOptions.splitDesc"), { mapping: "split", level })}
-            <div className="fv-md-levels">
-              <span>{t("mdOptions.splitAt")}</span>
-              {([1, 2, 3] as const).map((value) => (
-                <button
-                  key={value}
-                  type="button"
-                  data-testid={`md-level-${value}`}
-                  className={`fv-md-button${value === level ? " selected" : ""}`}
-                  onClick={() => setLevel(value)}
-                >
-                  H{value}
-                </button>
-              ))}
-            </div>
-          </>
-        ) : (
-          <>
-            {choice("folder", t("mdOptions.folderTitle"), t("mdOptions.folderDesc"), "folder")}
-            {choice("combined", t("mdOptions.combinedTitle"), t("mdOptions.combinedDesc"), "combined")}
-          </>
-        )}
-        <div className="fv-md-buttons">
-          <button type="button" className="fv-md-button" data-testid="md-options-cancel" onClick={() => finish(null)}>
-            {t("mdOptions.cancel")}
-          </button>
-        </div>
+    <Modal onClose={() => finish(null)} overlayClassName="fv-md-backdrop" overlayTestId="md-options" className="fv-md-panel">
+      <h3 className="fv-md-title">
+        {request.kind === "import" ? t("app.mdImportTitle", { title: request.title }) : t("app.mdExportTitle", { title: request.title || t("app.untitled") })}
+      </h3>
+      {request.kind === "import" ? (
+        <>
+          {choice("single", t("mdOptions.singleTitle"), t("mdOptions.singleDesc"), { mapping: "single", level })}
+          {choice("split", t("mdOptions.splitTitle"), t("mdOptions.splitDesc"), { mapping: "split", level })}
+          <div className="fv-md-levels">
+            <span>{t("mdOptions.splitAt")}</span>
+            {([1, 2, 3] as const).map((value) => (
+              <button
+                key={value}
+                type="button"
+                data-testid={`md-level-${value}`}
+                className={`fv-md-button${value === level ? " selected" : ""}`}
+                onClick={() => setLevel(value)}
+              >
+                H{value}
+              </button>
+            ))}
+          </div>
+        </>
+      ) : (
+        <>
+          {choice("folder", t("mdOptions.folderTitle"), t("mdOptions.folderDesc"), "folder")}
+          {choice("combined", t("mdOptions.combinedTitle"), t("mdOptions.combinedDesc"), "combined")}
+        </>
+      )}
+      <div className="fv-md-buttons">
+        <button type="button" className="fv-md-button" data-testid="md-options-cancel" onClick={() => finish(null)}>
+          {t("mdOptions.cancel")}
+        </button>
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -8,6 +8,7 @@ import { useEffect, useEffectEvent, useId, useRef, useState } from "react";
 import { commands } from "../../foundations/commands.generated";
 import { ConfirmDialog } from "../../foundations/ConfirmDialog";
 import { useTranslation } from "../../foundations/LanguageContext";
+import { Modal } from "../../foundations/Modal";
 import type { TranslationKey } from "../../foundations/translate";
 import type { CloudAccount, CloudBackup } from "../../foundations/wireTypes";
 import { errorText } from "../ShellCore";
@@ -153,32 +154,19 @@ export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: Cloud
   const onOpen = useEffectEvent(() => void queryAccount());
   useEffect(() => onOpen(), []);
 
-  // Escape closes the dialog, unless the confirmation above it takes the key.
-  const onEscape = useEffectEvent((event: KeyboardEvent) => {
-    if (confirming !== null) return;
-    event.preventDefault();
-    onClose();
-  });
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onEscape(event);
-    };
-    document.addEventListener("keydown", onKey, true);
-    return () => document.removeEventListener("keydown", onKey, true);
-  }, []);
-
   const disabled = busy !== null;
   const restoringName = typeof busy === "object" && busy !== null ? busy.restoring : null;
 
   return (
-    <div
-      className="fv-overlay fv-overlay-top"
-      data-testid="cloud-backups-overlay"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
-      <div className="fv-confirm fv-cloud-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} aria-busy={disabled}>
+    <>
+      <Modal
+        onClose={onClose}
+        overlayClassName="fv-overlay fv-overlay-top"
+        overlayTestId="cloud-backups-overlay"
+        className="fv-confirm fv-cloud-dialog"
+        aria-labelledby={titleId}
+        aria-busy={disabled}
+      >
         <button type="button" className="fv-icon-button fv-cloud-x" aria-label={t("common.close")} onClick={onClose}>
           <CloseIcon />
         </button>
@@ -284,7 +272,8 @@ export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: Cloud
             {t("common.close")}
           </button>
         </div>
-      </div>
+      </Modal>
+      {/* Over the dialog, which keeps neither the keys nor the focus while it asks. */}
       {confirming && (
         <ConfirmDialog
           title={t("cloud.deleteTitle")}
@@ -302,6 +291,6 @@ export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: Cloud
           onCancel={() => setConfirming(null)}
         />
       )}
-    </div>
+    </>
   );
 }

@@ -5,6 +5,7 @@
 // large workspace answers within a frame.
 
 import { useMemo, useRef, useState } from "react";
+import { Modal } from "../../foundations/Modal";
 import { PageIcon } from "../../foundations/PageIcon";
 import { rankWithin, type SwitcherEntry } from "./switcherRank";
 import "./quickSwitcher.css";
@@ -29,12 +30,14 @@ export interface PagePickerProps {
   onChoose: (id: string) => void;
   /** Closed without choosing. */
   onClose: () => void;
+  /** False where the opener puts the focus back itself. */
+  returnFocus?: boolean;
 }
 
 // Enough to fill the list; more rows cost drawing time on every keystroke and show nothing.
 const SHOWN = 30;
 
-export function PagePicker({ entries, recent, texts, testId, onChoose, onClose }: PagePickerProps) {
+export function PagePicker({ entries, recent, texts, testId, onChoose, onClose, returnFocus = true }: PagePickerProps) {
   const [query, setQuery] = useState("");
   const [active, setActive] = useState(0);
   const list = useRef<HTMLDivElement>(null);
@@ -60,79 +63,75 @@ export function PagePicker({ entries, recent, texts, testId, onChoose, onClose }
   };
 
   return (
-    <div
-      className="fv-overlay fv-switcher-overlay"
-      data-testid={`${testId}-overlay`}
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
+    <Modal
+      onClose={onClose}
+      overlayClassName="fv-overlay fv-switcher-overlay"
+      overlayTestId={`${testId}-overlay`}
+      returnFocus={returnFocus}
+      className="fv-switcher"
+      aria-label={texts.label}
+      data-fv-shortcut-overlay=""
     >
-      <div className="fv-switcher" role="dialog" aria-modal="true" aria-label={texts.label} data-fv-shortcut-overlay="">
-        <input
-          className="fv-switcher-field"
-          data-testid={`${testId}-field`}
-          autoFocus
-          spellCheck={false}
-          placeholder={texts.placeholder}
-          value={query}
-          role="combobox"
-          aria-expanded="true"
-          aria-controls="fv-switcher-list"
-          aria-activedescendant={current >= 0 ? `fv-switcher-${current}` : undefined}
-          onChange={(event) => {
-            const text = event.target.value;
-            const before = ranked.entries === entries ? ranked.ranking : undefined;
-            setQuery(text);
-            setRanked({ entries, ranking: rankWithin(text, entries, recent, SHOWN, before) });
-            setActive(0);
-          }}
-          onKeyDown={(event) => {
-            if (event.nativeEvent.isComposing) return;
-            const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
-            if (step !== undefined) {
-              event.preventDefault();
-              move(step);
-            } else if (event.key === "Enter") {
-              event.preventDefault();
-              choose(current);
-            } else if (event.key === "Escape") {
-              event.preventDefault();
-              event.stopPropagation();
-              onClose();
-            }
-          }}
-        />
-        <div className="fv-switcher-list" id="fv-switcher-list" role="listbox" ref={list} data-testid={`${testId}-list`}>
-          {/* Rows are keyed by place, not by page: a keystroke then rewrites the texts of rows already
-              drawn instead of building new ones, which is most of the time a keystroke takes. */}
-          {shown.map((entry, index) => (
-            <div
-              key={index}
-              id={`fv-switcher-${index}`}
-              role="option"
-              aria-selected={index === current}
-              className={`fv-switcher-row${index === current ? " fv-active" : ""}`}
-              data-testid={`${testId}-row`}
-              data-id={entry.id}
-              onMouseMove={() => index !== current && setActive(index)}
-              onMouseDown={(event) => event.preventDefault()}
-              onClick={() => choose(index)}
-            >
-              <span className="fv-switcher-icon">
-                <PageIcon icon={entry.icon} folder={entry.folder} />
-              </span>
-              <span className="fv-switcher-title">{entry.title}</span>
-              <span className="fv-switcher-trail">{entry.trail.join(" / ")}</span>
-            </div>
-          ))}
-          {shown.length === 0 && (
-            <div className="fv-switcher-empty" data-testid={`${testId}-empty`}>
-              {texts.noMatches}
-            </div>
-          )}
-        </div>
-        <div className="fv-switcher-hint">{texts.hint}</div>
+      <input
+        className="fv-switcher-field"
+        data-testid={`${testId}-field`}
+        autoFocus
+        spellCheck={false}
+        placeholder={texts.placeholder}
+        value={query}
+        role="combobox"
+        aria-expanded="true"
+        aria-controls="fv-switcher-list"
+        aria-activedescendant={current >= 0 ? `fv-switcher-${current}` : undefined}
+        onChange={(event) => {
+          const text = event.target.value;
+          const before = ranked.entries === entries ? ranked.ranking : undefined;
+          setQuery(text);
+          setRanked({ entries, ranking: rankWithin(text, entries, recent, SHOWN, before) });
+          setActive(0);
+        }}
+        onKeyDown={(event) => {
+          if (event.nativeEvent.isComposing) return;
+          const step = { ArrowDown: 1, ArrowUp: -1 }[event.key];
+          if (step !== undefined) {
+            event.preventDefault();
+            move(step);
+          } else if (event.key === "Enter") {
+            event.preventDefault();
+            choose(current);
+          }
+        }}
+      />
+      <div className="fv-switcher-list" id="fv-switcher-list" role="listbox" ref={list} data-testid={`${testId}-list`}>
+        {/* Rows are keyed by place, not by page: a keystroke then rewrites the texts of rows already
+            drawn instead of building new ones, which is most of the time a keystroke takes. */}
+        {shown.map((entry, index) => (
+          <div
+            key={index}
+            id={`fv-switcher-${index}`}
+            role="option"
+            aria-selected={index === current}
+            className={`fv-switcher-row${index === current ? " fv-active" : ""}`}
+            data-testid={`${testId}-row`}
+            data-id={entry.id}
+            onMouseMove={() => index !== current && setActive(index)}
+            onMouseDown={(event) => event.preventDefault()}
+            onClick={() => choose(index)}
+          >
+            <span className="fv-switcher-icon">
+              <PageIcon icon={entry.icon} folder={entry.folder} />
+            </span>
+            <span className="fv-switcher-title">{entry.title}</span>
+            <span className="fv-switcher-trail">{entry.trail.join(" / ")}</span>
+          </div>
+        ))}
+        {shown.length === 0 && (
+          <div className="fv-switcher-empty" data-testid={`${testId}-empty`}>
+            {texts.noMatches}
+          </div>
+        )}
       </div>
-    </div>
+      <div className="fv-switcher-hint">{texts.hint}</div>
+    </Modal>
   );
 }

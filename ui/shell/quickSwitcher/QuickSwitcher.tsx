@@ -27,5 +27,6 @@ export function QuickSwitcher({ pages, recent, onOpen, onClose }: QuickSwitcherP
     noMatches: t("switcher.noMatches"),
     hint: t("switcher.hint"),
   };
-  return <PagePicker entries={entries} recent={recent} texts={texts} testId="switcher" onChoose={onOpen} onClose={onClose} />;
+  // The shell puts the focus back itself, and only when no page was chosen.
+  return <PagePicker entries={entries} recent={recent} texts={texts} testId="switcher" onChoose={onOpen} onClose={onClose} returnFocus={false} />;
 }

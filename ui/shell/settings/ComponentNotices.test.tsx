@@ -63,7 +63,7 @@ async function show(body: unknown = DATA, status = 200, language: "en" | "de" = 
   await waitFor(() => expect(screen.getByTestId("notices-list").textContent).not.toBe(loading));
 }
 
-const names = () => screen.queryAllByTestId("notice").map((entry) => entry.querySelector(".fv-notice-name")!.textContent);
+const names = () => screen.queryAllByTestId("notice").map((entry) => entry.querySelector(".fv-component-name")!.textContent);
 const search = (text: string) => fireEvent.change(screen.getByTestId("notices-search"), { target: { value: text } });
 const entry = (index: number) => screen.getAllByTestId("notice")[index]!;
 const toggle = (index: number) => fireEvent.click(within(entry(index)).getByRole("button"));
@@ -76,8 +76,8 @@ describe("component notices", () => {
     );
     expect(screen.getByTestId("notices-search").getAttribute("placeholder")).toBe("Search 6 components…");
     expect(names()).toEqual(["react", "echarts", "dompurify", "libssl3", "lonely", "echarts"]);
-    expect(entry(3).querySelector(".fv-notice-eco")!.textContent).toBe("DEB");
-    expect(entry(0).querySelector(".fv-notice-version")!.textContent).toBe("19.3.1");
+    expect(entry(3).querySelector(".fv-component-eco")!.textContent).toBe("DEB");
+    expect(entry(0).querySelector(".fv-component-version")!.textContent).toBe("19.3.1");
   });
 
   it.each([
@@ -114,14 +114,14 @@ describe("component notices", () => {
   it("shows the repository without git+ and .git, and the licence text", async () => {
     await show();
     toggle(0);
-    expect(entry(0).querySelector(".fv-notice-repo")!.textContent).toBe("https://github.com/facebook/react");
+    expect(entry(0).querySelector(".fv-component-repo")!.textContent).toBe("https://github.com/facebook/react");
     expect(within(entry(0)).getByTestId("notice-text").textContent).toBe(MIT);
   });
 
   it("says that a package ships no licence file when it has no text", async () => {
     await show();
     toggle(4);
-    expect(entry(4).querySelector(".fv-notice-repo")).toBeNull();
+    expect(entry(4).querySelector(".fv-component-repo")).toBeNull();
     expect(within(entry(4)).getByTestId("notice-text").textContent).toBe(
       "Licensed under BSD-2-Clause. No license file is shipped with this package.",
     );

@@ -6,7 +6,7 @@ import { useEffect, useMemo, useState } from "react";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { ChevronDownIcon, ChevronRightIcon } from "../icons";
 import { filterNotices, loadNotices, noticeKey, repoAddress, type NoticePackage, type NoticesData } from "./noticesData";
-import "./notices.css";
+import "./componentNotices.css";
 
 const NO_NOTICES: NoticesData = { generatedAt: "", packages: [], texts: {} };
 
@@ -34,14 +34,14 @@ export function ComponentNotices() {
     : t("about.thirdPartyIntro");
 
   return (
-    <section className="fv-settings-section fv-notices" data-testid="about-notices">
+    <section className="fv-settings-section fv-components" data-testid="about-notices">
       <h3 className="fv-settings-heading">{t("about.thirdParty")}</h3>
       <p className="fv-settings-text" data-testid="notices-intro">
         {intro}
       </p>
       <input
         type="search"
-        className="fv-notices-search"
+        className="fv-components-search"
         data-testid="notices-search"
         value={filter}
         spellCheck={false}
@@ -49,11 +49,11 @@ export function ComponentNotices() {
         aria-label={t("about.thirdParty")}
         onChange={(event) => setFilter(event.target.value)}
       />
-      <div className="fv-notices-list" data-testid="notices-list">
+      <div className="fv-components-list" data-testid="notices-list">
         {data === null ? (
-          <p className="fv-notices-message">{t("about.loadingNotices")}</p>
+          <p className="fv-components-message">{t("about.loadingNotices")}</p>
         ) : shown.length === 0 ? (
-          <p className="fv-notices-message">{t("about.noMatch")}</p>
+          <p className="fv-components-message">{t("about.noMatch")}</p>
         ) : (
           shown.map((p) => {
             const key = noticeKey(p);
@@ -83,24 +83,24 @@ interface NoticeEntryProps {
 function NoticeEntry({ notice, text, open, onToggle }: NoticeEntryProps) {
   const { t } = useTranslation();
   return (
-    <div className="fv-notice" data-testid="notice">
-      <button type="button" className="fv-notice-row" aria-expanded={open} onClick={onToggle}>
+    <div className="fv-component" data-testid="notice">
+      <button type="button" className="fv-component-row" aria-expanded={open} onClick={onToggle}>
         {open ? <ChevronDownIcon /> : <ChevronRightIcon />}
-        <span className="fv-notice-title">
-          <span className="fv-notice-name">{notice.name}</span>{" "}
-          <span className="fv-notice-version">{notice.version}</span>
-          <span className="fv-notice-license">{notice.license}</span>
+        <span className="fv-component-title">
+          <span className="fv-component-name">{notice.name}</span>{" "}
+          <span className="fv-component-version">{notice.version}</span>
+          <span className="fv-component-license">{notice.license}</span>
         </span>
-        <span className="fv-notice-eco">{notice.eco.toUpperCase()}</span>
+        <span className="fv-component-eco">{notice.eco.toUpperCase()}</span>
       </button>
       {open && (
-        <div className="fv-notice-body" data-testid="notice-body">
+        <div className="fv-component-body" data-testid="notice-body">
           {notice.repo && (
-            <div className="fv-notice-repo fv-selectable" title={repoAddress(notice.repo)}>
+            <div className="fv-component-repo fv-selectable" title={repoAddress(notice.repo)}>
               {repoAddress(notice.repo)}
             </div>
           )}
-          <pre className="fv-notice-text fv-selectable" data-testid="notice-text">
+          <pre className="fv-component-text fv-selectable" data-testid="notice-text">
             {text ?? t("about.noLicenseFile", { license: notice.license })}
           </pre>
         </div>

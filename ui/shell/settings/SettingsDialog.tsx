@@ -1,15 +1,15 @@
 // The settings in four tabs. Every choice takes effect and is saved at once; the
 // dialog keeps no draft of its own, so closing it in any way loses nothing.
 
-import { useEffect, useEffectEvent, useId, useRef, useState, type KeyboardEvent } from "react";
+import { useId, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "../../foundations/LanguageContext";
+import { Modal } from "../../foundations/Modal";
 import type { Settings } from "../../foundations/settings";
 import { CloseIcon } from "../icons";
 import { AboutTab } from "./AboutTab";
 import { AccountTab, useAccount } from "./AccountTab";
 import { AppearanceTab } from "./AppearanceTab";
 import { MarkdownTab } from "./MarkdownTab";
-import { useFocusTrap } from "./useFocusTrap";
 import "./settings.css";
 
 export interface SettingsDialogProps {
@@ -42,22 +42,10 @@ export function SettingsDialog({ settings, onChange, onClose }: SettingsDialogPr
   const { t } = useTranslation();
   const ids = useId();
   const [tab, setTab] = useState<SettingsTab>("appearance");
-  const panel = useRef<HTMLDivElement>(null);
   const tabButtons = useRef(new Map<SettingsTab, HTMLButtonElement>());
-  const close = useEffectEvent(() => onClose());
+  // The dialog opens on its first tab, with the focus there.
+  const firstTab = useRef<HTMLButtonElement>(null);
   const account = useAccount();
-  const trap = useFocusTrap(panel, () => tabButtons.current.get("appearance") ?? null);
-
-  useEffect(() => {
-    const onKey = (event: globalThis.KeyboardEvent) => {
-      // A dialog opened over this one answers its own Escape first.
-      if (event.key !== "Escape" || event.defaultPrevented || trap.coveredBy(event.target)) return;
-      event.preventDefault();
-      close();
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  }, [trap]);
 
   const pick = (patch: Partial<Settings>) => onChange({ ...settings, ...patch });
 
@@ -70,59 +58,57 @@ export function SettingsDialog({ settings, onChange, onClose }: SettingsDialogPr
   };
 
   return (
-    <div className="fv-overlay fv-overlay-top" data-testid="settings-overlay" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
-      <div
-        ref={panel}
-        className="fv-dialog fv-settings-dialog"
-        data-testid="settings-dialog"
-        role="dialog"
-        aria-modal="true"
-        tabIndex={-1}
-        aria-labelledby={`${ids}-title`}
-        onKeyDown={trap.onKeyDown}
-      >
-        <div className="fv-dialog-header">
-          <h2 id={`${ids}-title`} className="fv-dialog-title">
-            {t("settings.title")}
-          </h2>
-          <button type="button" className="fv-icon-button fv-dialog-close" data-testid="settings-close" title={t("common.close")} aria-label={t("common.close")} onClick={onClose}>
-            <CloseIcon />
-          </button>
-        </div>
-        <div className="fv-settings-tabs" role="tablist" aria-label={t("settings.title")} onKeyDown={onTabKey}>
-          {SETTINGS_TABS.map((name) => (
-            <button
-              key={name}
-              ref={(button) => {
-                if (button) tabButtons.current.set(name, button);
-                else tabButtons.current.delete(name);
-              }}
-              type="button"
-              role="tab"
-              id={`${ids}-tab-${name}`}
-              aria-controls={`${ids}-panel`}
-              aria-selected={tab === name}
-              tabIndex={tab === name ? 0 : -1}
-              className={`fv-settings-tab${tab === name ? " fv-selected" : ""}`}
-              data-testid={`settings-tab-${name}`}
-              onClick={() => setTab(name)}
-            >
-              {t(TAB_LABELS[name])}
-            </button>
-          ))}
-        </div>
-        <div className="fv-settings-body" role="tabpanel" id={`${ids}-panel`} aria-labelledby={`${ids}-tab-${tab}`} data-testid={`settings-panel-${tab}`}>
-          {tab === "appearance" && <AppearanceTab settings={settings} pick={pick} />}
-          {tab === "markdown" && <MarkdownTab settings={settings} pick={pick} />}
-          {tab === "account" && <AccountTab account={account} />}
-          {tab === "about" && <AboutTab />}
-        </div>
-        <div className="fv-dialog-footer">
-          <button type="button" className="fv-button fv-small" data-testid="settings-done" onClick={onClose}>
-            {t("common.done")}
-          </button>
-        </div>
+    <Modal
+      onClose={onClose}
+      overlayClassName="fv-overlay fv-overlay-top"
+      overlayTestId="settings-overlay"
+      initialFocus={firstTab}
+      className="fv-dialog fv-settings-dialog"
+      data-testid="settings-dialog"
+      aria-labelledby={`${ids}-title`}
+    >
+      <div className="fv-dialog-header">
+        <h2 id={`${ids}-title`} className="fv-dialog-title">
+          {t("settings.title")}
+        </h2>
+        <button type="button" className="fv-icon-button fv-dialog-close" data-testid="settings-close" title={t("common.close")} aria-label={t("common.close")} onClick={onClose}>
+          <CloseIcon />
+        </button>
       </div>
-    </div>
+      <div className="fv-settings-tabs" role="tablist" aria-label={t("settings.title")} onKeyDown={onTabKey}>
+        {SETTINGS_TABS.map((name) => (
+          <button
+            key={name}
+            ref={(button) => {
+              if (button) tabButtons.current.set(name, button);
+              else tabButtons.current.delete(name);
+              if (name === SETTINGS_TABS[0]) firstTab.current = button;
+            }}
+            type="button"
+            role="tab"
+            id={`${ids}-tab-${name}`}
+            aria-controls={`${ids}-panel`}
+            aria-selected={tab === name}
+            tabIndex={tab === name ? 0 : -1}
+            className={`fv-settings-tab${tab === name ? " fv-selected" : ""}`}
+            data-testid={`settings-tab-${name}`}
+            onClick={() => setTab(name)}
+          >
+            {t(TAB_LABELS[name])}
+          </button>
+        ))}
+      </div>
+      <div className="fv-settings-body" role="tabpanel" id={`${ids}-panel`} aria-labelledby={`${ids}-tab-${tab}`} data-testid={`settings-panel-${tab}`}>
+        {tab === "appearance" && <AppearanceTab settings={settings} pick={pick} />}
+        {tab === "markdown" && <MarkdownTab settings={settings} pick={pick} />}
+        {tab === "account" && <AccountTab account={account} />}
+        {tab === "about" && <AboutTab />}
+      </div>
+      <div className="fv-dialog-footer">
+        <button type="button" className="fv-button fv-small" data-testid="settings-done" onClick={onClose}>
+          {t("common.done")}
+        </button>
+      </div>
+    </Modal>
   );
 }

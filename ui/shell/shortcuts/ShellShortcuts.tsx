@@ -69,7 +69,8 @@ export function ShellShortcuts({ state, controller, settings, onSettingsChange }
     setOverlay(next);
   };
   const close = () => {
-    setOverlay(null);
+    // The overlay goes first: while it is open it keeps the focus inside.
+    flushSync(() => setOverlay(null));
     const element = returnTo?.element;
     if (!(element instanceof HTMLElement) || !element.isConnected) return;
     element.focus({ preventScroll: true });

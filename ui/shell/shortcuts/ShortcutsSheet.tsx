@@ -3,9 +3,11 @@
 
 import { Fragment } from "react";
 import { useTranslation } from "../../foundations/LanguageContext";
+import { Modal } from "../../foundations/Modal";
 import { APP_SHORTCUTS, EDITOR_SHORTCUTS, keyLabel, type ShortcutRow } from "./shortcutKeys";
 import "./shortcuts.css";
 
+/** The opener gives the focus back itself. */
 export function ShortcutsSheet({ onClose }: { onClose: () => void }) {
   const { t } = useTranslation();
   const rows = (list: readonly ShortcutRow[]) =>
@@ -25,41 +27,27 @@ export function ShortcutsSheet({ onClose }: { onClose: () => void }) {
       </div>
     ));
   return (
-    <div
-      className="fv-overlay fv-switcher-overlay"
-      data-testid="shortcuts-overlay"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
+    <Modal
+      onClose={onClose}
+      overlayClassName="fv-overlay fv-switcher-overlay"
+      overlayTestId="shortcuts-overlay"
+      returnFocus={false}
+      className="fv-switcher fv-shortcuts"
+      aria-label={t("shortcuts.title")}
+      data-fv-shortcut-overlay=""
+      data-testid="shortcuts-sheet"
     >
-      <div
-        className="fv-switcher fv-shortcuts"
-        role="dialog"
-        aria-modal="true"
-        aria-label={t("shortcuts.title")}
-        data-fv-shortcut-overlay=""
-        data-testid="shortcuts-sheet"
-        tabIndex={-1}
-        ref={(element) => element?.focus()}
-        onKeyDown={(event) => {
-          if (event.key !== "Escape") return;
-          event.preventDefault();
-          event.stopPropagation();
-          onClose();
-        }}
-      >
-        <div className="fv-shortcuts-title">{t("shortcuts.title")}</div>
-        <div className="fv-shortcuts-columns">
-          <section>
-            <h3>{t("shortcuts.groupApp")}</h3>
-            {rows(APP_SHORTCUTS)}
-          </section>
-          <section>
-            <h3>{t("shortcuts.groupEditor")}</h3>
-            {rows(EDITOR_SHORTCUTS)}
-          </section>
-        </div>
+      <div className="fv-shortcuts-title">{t("shortcuts.title")}</div>
+      <div className="fv-shortcuts-columns">
+        <section>
+          <h3>{t("shortcuts.groupApp")}</h3>
+          {rows(APP_SHORTCUTS)}
+        </section>
+        <section>
+          <h3>{t("shortcuts.groupEditor")}</h3>
+          {rows(EDITOR_SHORTCUTS)}
+        </section>
       </div>
-    </div>
+    </Modal>
   );
 }
