@@ -83,7 +83,7 @@ inline std::vector<Command> declared_commands(Platform& platform) {
         make_command<std::string>("read_binary_file", {"path"}, Execution::Sync, h::read_binary_file),
 
         // Search and link index
-        make_command<std::string, std::string>("search_pages", {"path", "query"}, Execution::Sync, h::search_pages),
+        make_command<std::string, std::string>("search_pages", {"path", "query"}, Execution::Latest, h::search_pages),
         make_command<std::string, std::string>("backlinks", {"path", "id"}, Execution::Sync, h::backlinks),
         make_command<std::string, bool>("check_index", {"path", "thorough"}, Execution::Sync, h::check_index),
         make_command<std::string, std::string, std::string, std::string, std::string, std::vector<std::string>>("index_page", {"path", "id", "content", "title", "text", "links"}, Execution::Sync, h::index_page),

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,9 +33,12 @@ private:
 
     std::vector<Command> m_table;
     std::unordered_map<std::string_view, size_t> m_by_name;
+    // For each `Latest` command (by table index), the number of the newest request.
+    std::unordered_map<size_t, std::unique_ptr<std::atomic<std::uint64_t>>> m_newest;
     // Declared last so their threads stop before the table they read goes away.
     WorkQueue m_pool;
     WorkQueue m_serial;
+    WorkQueue m_latest;
 };
 
 }  // namespace fv::commands
