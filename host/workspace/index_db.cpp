@@ -275,12 +275,14 @@ Result<std::optional<std::string>> IndexDb::quick_check() {
     return std::optional<std::string>(answer);
 }
 
-Result<std::optional<std::string>> IndexDb::tables_check() {
-    // The full-text table's own check reads every row and every index entry, like the quick check
-    // of the file; it fails with the library's "malformed" text when they disagree.
-    if (auto ok = exec("INSERT INTO pages_fts (pages_fts) VALUES ('integrity-check')"); !ok) {
-        if (last_failure_is_damage()) return std::optional<std::string>(ok.error());
-        return std::unexpected(ok.error());
+Result<std::optional<std::string>> IndexDb::tables_check(TablesCheck depth) {
+    // The full-text table's own check reads every row and every index entry and fails with the
+    // library's "malformed" text when they disagree.
+    if (depth == TablesCheck::WithFullText) {
+        if (auto ok = exec("INSERT INTO pages_fts (pages_fts) VALUES ('integrity-check')"); !ok) {
+            if (last_failure_is_damage()) return std::optional<std::string>(ok.error());
+            return std::unexpected(ok.error());
+        }
     }
     auto mismatch = Statement::create(m_db.get(),
                                       "SELECT count(*) FROM page_rows r LEFT JOIN pages_fts f ON f.rowid = r.fts_rowid "

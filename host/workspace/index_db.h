@@ -51,7 +51,8 @@ class IndexDb {
     // Checks what the file-level check cannot see: that the full-text table's index agrees with
     // its rows, and that the id lookup table and the full-text rows name the same pages (rows
     // rolled in from another index's journal break both). The first complaint, or none.
-    Result<std::optional<std::string>> tables_check();
+    enum class TablesCheck { Lookup, WithFullText };
+    Result<std::optional<std::string>> tables_check(TablesCheck depth);
 
     // Whether the full-text table answers one- and two-letter prefixes from prefix indexes of its
     // own. Tables written before them lack them and still answer every query, only more slowly.
