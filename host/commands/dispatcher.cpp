@@ -15,6 +15,11 @@ Reply Reply::string(std::string_view s) {
     return reply;
 }
 
+Outcome bounded_string(std::string_view s) {
+    if (json::encoded_string_size(s) > kMaxStringReply) return fail(std::string(kStringReplyTooLargeError));
+    return Reply::string(s);
+}
+
 std::optional<json::Value> find_argument(const json::Value& args, std::string_view key) {
     std::optional<json::Value> found;
     for (const auto& [name, value] : args.members()) {

@@ -496,6 +496,27 @@ Result<std::vector<std::string>> as_string_array(const Value& value) {
     return out;
 }
 
+size_t encoded_string_size(std::string_view s) {
+    size_t size = s.size() + 2;
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        switch (c) {
+            case '"':
+            case '\\':
+            case '\b':
+            case '\f':
+            case '\n':
+            case '\r':
+            case '\t':
+                size += 1;
+                break;
+            default:
+                size += 5;
+        }
+    }
+    return size;
+}
+
 void write_string(std::string& out, std::string_view s) {
     static const char* hex = "0123456789abcdef";
     out.push_back('"');

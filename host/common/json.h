@@ -169,6 +169,9 @@ Result<std::vector<std::string>> as_string_array(const Value& value);
 // Appends `s` as a JSON string literal.
 void write_string(std::string& out, std::string_view s);
 
+// How many bytes write_string appends for `s`, quotes included, without building it.
+size_t encoded_string_size(std::string_view s);
+
 // Incremental writer for compact or two-space pretty output.
 class Writer {
 public:

@@ -64,5 +64,15 @@ TEST(JsonReader, nesting_up_to_the_limit_is_read_without_the_call_stack) {
     EXPECT_EQ(depth, kMaxDepth - 1);
 }
 
+TEST(JsonWriter, the_encoded_size_of_a_string_is_known_before_it_is_written) {
+    const std::string_view cases[] = {"", "plain", "\"quoted\"", "back\\slash", "\b\f\n\r\t",
+                                      std::string_view("\0\x01\x1f", 3), "\x7f", "über 日本"};
+    for (auto text : cases) {
+        std::string written;
+        write_string(written, text);
+        EXPECT_EQ(encoded_string_size(text), written.size()) << written;
+    }
+}
+
 }  // namespace
 }  // namespace fv::json
