@@ -52,6 +52,17 @@ std::string page_body(const std::string& ws, size_t size) {
            json_text(std::string(size / 8, 'w')) + R"(,"links":[]})";
 }
 
+// A body whose bulk is `value` repeated in an array, under `key`.
+std::string repeated_body(const std::string& ws, size_t size, const std::string& key, const std::string& value) {
+    std::string body = "{\"path\":" + json_text(ws) + R"(,"id":"p1","content":"[]","title":"T","text":"","links":[])" +
+                       (key == "links" ? "" : ",\"" + key + "\":[");
+    if (key == "links") body.resize(body.size() - 1);
+    std::string item = value + ",";
+    while (body.size() < size) body += item;
+    body += value + "]}";
+    return body;
+}
+
 std::string tiny_values_body(const std::string& ws, size_t size) {
     std::string body = "{\"path\":" + json_text(ws) + R"(,"id":"p1","content":"[]","title":"T","text":"","links":[)";
     while (body.size() < size) body += "[],";
@@ -87,6 +98,8 @@ int main() {
     auto ws = std::filesystem::temp_directory_path() / ("fv-json-bench-" + std::to_string(::getpid()));
     measure("page", ws.string(), page_body(ws.string(), 20'000'000));
     measure("tiny values", ws.string(), tiny_values_body(ws.string(), 20'000'000));
+    measure("zeros", ws.string(), repeated_body(ws.string(), 20'000'000, "unread", "0"));
+    measure("empty links", ws.string(), repeated_body(ws.string(), 20'000'000, "links", "\"\""));
     // A text file of 64 MiB NUL bytes read back: each byte is six once encoded as JSON.
     std::filesystem::create_directories(ws);
     auto nul_file = ws / "nul.txt";
