@@ -74,9 +74,8 @@ int main(int argc, char** argv) {
 
         auto searched = std::make_shared<std::promise<double>>();
         auto search_start = Clock::now();
-        commands.dispatch("search_pages", search, [searched, search_start](commands::Outcome) {
-            searched->set_value(ms_since(search_start));
-        });
+        commands.dispatch("search_pages", search,
+                          [searched, search_start](commands::Outcome) { searched->set_value(ms_since(search_start)); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         start = Clock::now();
         if (!commands.call("save_page", save_body(r * 2 + 1))) std::fprintf(stderr, "save failed\n");

@@ -27,7 +27,8 @@ using Outcome = Result<Reply>;
 // sixfold on the way (a NUL becomes "\u0000"), and the interface holds the answer twice over as it
 // decodes it; a text file larger than this is no document anyone imports.
 inline constexpr size_t kMaxStringReply = size_t{128} << 20;
-inline constexpr std::string_view kStringReplyTooLargeError = "the text is too large to send: over 128 MiB once encoded";
+inline constexpr std::string_view kStringReplyTooLargeError =
+    "the text is too large to send: over 128 MiB once encoded";
 
 // Reply::string, or kStringReplyTooLargeError when the encoded string would exceed kMaxStringReply.
 Outcome bounded_string(std::string_view s);

@@ -179,8 +179,7 @@ Status move_aside(const std::filesystem::path& from, const std::filesystem::path
 
 }  // namespace
 
-std::expected<IndexDb, IndexDb::OpenFailure> IndexDb::connect(const std::filesystem::path& workspace,
-                                                             IndexUse use) {
+std::expected<IndexDb, IndexDb::OpenFailure> IndexDb::connect(const std::filesystem::path& workspace, IndexUse use) {
     std::filesystem::path file = workspace / kIndexFileName;
     // Taken before the file is touched, so a running search steps aside before this needs the lock.
     IndexTurns::WriterTurn turn;
