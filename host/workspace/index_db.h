@@ -24,9 +24,9 @@ inline constexpr int kIndexBusyTimeoutMs = 1000;
 // many pages: every page is tokenized again meanwhile, roughly half a second per thousand pages.
 inline constexpr std::int64_t kPrefixUpgradeMaxPages = 3000;
 
-// What a connection is opened for. A search never writes its rows, so it holds no writer turn and
-// gives way to the connections that do (see IndexTurns).
-enum class IndexUse { Write, Search };
+// What a connection is opened for. One that only reads (search, backlinks) holds no writer turn, so
+// searches need not give way to it (see IndexTurns).
+enum class IndexUse { Write, Read };
 
 // One connection to a workspace's ".fvindex.db", opened for one command and closed with it.
 class IndexDb {

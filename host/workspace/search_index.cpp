@@ -226,7 +226,7 @@ Result<std::vector<SearchHit>> search_pages(const std::filesystem::path& workspa
             return waited != IndexTurns::Wait::GaveUp;
         };
         if (!wait()) return fail(std::string(kSearchSupersededError));
-        auto db = TRY(IndexDb::open(workspace, IndexUse::Search));
+        auto db = TRY(IndexDb::open(workspace, IndexUse::Read));
         sqlite3_progress_handler(db.handle(), kWatchSteps, watch_search, &watch);
         for (;;) {
             if (watch.give_way && !wait()) return fail(std::string(kSearchSupersededError));
@@ -259,7 +259,7 @@ Result<std::vector<SearchHit>> search_pages(const std::filesystem::path& workspa
 }
 
 Result<std::vector<SearchHit>> backlinks(const std::filesystem::path& workspace, std::string_view id) {
-    auto db = TRY(IndexDb::open(workspace));
+    auto db = TRY(IndexDb::open(workspace, IndexUse::Read));
     return query_backlinks(db, id);
 }
 
