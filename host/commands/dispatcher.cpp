@@ -68,7 +68,8 @@ void Dispatcher::run(const Command& command, const std::string& body, Done answe
         // An empty body reads as an object without members.
         bool empty = body.find_first_not_of(" \t\r\n") == std::string::npos;
         if (!empty && !unicode::is_valid_utf8(body)) return done(fail(std::string(unicode::kInvalidUtf8Error)));
-        auto parsed = json::parse(empty ? std::string_view("{}") : std::string_view(body));
+        // Keys the command does not read are ignored, so their values are only checked, not kept.
+        auto parsed = json::parse(empty ? std::string_view("{}") : std::string_view(body), command.keys);
         if (!parsed) return done(fail(parsed.error()));
         command.run(parsed->root(), done);
     } catch (const std::exception& e) {

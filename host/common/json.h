@@ -158,6 +158,11 @@ private:
 // Parses a whole document; after the value only white space may follow.
 Result<Document> parse(std::string_view text);
 
+// As parse, but of a root object only the members named in `root_keys` keep their values; every
+// other member is checked as strictly and kept with null in place of its value, so that the bulk
+// of members nobody reads costs no memory.
+Result<Document> parse(std::string_view text, const std::vector<std::string>& root_keys);
+
 // serde-style type errors, e.g. "invalid type: integer `5`, expected a string at line 1 column 3".
 std::string invalid_type(const Value& value, std::string_view expected);
 
