@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "commands/command_table.h"
 #include "commands/dispatcher.h"
@@ -51,6 +52,17 @@ std::string page_body(const std::string& ws, size_t size) {
            json_text(std::string(size / 8, 'w')) + R"(,"links":[]})";
 }
 
+// A body whose bulk is `value` repeated in an array, under `key`.
+std::string repeated_body(const std::string& ws, size_t size, const std::string& key, const std::string& value) {
+    std::string body = "{\"path\":" + json_text(ws) + R"(,"id":"p1","content":"[]","title":"T","text":"","links":[])" +
+                       (key == "links" ? "" : ",\"" + key + "\":[");
+    if (key == "links") body.resize(body.size() - 1);
+    std::string item = value + ",";
+    while (body.size() < size) body += item;
+    body += value + "]}";
+    return body;
+}
+
 std::string tiny_values_body(const std::string& ws, size_t size) {
     std::string body = "{\"path\":" + json_text(ws) + R"(,"id":"p1","content":"[]","title":"T","text":"","links":[)";
     while (body.size() < size) body += "[],";
@@ -58,18 +70,21 @@ std::string tiny_values_body(const std::string& ws, size_t size) {
     return body;
 }
 
-void measure(const char* name, const std::string& ws, std::string body) {
+void measure(const char* name, const std::string& ws, std::string body, const char* command = "save_page") {
     pid_t child = ::fork();
     if (child == 0) {
         NoPlatform platform;
         fv::commands::Dispatcher commands(fv::commands::command_table(platform));
         commands.call("open_workspace", "{\"path\":" + json_text(ws) + "}");
-        size_t size = body.size();
+        // A read's cost is set against the file it reads, not against its tiny arguments.
+        size_t size = std::string_view(command) == "read_text_file" ? size_t{64} << 20 : body.size();
         long before = peak_kb();
-        auto outcome = commands.call("save_page", std::move(body));
+        auto outcome = commands.call(command, std::move(body));
         long grew = peak_kb() - before;
         std::printf("%-12s %5.1f MB body: peak grew %6.1f MB (%.1f x the body)%s\n", name, size / 1e6, grew / 1024.0,
                     grew * 1024.0 / static_cast<double>(size), outcome ? "" : " [refused]");
+        if (outcome && outcome->body.size() > size * 4)
+            std::printf("%-12s answer %.1f MB\n", "", outcome->body.size() / 1e6);
         std::fflush(stdout);
         ::_exit(0);
     }
@@ -83,6 +98,18 @@ int main() {
     auto ws = std::filesystem::temp_directory_path() / ("fv-json-bench-" + std::to_string(::getpid()));
     measure("page", ws.string(), page_body(ws.string(), 20'000'000));
     measure("tiny values", ws.string(), tiny_values_body(ws.string(), 20'000'000));
+    measure("zeros", ws.string(), repeated_body(ws.string(), 20'000'000, "unread", "0"));
+    measure("empty links", ws.string(), repeated_body(ws.string(), 20'000'000, "links", "\"\""));
+    // A text file of 64 MiB NUL bytes read back: each byte is six once encoded as JSON.
+    std::filesystem::create_directories(ws);
+    auto nul_file = ws / "nul.txt";
+    {
+        std::ofstream out(nul_file, std::ios::binary);
+        out << std::string(size_t{64} << 20, '\0');
+    }
+    std::printf("read_text_file of a 64 MiB file of NUL bytes (the ratio is against the file):\n");
+    std::fflush(stdout);
+    measure("nul text", ws.string(), "{\"path\":" + json_text(nul_file.string()) + "}", "read_text_file");
     std::filesystem::remove_all(ws);
     return 0;
 }

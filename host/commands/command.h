@@ -23,7 +23,17 @@ enum class Execution {
     Sync,      // one at a time, in arrival order, on the serial worker
     Async,     // on the worker pool, answers in any order
     Platform,  // handed to the front end, which answers when it can
+    // On a worker of its own, one at a time, beside the serial worker. A newer request of the same
+    // command supersedes the older ones: one still queued is answered at once with
+    // kSupersededError, and the body of the running one sees `superseded()` turn true.
+    Latest,
 };
+
+inline constexpr std::string_view kSupersededError = "superseded by a newer request";
+
+// Inside the body of a `Latest` command: whether a newer request of the same command has arrived.
+// False everywhere else.
+bool superseded();
 
 struct Command {
     std::string name;

@@ -84,7 +84,7 @@ inline std::vector<Command> declared_commands(Platform& platform) {
         make_command<LocationPath>("read_binary_file", {"path"}, Execution::Sync, h::read_binary_file),
 
         // Search and link index
-        make_command<LocationPath, std::string>("search_pages", {"path", "query"}, Execution::Sync, h::search_pages),
+        make_command<LocationPath, std::string>("search_pages", {"path", "query"}, Execution::Latest, h::search_pages),
         make_command<LocationPath, std::string>("backlinks", {"path", "id"}, Execution::Sync, h::backlinks),
         make_command<LocationPath, bool>("check_index", {"path", "thorough"}, Execution::Sync, h::check_index),
         make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("index_page", {"path", "id", "content", "title", "text", "links"}, Execution::Sync, h::index_page),

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,12 +33,15 @@ private:
 
     std::vector<Command> m_table;
     std::unordered_map<std::string_view, size_t> m_by_name;
+    // For each `Latest` command (by table index), the number of the newest request.
+    std::unordered_map<size_t, std::unique_ptr<std::atomic<std::uint64_t>>> m_newest;
     // Declared last so their threads stop before the table they read goes away.
     WorkQueue m_pool;
     WorkQueue m_serial;
     // Window commands only hand the request to the front end, so they never wait behind the pool's
     // long jobs (a sign-in waits minutes for the browser).
     WorkQueue m_window;
+    WorkQueue m_latest;
 };
 
 }  // namespace fv::commands

@@ -5,7 +5,7 @@
 namespace fv::commands::handlers {
 
 Outcome search_pages(std::string path, std::string query) {
-    auto hits = TRY(workspace::search_pages(path, query));
+    auto hits = TRY(workspace::search_pages(path, query, [] { return superseded(); }));
     return Reply::json(workspace::hits_to_json(hits));
 }
 

@@ -13,7 +13,7 @@ Outcome null_or_error(const Status& status) {
 
 Outcome string_or_error(const Result<std::string>& text) {
     if (!text) return std::unexpected(text.error());
-    return Reply::string(*text);
+    return bounded_string(*text);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,16 @@ struct Reply {
 };
 
 using Outcome = Result<Reply>;
+
+// The most a string answer may take once encoded as JSON. Text made of control characters grows
+// sixfold on the way (a NUL becomes "\u0000"), and the interface holds the answer twice over as it
+// decodes it; a text file larger than this is no document anyone imports.
+inline constexpr size_t kMaxStringReply = size_t{128} << 20;
+inline constexpr std::string_view kStringReplyTooLargeError =
+    "the text is too large to send: over 128 MiB once encoded";
+
+// Reply::string, or kStringReplyTooLargeError when the encoded string would exceed kMaxStringReply.
+Outcome bounded_string(std::string_view s);
 using Done = std::function<void(Outcome)>;
 
 }  // namespace fv::commands

@@ -145,7 +145,8 @@ namespace {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : m_text(text), m_tape(std::make_unique<Tape>()) {}
+    Parser(std::string_view text, const std::vector<std::string>* root_keys)
+        : m_text(text), m_root_keys(root_keys), m_tape(std::make_unique<Tape>()) {}
 
     Result<Document> run() {
         if (m_text.size() > kMaxDocument) return fail("document too large");
@@ -167,6 +168,23 @@ private:
     };
 
     Position pos() const { return {m_line, m_col}; }
+
+    // While a member of the root object that nobody reads is checked, its values go to a scratch
+    // record instead of the tape: a body's unread bulk costs no memory beyond its own text.
+    static constexpr uint32_t kScratch = UINT32_MAX;
+
+    uint32_t add(Value::Type type, uint32_t begin) {
+        if (m_skip_depth != 0) {
+            m_scratch = {begin, begin, 0, static_cast<uint32_t>(type)};
+            return kScratch;
+        }
+        return m_tape->add(type, begin);
+    }
+    detail::Node& record(uint32_t index) { return index == kScratch ? m_scratch : m_tape->node(index); }
+
+    bool is_read(std::string_view key) const {
+        return std::find(m_root_keys->begin(), m_root_keys->end(), key) != m_root_keys->end();
+    }
 
     // Position of the character about to be read, as a reader that has just consumed it reports it.
     Position next_pos() const {
@@ -216,12 +234,19 @@ private:
         for (;;) {
             if (want_key) {
                 if (peek() != '"') return error_here("key must be a string");
+                uint32_t key = count();
                 TRY(parse_string_value());
                 skip_ws();
                 if (at_end()) return error_eof("EOF while parsing an object");
                 if (peek() != ':') return error_here("expected `:`");
                 advance();
                 skip_ws();
+                if (m_root_keys != nullptr && open.size() == 1 && m_skip_depth == 0 &&
+                    !is_read(detail::value_at(m_tape.get(), key).text())) {
+                    // The member stays, with null in place of its value.
+                    add(Value::Type::Null, offset());
+                    m_skip_depth = open.size();
+                }
             }
             // A value starts here.
             if (at_end()) return error_eof("EOF while parsing a value");
@@ -229,7 +254,7 @@ private:
             if (c == '{' || c == '[') {
                 bool object = c == '{';
                 if (open.size() >= kMaxDepth) return error_here("recursion limit exceeded");
-                uint32_t node = m_tape->add(object ? Value::Type::Object : Value::Type::Array, offset());
+                uint32_t node = add(object ? Value::Type::Object : Value::Type::Array, offset());
                 advance();
                 skip_ws();
                 Open container{node, 0, object};
@@ -246,6 +271,7 @@ private:
             }
             // After a value: the next element, or the end of one or more containers.
             for (;;) {
+                if (m_skip_depth == open.size()) m_skip_depth = 0;
                 if (open.empty()) return {};
                 Open& top = open.back();
                 ++top.count;
@@ -270,7 +296,7 @@ private:
     }
 
     void close(const Open& container) {
-        detail::Node& n = m_tape->node(container.node);
+        detail::Node& n = record(container.node);
         n.end = offset();
         n.first = m_tape->count - container.node;
         Tape::set_payload(n, container.count);
@@ -293,19 +319,19 @@ private:
     }
 
     Status parse_literal(std::string_view word, Value::Type type, uint32_t b) {
-        uint32_t node = m_tape->add(type, offset());
+        uint32_t node = add(type, offset());
         for (char expected : word) {
             if (at_end()) return error_eof("EOF while parsing a value");
             if (peek() != expected) return error_here("expected ident");
             advance();
         }
-        Tape::set_payload(m_tape->node(node), b);
-        m_tape->node(node).end = offset();
+        Tape::set_payload(record(node), b);
+        record(node).end = offset();
         return {};
     }
 
     Status parse_number() {
-        uint32_t node = m_tape->add(Value::Type::Number, offset());
+        uint32_t node = add(Value::Type::Number, offset());
         size_t start = m_i;
         if (peek() == '-') advance();
         if (at_end()) return error_eof("EOF while parsing a value");
@@ -330,19 +356,20 @@ private:
             if (!(peek() >= '0' && peek() <= '9')) return error_here("invalid number");
             while (!at_end() && peek() >= '0' && peek() <= '9') advance();
         }
-        detail::Node& n = m_tape->node(node);
+        detail::Node& n = record(node);
         n.first = static_cast<uint32_t>(m_tape->strings.size());
-        m_tape->strings.append(m_text.substr(start, m_i - start));
+        if (node != kScratch) m_tape->strings.append(m_text.substr(start, m_i - start));
         Tape::set_payload(n, static_cast<uint32_t>(m_i - start));
         n.end = offset();
         return {};
     }
 
     Status parse_string_value() {
-        uint32_t node = m_tape->add(Value::Type::String, offset());
+        uint32_t node = add(Value::Type::String, offset());
         auto first = static_cast<uint32_t>(m_tape->strings.size());
         TRY(parse_string(m_tape->strings));
-        detail::Node& n = m_tape->node(node);
+        if (node == kScratch) m_tape->strings.resize(first);
+        detail::Node& n = record(node);
         n.first = first;
         Tape::set_payload(n, static_cast<uint32_t>(m_tape->strings.size() - first));
         n.end = offset();
@@ -442,8 +469,15 @@ private:
         }
     }
 
+    uint32_t count() const { return m_tape->count; }
+
     std::string_view m_text;
+    // The members of a root object that are kept; every member when null.
+    const std::vector<std::string>* m_root_keys;
     std::unique_ptr<Tape> m_tape;
+    // The depth of the open containers at which an unread member's value began; 0 when none.
+    size_t m_skip_depth = 0;
+    detail::Node m_scratch{};
     size_t m_i = 0;
     uint32_t m_line = 1;
     uint32_t m_col = 0;
@@ -471,7 +505,11 @@ Result<T> as_unsigned(const Value& value, std::string_view name) {
 
 }  // namespace
 
-Result<Document> parse(std::string_view text) { return Parser(text).run(); }
+Result<Document> parse(std::string_view text) { return Parser(text, nullptr).run(); }
+
+Result<Document> parse(std::string_view text, const std::vector<std::string>& root_keys) {
+    return Parser(text, &root_keys).run();
+}
 
 std::string invalid_type(const Value& value, std::string_view expected) {
     return "invalid type: " + value.describe() + ", expected " + std::string(expected) + at(value.end());
@@ -494,6 +532,27 @@ Result<std::vector<std::string>> as_string_array(const Value& value) {
         out.push_back(std::move(s));
     }
     return out;
+}
+
+size_t encoded_string_size(std::string_view s) {
+    size_t size = s.size() + 2;
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        switch (c) {
+            case '"':
+            case '\\':
+            case '\b':
+            case '\f':
+            case '\n':
+            case '\r':
+            case '\t':
+                size += 1;
+                break;
+            default:
+                size += 5;
+        }
+    }
+    return size;
 }
 
 void write_string(std::string& out, std::string_view s) {

@@ -158,6 +158,11 @@ private:
 // Parses a whole document; after the value only white space may follow.
 Result<Document> parse(std::string_view text);
 
+// As parse, but of a root object only the members named in `root_keys` keep their values; every
+// other member is checked as strictly and kept with null in place of its value, so that the bulk
+// of members nobody reads costs no memory.
+Result<Document> parse(std::string_view text, const std::vector<std::string>& root_keys);
+
 // serde-style type errors, e.g. "invalid type: integer `5`, expected a string at line 1 column 3".
 std::string invalid_type(const Value& value, std::string_view expected);
 
@@ -168,6 +173,9 @@ Result<std::vector<std::string>> as_string_array(const Value& value);
 
 // Appends `s` as a JSON string literal.
 void write_string(std::string& out, std::string_view s);
+
+// How many bytes write_string appends for `s`, quotes included, without building it.
+size_t encoded_string_size(std::string_view s);
 
 // Incremental writer for compact or two-space pretty output.
 class Writer {

@@ -10,6 +10,7 @@
 
 #include "common/expected.h"
 #include "workspace/index_file.h"
+#include "workspace/index_turns.h"
 
 namespace fv::workspace {
 
@@ -23,11 +24,15 @@ inline constexpr int kIndexBusyTimeoutMs = 1000;
 // many pages: every page is tokenized again meanwhile, roughly half a second per thousand pages.
 inline constexpr std::int64_t kPrefixUpgradeMaxPages = 3000;
 
+// What a connection is opened for. One that only reads (search, backlinks) holds no writer turn, so
+// searches need not give way to it (see IndexTurns).
+enum class IndexUse { Write, Read };
+
 // One connection to a workspace's ".fvindex.db", opened for one command and closed with it.
 class IndexDb {
   public:
     // Opens (creating when missing) the index of the workspace folder and runs the schema batch.
-    static Result<IndexDb> open(const std::filesystem::path& workspace);
+    static Result<IndexDb> open(const std::filesystem::path& workspace, IndexUse use = IndexUse::Write);
 
     // As `open`, but an index that is not a database or is malformed is moved aside (with its side
     // files) and a fresh one created, which remembers why until `take_repair_note` reads it. The
@@ -42,6 +47,12 @@ class IndexDb {
 
     // A cheap consistency check of the whole file; the library's first complaint, or none.
     Result<std::optional<std::string>> quick_check();
+
+    // Checks what the file-level check cannot see: that the full-text table's index agrees with
+    // its rows, and that the id lookup table and the full-text rows name the same pages (rows
+    // rolled in from another index's journal break both). The first complaint, or none.
+    enum class TablesCheck { Lookup, WithFullText };
+    Result<std::optional<std::string>> tables_check(TablesCheck depth);
 
     // Whether the full-text table answers one- and two-letter prefixes from prefix indexes of its
     // own. Tables written before them lack them and still answer every query, only more slowly.
@@ -68,11 +79,15 @@ class IndexDb {
         bool damaged = false;
     };
     explicit IndexDb(sqlite3* db) : m_db(db) {}
-    static std::expected<IndexDb, OpenFailure> connect(const std::filesystem::path& workspace);
+    static std::expected<IndexDb, OpenFailure> connect(const std::filesystem::path& workspace, IndexUse use);
+    // Gives an index without an identity one of its own (see `kIdentityOffset`).
+    Status ensure_identity();
     Status exec_schema();
     Status exec_own_tables();
     // Creates and fills the id lookup table the first time an index without it is opened.
     Status ensure_page_rows();
+    // Declared before the connection so that the turn is released only once the connection is closed.
+    IndexTurns::WriterTurn m_turn;
     std::unique_ptr<sqlite3, Closer> m_db;
     int m_last_code = SQLITE_OK;
 };

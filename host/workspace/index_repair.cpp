@@ -110,18 +110,38 @@ Result<IndexCheck> compare(IndexDb& db, const std::filesystem::path& workspace) 
     return check;
 }
 
+// The thorough check's verdict on an open index: the library's first complaint, or none.
+Result<std::optional<std::string>> thorough_verdict(IndexDb& db) {
+    auto checked = db.quick_check();
+    if (!checked && !db.last_failure_is_damage()) return std::unexpected(checked.error());
+    if (!checked) return std::optional<std::string>(checked.error());
+    if (*checked) return checked;
+    auto pages = Statement::create(db.handle(), "SELECT count(*) FROM page_rows");
+    if (!pages) return std::unexpected(pages.error());
+    auto row = pages->step();
+    if (!row) {
+        if (db.last_failure_is_damage()) return std::optional<std::string>(row.error());
+        return std::unexpected(row.error());
+    }
+    const bool full_text = *row && pages->integer(0) <= kFullTextCheckMaxPages;
+    pages->reset();
+    return db.tables_check(full_text ? IndexDb::TablesCheck::WithFullText : IndexDb::TablesCheck::Lookup);
+}
+
 }  // namespace
 
 Result<IndexCheck> check_index(const std::filesystem::path& workspace, IndexCheckDepth depth) {
     std::string damage;
     {
-        auto db = TRY(IndexDb::open_repairing(workspace));
-        std::optional<std::string> verdict;
-        if (depth == IndexCheckDepth::Thorough) {
-            auto checked = db.quick_check();
-            if (!checked && !db.last_failure_is_damage()) return std::unexpected(checked.error());
-            verdict = checked ? std::move(*checked) : std::optional<std::string>(checked.error());
+        auto opened = IndexDb::open_repairing(workspace);
+        if (!opened) {
+            IndexCheck check;
+            check.unavailable = opened.error();
+            return check;
         }
+        auto& db = *opened;
+        std::optional<std::string> verdict;
+        if (depth == IndexCheckDepth::Thorough) verdict = TRY(thorough_verdict(db));
         if (verdict) {
             damage = std::move(*verdict);
         } else {
@@ -148,6 +168,10 @@ std::string index_check_to_json(const IndexCheck& check) {
     out.begin_array();
     for (const auto& id : check.stale) out.string(id);
     out.end_array();
+    if (check.unavailable) {
+        out.key("unavailable");
+        out.string(*check.unavailable);
+    }
     out.end_object();
     return out.take();
 }

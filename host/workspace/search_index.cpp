@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
 #include <optional>
 #include <unordered_set>
 
@@ -70,6 +71,56 @@ Status write_stamp(IndexDb& db, std::string_view id, std::optional<PageStamp> st
                                        "INSERT OR REPLACE INTO page_stamps (id, size, mtime_ns) VALUES (?1, ?2, ?3)"));
     return write.bind(1, id).bind(2, sqlite3_int64{stamp->size}).bind(3, sqlite3_int64{stamp->mtime_ns}).run();
 }
+
+using Clock = std::chrono::steady_clock;
+
+// Why a search's progress handler stopped it.
+enum class Stop { None, Writer, Superseded, TooLong };
+
+struct SearchWatch {
+    const SearchSuperseded* superseded = nullptr;
+    // Cleared once a writer held its turn past the wait: the search then runs through, and the
+    // writer waits for the library's lock as it would for another process.
+    bool give_way = true;
+    Clock::duration used{};
+    Clock::time_point started{};
+    Stop why = Stop::None;
+};
+
+int watch_search(void* context) {
+    auto* watch = static_cast<SearchWatch*>(context);
+    if (*watch->superseded && (*watch->superseded)()) {
+        watch->why = Stop::Superseded;
+    } else if (watch->give_way && IndexTurns::shared().writer_waiting()) {
+        watch->why = Stop::Writer;
+    } else if (watch->used + (Clock::now() - watch->started) > kSearchTimeLimit) {
+        watch->why = Stop::TooLong;
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+// The query with each term once: a term repeated in an AND query changes neither the hits nor the
+// marks of the snippet, but every copy costs the snippet of each hit another pass over its words.
+std::string without_repeated_terms(const std::string& query) {
+    std::string once;
+    std::unordered_set<std::string_view> seen;
+    std::string_view rest = query;
+    while (!rest.empty()) {
+        size_t space = rest.find(' ');
+        std::string_view term = rest.substr(0, space);
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+        if (!seen.insert(term).second) continue;
+        if (!once.empty()) once.push_back(' ');
+        once += term;
+    }
+    return once;
+}
+
+// Virtual machine steps between two looks at the watch: a snippet is one step however long it
+// takes, so the watch is looked at after nearly every row.
+constexpr int kWatchSteps = 8;
 
 }  // namespace
 
@@ -155,15 +206,60 @@ Status remove_page_from_index(const std::filesystem::path& workspace, std::strin
     return remove_page(db, id);
 }
 
-Result<std::vector<SearchHit>> search_pages(const std::filesystem::path& workspace, std::string_view typed) {
-    std::string query = build_fts_query(typed);
+Result<std::vector<SearchHit>> search_pages(const std::filesystem::path& workspace, std::string_view typed,
+                                            const SearchSuperseded& superseded) {
+    std::string query = without_repeated_terms(build_fts_query(typed));
     if (query.empty()) return std::vector<SearchHit>();
-    auto db = TRY(IndexDb::open(workspace));
-    return query_pages(db, query);
+    auto& turns = IndexTurns::shared();
+    auto is_superseded = [&] { return superseded && superseded(); };
+    std::string damage;
+    {
+        // Outlives the connection, which points at it until it is closed.
+        SearchWatch watch;
+        watch.superseded = &superseded;
+        // A writer turn is held for one command; one held longer than a save's wait for the lock
+        // (a connection kept open by mistake, a check of a huge index) must not stall search.
+        const auto limit = std::chrono::milliseconds(kIndexBusyTimeoutMs);
+        auto wait = [&] {
+            auto waited = turns.wait_for_writers(limit, is_superseded);
+            if (waited == IndexTurns::Wait::StillHeld) watch.give_way = false;
+            return waited != IndexTurns::Wait::GaveUp;
+        };
+        if (!wait()) return fail(std::string(kSearchSupersededError));
+        auto db = TRY(IndexDb::open(workspace, IndexUse::Read));
+        sqlite3_progress_handler(db.handle(), kWatchSteps, watch_search, &watch);
+        for (;;) {
+            if (watch.give_way && !wait()) return fail(std::string(kSearchSupersededError));
+            watch.why = Stop::None;
+            watch.started = Clock::now();
+            auto hits = query_pages(db, query);
+            watch.used += Clock::now() - watch.started;
+            if (hits) return hits;
+            switch (watch.why) {
+                case Stop::Writer:
+                    continue;
+                case Stop::Superseded:
+                    return fail(std::string(kSearchSupersededError));
+                case Stop::TooLong:
+                    return fail(std::string(kSearchTooLongError));
+                case Stop::None:
+                    break;
+            }
+            if (!db.last_failure_is_damage()) return hits;
+            damage = hits.error();
+            break;
+        }
+    }
+    // Damage inside the full-text table shows only when a query reads it; every later search would
+    // fail the same way, so the index is rebuilt now and the check reports it.
+    if (auto fresh = IndexDb::rebuild(workspace, damage); !fresh) {
+        std::cerr << "index: " << damage << ": could not rebuild the index: " << fresh.error() << "\n";
+    }
+    return fail(damage);
 }
 
 Result<std::vector<SearchHit>> backlinks(const std::filesystem::path& workspace, std::string_view id) {
-    auto db = TRY(IndexDb::open(workspace));
+    auto db = TRY(IndexDb::open(workspace, IndexUse::Read));
     return query_backlinks(db, id);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,16 @@ inline constexpr int kMaxSearchHits = 50;
 // Words of a query beyond this many are dropped: nobody types that many, and each one costs the
 // full-text table a prefix scan, so a pasted page of text would hold up every command behind it.
 inline constexpr size_t kMaxSearchTerms = 32;
+
+// A search runs for at most this long (waiting for writers aside): a query of many one-letter
+// prefixes costs the snippet of each hit a pass over every word of a page per term, which on a
+// large workspace adds up to many seconds of nothing the user would wait for.
+inline constexpr std::chrono::milliseconds kSearchTimeLimit{5000};
+inline constexpr std::string_view kSearchTooLongError = "search stopped after 5 seconds: type more of each word";
+inline constexpr std::string_view kSearchSupersededError = "superseded by a newer request";
+
+// Asked while a search runs: true once its answer is no longer wanted.
+using SearchSuperseded = std::function<bool()>;
 
 // Turns typed words into prefix terms for the full-text table: letters and numbers only, lower-cased,
 // the query keywords dropped, at most kMaxSearchTerms terms. Empty when nothing searchable is left.
@@ -63,7 +75,11 @@ Status index_saved_page(const std::filesystem::path& workspace, std::string_view
                         std::string_view text, const std::vector<std::string>& links,
                         std::optional<PageStamp> stamp = std::nullopt);
 Status remove_page_from_index(const std::filesystem::path& workspace, std::string_view id);
-Result<std::vector<SearchHit>> search_pages(const std::filesystem::path& workspace, std::string_view typed);
+// Runs beside the writers of the index without holding them up: it steps aside whenever one of
+// them opens the index and starts again once they are done. A full-text table found damaged here is
+// moved aside and rebuilt, and the search fails with the library's text.
+Result<std::vector<SearchHit>> search_pages(const std::filesystem::path& workspace, std::string_view typed,
+                                            const SearchSuperseded& superseded = {});
 Result<std::vector<SearchHit>> backlinks(const std::filesystem::path& workspace, std::string_view id);
 
 // Compact JSON array of {id, title, snippet}.

@@ -94,7 +94,12 @@ Result<Manifest> open_workspace(const std::filesystem::path& path) {
     remove_stale_temp_files(path);
 
     // A damaged index is derived data: it is replaced rather than keeping every page out of reach.
-    TRY(IndexDb::open_repairing(path));
+    // One that cannot be opened at all (something else in its place, a lock held past the wait)
+    // does not keep the pages out of reach either: the workspace opens without it, and the index
+    // check tells the interface.
+    if (auto index = IndexDb::open_repairing(path); !index) {
+        std::cerr << "index: " << index.error() << ": the workspace opens without its index\n";
+    }
 
     auto file = TRY(inside_workspace(path, kManifestFileName));
     auto text = TRY(read_manifest_text(file));

@@ -134,6 +134,51 @@ TEST(Dispatcher, sync_commands_run_one_at_a_time_in_arrival_order) {
     EXPECT_EQ(order, expected);
 }
 
+TEST(Dispatcher, a_newer_latest_request_supersedes_the_running_and_the_queued_ones_without_waiting_for_the_worker) {
+    std::promise<void> first_started;
+    std::atomic<bool> release_serial{false};
+    std::atomic<bool> all_sent{false};
+    std::vector<Command> table = {
+        // Runs until it sees a newer request, as a search does.
+        make_command<Str>("find", {"path"}, Execution::Latest, [&](Str query) -> Outcome {
+            if (query == "first") {
+                first_started.set_value();
+                while (!superseded() || !all_sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return fail(std::string(kSupersededError));
+            }
+            return Reply::string(query + (superseded() ? " superseded" : ""));
+        }),
+        make_command<Str>("hold", {"path"}, Execution::Sync, [&](Str) -> Outcome {
+            while (!release_serial) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return Reply::null();
+        }),
+    };
+    Dispatcher d(std::move(table));
+    // The serial worker is busy for the whole test: latest requests must not queue behind it.
+    std::promise<Outcome> held;
+    d.dispatch("hold", R"({"path":""})", [&](Outcome out) { held.set_value(std::move(out)); });
+
+    std::promise<Outcome> first, second, third;
+    d.dispatch("find", R"({"path":"first"})", [&](Outcome out) { first.set_value(std::move(out)); });
+    first_started.get_future().wait();
+    d.dispatch("find", R"({"path":"second"})", [&](Outcome out) { second.set_value(std::move(out)); });
+    d.dispatch("find", R"({"path":"third"})", [&](Outcome out) { third.set_value(std::move(out)); });
+    all_sent = true;
+
+    auto first_out = first.get_future().get();
+    auto second_out = second.get_future().get();
+    auto third_out = third.get_future().get();
+    ASSERT_FALSE(first_out);
+    EXPECT_EQ(first_out.error(), "superseded by a newer request") << "the running one was told to stop";
+    ASSERT_FALSE(second_out);
+    EXPECT_EQ(second_out.error(), "superseded by a newer request") << "the queued one never ran";
+    ASSERT_TRUE(third_out) << third_out.error();
+    EXPECT_EQ(third_out->body, R"("third")");
+    EXPECT_FALSE(superseded()) << "outside a latest body nothing is superseded";
+    release_serial = true;
+    EXPECT_TRUE(held.get_future().get());
+}
+
 // A front end that records what it was asked and answers at once, as a dialog the user closed would.
 struct RecordingPlatform : Platform {
     std::vector<DialogOptions> asked;

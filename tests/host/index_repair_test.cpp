@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "common/json.h"
@@ -223,10 +224,150 @@ TEST_F(IndexRepair, an_index_from_before_stamps_lists_its_pages_once) {
         << "until then the old rows still answer";
 }
 
-TEST_F(IndexRepair, checking_a_folder_that_cannot_hold_an_index_fails_with_the_library_text) {
-    std::filesystem::create_directories(ws() / ".fvindex.db");
-    EXPECT_NE(error("check_index", "{\"path\":" + ws_arg() + ",\"thorough\":true}"), "");
-    EXPECT_TRUE(std::filesystem::is_directory(ws() / ".fvindex.db")) << "only a damaged database is moved aside";
+// Runs `sql` on the index file through a connection of its own.
+void run_sql(const std::filesystem::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+TEST_F(IndexRepair, damage_inside_the_full_text_table_is_found_and_repaired_like_other_damage) {
+    for (bool search_first : {false, true}) {
+        SCOPED_TRACE(search_first ? "met by a search first" : "found by the thorough check");
+        std::filesystem::remove_all(ws());
+        for (int i = 0; i < 60; ++i) save("p" + std::to_string(i), "Page", "words " + std::string(400, 'w'));
+        // The file stays well-formed for the library's own check; only the full-text table's
+        // segments are lost.
+        run_sql(index_file(), "DELETE FROM pages_fts_data WHERE id > 10");
+        if (search_first) {
+            EXPECT_EQ(error("search_pages", "{\"path\":" + ws_arg() + ",\"query\":\"words\"}"),
+                      "database disk image is malformed");
+        }
+        auto answer = json::parse(check(true));
+        ASSERT_TRUE(answer);
+        auto repaired = answer->root().find("repaired");
+        ASSERT_TRUE(repaired && repaired->is_string());
+        EXPECT_EQ(repaired->text(), "database disk image is malformed");
+        EXPECT_EQ(answer->root().find("stale")->size(), 60u);
+        EXPECT_TRUE(std::filesystem::exists(ws() / ".fvindex.db.damaged"));
+        EXPECT_EQ(reindex("p7", read_text(page("p7")), "Page 7", "words"), "true");
+        EXPECT_EQ(search("words"), R"([{"id":"p7","title":"Page 7","snippet":"[words]"}])");
+    }
+}
+
+TEST_F(IndexRepair, an_index_whose_page_list_and_rows_disagree_is_rebuilt) {
+    three_pages();
+    run_sql(index_file(), "UPDATE page_rows SET fts_rowid = fts_rowid + 1000 WHERE id = 'bravo'");
+    EXPECT_EQ(check(true), R"({"repaired":"the index's page list and its full-text rows disagree",)"
+                           R"("stale":["alpha","bravo","charlie"]})");
+}
+
+// Copies the journal of a transaction that had to spill pages into its file (as a crash leaves it)
+// from the index of `workspace` to `to`, and rolls the transaction back.
+void copy_hot_journal(const std::filesystem::path& workspace, const std::filesystem::path& to) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((workspace / ".fvindex.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size = 2; BEGIN;"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                           "INSERT INTO links (src_id, dst_id) SELECT 'spill' || i, 'x' FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::filesystem::copy_file(workspace / ".fvindex.db-journal", to, std::filesystem::copy_options::overwrite_existing);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_GT(std::filesystem::file_size(to), 4096u);
+}
+
+TEST_F(IndexRepair, a_journal_of_another_index_is_never_rolled_into_this_one) {
+    auto other = m_dir.path() / "other";
+    ASSERT_EQ(ok("open_workspace", "{\"path\":" + fv::test::quoted(other.string()) + "}"), R"({"version":1,"pages":[]})");
+    for (int i = 0; i < 40; ++i) {
+        save("ours" + std::to_string(i), "Ours", "orchard words");
+        ASSERT_EQ(ok("save_page", "{\"path\":" + fv::test::quoted(other.string()) + ",\"id\":\"theirs" +
+                                      std::to_string(i) +
+                                      R"(","content":"[]","title":"Theirs","text":"orchard words","links":[]})"),
+                  "null");
+    }
+    copy_hot_journal(other, ws() / ".fvindex.db-journal");
+    const std::string repaired = R"({"repaired":"the journal beside the index belongs to another index",)";
+    EXPECT_EQ(check(true).substr(0, repaired.size()), repaired);
+    EXPECT_FALSE(std::filesystem::exists(ws() / ".fvindex.db-journal"));
+    for (int i = 0; i < 40; ++i) {
+        std::string id = "ours" + std::to_string(i);
+        EXPECT_EQ(reindex(id, read_text(page(id)), "Ours", "orchard words"), "true");
+    }
+    auto hits = search("orchard");
+    EXPECT_EQ(hits.find("theirs"), std::string::npos) << hits;
+    EXPECT_EQ(json::parse(hits)->root().size(), 40u);
+}
+
+TEST_F(IndexRepair, the_indexs_own_hot_journal_is_rolled_back_as_after_a_crash) {
+    three_pages();
+    auto kept = m_dir.path() / "journal";
+    copy_hot_journal(ws(), kept);
+    std::filesystem::copy_file(kept, ws() / ".fvindex.db-journal");
+    EXPECT_EQ(check(true), R"({"repaired":null,"stale":[]})");
+    EXPECT_FALSE(std::filesystem::exists(ws() / ".fvindex.db-journal"));
+    EXPECT_EQ(search("bananas"), R"([{"id":"bravo","title":"Bravo","snippet":"[bananas]"}])");
+}
+
+TEST_F(IndexRepair, something_other_than_a_file_in_place_of_a_side_file_is_moved_aside_without_waiting_on_it) {
+    for (const char* side : {"-journal", "-wal"}) {
+        SCOPED_TRACE(side);
+        std::filesystem::remove_all(ws());
+        three_pages();
+        auto fifo = ws() / (std::string(".fvindex.db") + side);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        EXPECT_EQ(ok("open_workspace", "{\"path\":" + ws_arg() + "}"), R"({"version":1,"pages":[]})");
+        EXPECT_EQ(check(true), R"({"repaired":"a side file of the index is not a regular file",)"
+                               R"("stale":["alpha","bravo","charlie"]})");
+        struct stat st {};
+        EXPECT_EQ(::stat(fifo.c_str(), &st), -1) << "moved aside";
+        EXPECT_EQ(reindex("alpha", read_text(page("alpha")), "Alpha", "apples"), "true");
+        EXPECT_EQ(search("apples"), R"([{"id":"alpha","title":"Alpha","snippet":"[apples]"}])");
+    }
+}
+
+TEST_F(IndexRepair, something_other_than_a_file_in_place_of_the_index_leaves_the_workspace_open_without_it) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a folder", [](const auto& file) { std::filesystem::create_directories(file / "inside"); }},
+        {"a pipe", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(ws());
+        std::filesystem::create_directories(ws());
+        c.make(index_file());
+        EXPECT_EQ(ok("open_workspace", "{\"path\":" + ws_arg() + "}"), R"({"version":1,"pages":[]})");
+        save("alpha", "Alpha", "apples");
+        EXPECT_EQ(read_text(page("alpha")), "[]") << "pages are still saved";
+        EXPECT_EQ(check(true), R"({"repaired":null,"stale":[],"unavailable":"the index is not a regular file"})");
+        EXPECT_EQ(error("search_pages", "{\"path\":" + ws_arg() + ",\"query\":\"apples\"}"),
+                  "the index is not a regular file");
+        struct stat st {};
+        ASSERT_EQ(::stat(index_file().c_str(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << "left where it is: it is not ours to move";
+    }
+}
+
+TEST_F(IndexRepair, an_index_locked_past_the_wait_leaves_the_workspace_open_and_says_why) {
+    three_pages();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(index_file().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(ok("open_workspace", "{\"path\":" + ws_arg() + "}"), R"({"version":1,"pages":[]})");
+    EXPECT_EQ(check(true), R"({"repaired":null,"stale":[],"unavailable":"database is locked"})");
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(check(true), R"({"repaired":null,"stale":[]})");
 }
 
 }  // namespace

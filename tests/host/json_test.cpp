@@ -64,5 +64,50 @@ TEST(JsonReader, nesting_up_to_the_limit_is_read_without_the_call_stack) {
     EXPECT_EQ(depth, kMaxDepth - 1);
 }
 
+TEST(JsonReader, members_of_the_root_that_nobody_reads_are_checked_but_not_kept) {
+    const std::vector<std::string> read = {"path", "links"};
+    auto doc = parse(R"({"path":"p","bulk":[0,{"a":["x",[1]]},"y"],"links":["a",{"bulk":2}],"tail":"z"})", read);
+    ASSERT_TRUE(doc) << doc.error();
+    auto root = doc->root();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : root.members()) keys.emplace_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"path", "bulk", "links", "tail"}));
+    EXPECT_EQ(root.find("path")->text(), "p");
+    EXPECT_TRUE(root.find("bulk")->is_null());
+    EXPECT_TRUE(root.find("tail")->is_null());
+    auto links = root.find("links");
+    ASSERT_TRUE(links && links->is_array());
+    ASSERT_EQ(links->size(), 2u);
+    EXPECT_EQ((*links->items().begin()).text(), "a");
+    EXPECT_EQ((*++links->items().begin()).find("bulk")->text(), "2") << "only the root's members are left out";
+    EXPECT_EQ(invalid_type(*links, "a string"), "invalid type: sequence, expected a string at line 1 column 67");
+
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case malformed[] = {
+        {R"({"bulk":[0,]})", "trailing comma at line 1 column 12"},
+        {"{\"bulk\":{\"a\":\"\x01\"}}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 15"},
+        {R"({"bulk":[1,2})", "expected `,` or `]` at line 1 column 13"},
+    };
+    for (const auto& c : malformed) {
+        auto bad = parse(c.text, read);
+        ASSERT_FALSE(bad) << c.text;
+        EXPECT_EQ(bad.error(), parse(c.text).error()) << "the same message as a full read";
+        EXPECT_EQ(bad.error(), c.error);
+    }
+}
+
+TEST(JsonWriter, the_encoded_size_of_a_string_is_known_before_it_is_written) {
+    const std::string_view cases[] = {"", "plain", "\"quoted\"", "back\\slash", "\b\f\n\r\t",
+                                      std::string_view("\0\x01\x1f", 3), "\x7f", "über 日本"};
+    for (auto text : cases) {
+        std::string written;
+        write_string(written, text);
+        EXPECT_EQ(encoded_string_size(text), written.size()) << written;
+    }
+}
+
 }  // namespace
 }  // namespace fv::json

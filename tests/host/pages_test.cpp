@@ -182,6 +182,18 @@ std::string path_arg(const std::string& key, const std::filesystem::path& path) 
     return "{\"" + key + "\":" + test::quoted(path.string()) + "}";
 }
 
+TEST_F(PageFiles, a_text_whose_answer_would_grow_past_the_bound_is_refused_in_one_line) {
+    // 22 MiB of NUL bytes is valid UTF-8 that encodes to 132 MiB; the same length of letters stays 22 MiB.
+    const size_t size = size_t{22} << 20;
+    write_text(m_dir / "nul.txt", std::string(size, '\0'));
+    write_text(m_dir / "letters.txt", std::string(size, 'a'));
+    EXPECT_EQ(error("read_text_file", path_arg("path", m_dir / "nul.txt")),
+              "the text is too large to send: over 128 MiB once encoded");
+    auto letters = call("read_text_file", path_arg("path", m_dir / "letters.txt"));
+    ASSERT_TRUE(letters) << letters.error();
+    EXPECT_EQ(letters->body.size(), size + 2);
+}
+
 TEST_F(PageFiles, files_that_are_not_regular_are_refused_at_once_instead_of_blocking) {
     std::filesystem::create_directories(ws() / "pages");
     std::filesystem::create_directories(ws() / "assets");

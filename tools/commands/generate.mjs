@@ -25,7 +25,12 @@ const argTypes = {
   "ExportFile[]": { cpp: "std::vector<workspace::ExportFile>", ts: "ExportFile[]" },
   DialogOptions: { cpp: "DialogOptions", ts: "DialogOptions" },
 };
-const runsOn = { worker: "Execution::Sync", pool: "Execution::Async", window: "Execution::Platform" };
+const runsOn = {
+  worker: "Execution::Sync",
+  pool: "Execution::Async",
+  window: "Execution::Platform",
+  latest: "Execution::Latest",
+};
 
 export function parse(text, file = "commands.ipc") {
   const commands = [];
@@ -44,7 +49,7 @@ export function parse(text, file = "commands.ipc") {
     const [, name, argText, result, on] = match;
     if (seen.has(name)) throw new Error(`${where}: ${name} is declared twice`);
     seen.add(name);
-    if (!(on in runsOn)) throw new Error(`${where}: ${name} runs on "${on}"; expected worker, pool or window`);
+    if (!(on in runsOn)) throw new Error(`${where}: ${name} runs on "${on}"; expected worker, pool, window or latest`);
     const keys = new Set();
     const args = argText.trim() === "" ? [] : argText.split(",").map((part) => {
       const arg = /^\s*([A-Za-z][A-Za-z0-9]*)\s*:\s*(\S+)\s*$/.exec(part);
@@ -157,7 +162,7 @@ export function tsClient(commands) {
     "  /** The arguments in the order the host reads them, with their declared types. */",
     "  args: { key: string; type: string }[];",
     "  result: \"json\" | \"bytes\" | \"null\";",
-    "  runsOn: \"worker\" | \"pool\" | \"window\";",
+    "  runsOn: \"worker\" | \"pool\" | \"window\" | \"latest\";",
     "}",
     "",
     "/** How each command is called, how it answers and where the host runs it. */",

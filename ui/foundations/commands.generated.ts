@@ -83,7 +83,7 @@ export interface CommandShape {
   /** The arguments in the order the host reads them, with their declared types. */
   args: { key: string; type: string }[];
   result: "json" | "bytes" | "null";
-  runsOn: "worker" | "pool" | "window";
+  runsOn: "worker" | "pool" | "window" | "latest";
 }
 
 /** How each command is called, how it answers and where the host runs it. */
@@ -100,7 +100,7 @@ export const commandShapes: Record<CommandName, CommandShape> = {
   read_text_file: { args: [{ key: "path", type: "path" }], result: "json", runsOn: "worker" },
   write_text_file: { args: [{ key: "dest", type: "path" }, { key: "content", type: "string" }], result: "null", runsOn: "worker" },
   read_binary_file: { args: [{ key: "path", type: "path" }], result: "bytes", runsOn: "worker" },
-  search_pages: { args: [{ key: "path", type: "path" }, { key: "query", type: "string" }], result: "json", runsOn: "worker" },
+  search_pages: { args: [{ key: "path", type: "path" }, { key: "query", type: "string" }], result: "json", runsOn: "latest" },
   backlinks: { args: [{ key: "path", type: "path" }, { key: "id", type: "string" }], result: "json", runsOn: "worker" },
   check_index: { args: [{ key: "path", type: "path" }, { key: "thorough", type: "bool" }], result: "json", runsOn: "worker" },
   index_page: { args: [{ key: "path", type: "path" }, { key: "id", type: "string" }, { key: "content", type: "string" }, { key: "title", type: "string" }, { key: "text", type: "string" }, { key: "links", type: "string[]" }], result: "json", runsOn: "worker" },

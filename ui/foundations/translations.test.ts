@@ -13,7 +13,7 @@ const KEYS_BY_GROUP: Record<string, string> = {
     "dlgChooseWorkspace dlgImportFile dlgImportFolder dlgExportFolder dlgExportWorkspace dlgChooseWorkspaceZip " +
     "dlgImportWorkspaceDest dlgChooseCover filterDocuments filterMarkdown filterWord filterPdf filterZip filterImage " +
     "untitled newFolderTitle mdImportTitle mdExportTitle welcomeText openWorkspace selectPage createPage clickToDismiss " +
-    "indexRebuilt manifestChanged",
+    "indexRebuilt indexUnavailable manifestChanged",
   sidebar:
     "untitled folderName addPageInside addFolderInside rename moveToBin expandSidebar collapseSidebar newPage " +
     "settings openOrSwitchWorkspace noWorkspace noRecentWorkspaces removeFromList openFolder searchPages clearSearch " +

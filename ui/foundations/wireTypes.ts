@@ -44,6 +44,8 @@ export interface IndexCheck {
   /** Why the index was rebuilt, reported once; null when it wasn't. */
   repaired: string | null;
   stale: string[];
+  /** Why the index can't be opened at all, when it can't; the workspace opens without it. */
+  unavailable?: string;
 }
 
 /** One entry of a folder as the host reads it: Markdown as text, Word and PDF as Base64. */

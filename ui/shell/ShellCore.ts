@@ -153,6 +153,7 @@ export class ShellCore implements ShellCoreAccess {
   private readonly m_manifests = new ManifestStore();
   private m_indexTimer: ReturnType<typeof setTimeout> | null = null;
   private m_indexRefreshing: string | null = null;
+  private readonly m_indexUnavailableTold = new Set<string>();
   /**
    * Draws a state change at once. The components install React's synchronous
    * flush here, so that closing the editor runs its teardown (and queues its
@@ -338,6 +339,7 @@ export class ShellCore implements ShellCoreAccess {
         isOpen: (candidate) => this.m_state.path === candidate,
         manifest: () => this.m_state.manifest,
         fail: (message) => this.fail(message),
+        unavailableTold: this.m_indexUnavailableTold,
       }, thorough);
     } finally {
       if (this.m_indexRefreshing === path) this.m_indexRefreshing = null;

@@ -85,6 +85,31 @@ describe("the background re-index", () => {
     expect(shell.state.error, "reported once").toBeNull();
   });
 
+  it("says once that the index can't be opened, and again only after it could be", async () => {
+    const ws = host().add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });
+    ws.unavailable = "the index is not a regular file";
+    await shell.switchWorkspace("/ws/drift");
+    await shell.whenSaved();
+    expect(shell.state.path).toBe("/ws/drift");
+    expect(shell.state.error).toBe(
+      "The search index can't be opened (the index is not a regular file); search and linked references stay empty until it can.",
+    );
+    shell.clearError();
+    await shell.openWorkspace("/ws/drift");
+    await shell.whenSaved();
+    expect(shell.state.error, "said once").toBeNull();
+
+    ws.unavailable = null;
+    await shell.openWorkspace("/ws/drift");
+    await shell.whenSaved();
+    ws.unavailable = "database is locked";
+    await shell.openWorkspace("/ws/drift");
+    await shell.whenSaved();
+    expect(shell.state.error).toBe(
+      "The search index can't be opened (database is locked); search and linked references stay empty until it can.",
+    );
+  });
+
   it("keeps the workspace usable when the check fails", async () => {
     host().add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });
     host().before.set("check_index", () => ({ error: "database is locked" }));
@@ -120,5 +145,26 @@ describe("when the index is checked", () => {
       vi.useRealTimers();
     }
     await vi.waitFor(() => expect(checks()).toEqual([true, true, false]));
+  });
+
+  it("not after a search that a newer one superseded", async () => {
+    host().add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });
+    await shell.switchWorkspace("/ws/drift");
+    await shell.whenSaved();
+    const older = deferred();
+    host().before.set("search_pages", async (args) => {
+      if (args.query === "app") {
+        await older.promise;
+        return { error: "superseded by a newer request" };
+      }
+    });
+    shell.setQuery("app");
+    await vi.waitFor(() => expect(host().requests.some((request) => request.args.query === "app")).toBe(true));
+    shell.setQuery("apples");
+    await vi.waitFor(() => expect(host().requests.some((request) => request.args.query === "apples")).toBe(true));
+    older.resolve();
+    await shell.whenSaved();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(checks()).toEqual([true]);
   });
 });

@@ -21,6 +21,8 @@ export interface IndexRefreshShell {
   isOpen(path: string): boolean;
   manifest(): Manifest | null;
   fail(message: string): void;
+  /** Workspaces already told that their index can't be opened: it is said once, not at every check. */
+  readonly unavailableTold: Set<string>;
 }
 
 /** Pages of the tree and of the bin; pages not in the manifest are not offered by search. */
@@ -60,6 +62,12 @@ export async function refreshIndex(path: string, shell: IndexRefreshShell, thoro
     return false;
   }
   if (!shell.isOpen(path)) return true;
+  if (check.unavailable) {
+    if (!shell.unavailableTold.has(path)) shell.fail(translate("app.indexUnavailable", { reason: check.unavailable }));
+    shell.unavailableTold.add(path);
+    return true;
+  }
+  shell.unavailableTold.delete(path);
   if (check.repaired) shell.fail(translate("app.indexRebuilt", { reason: check.repaired }));
   for (const id of check.stale ?? []) {
     if (!shell.isOpen(path)) break;

@@ -44,16 +44,19 @@ export class ShellSearch {
   private async run(path: string, query: string): Promise<void> {
     const sent = ++this.m_sent;
     let hits: SearchHit[];
+    let failed = false;
     try {
       const answer = await commands.searchPages({ path, query });
       hits = Array.isArray(answer) ? answer : [];
     } catch (reason) {
       console.error("search failed", reason);
       hits = [];
-      // A search can be the first to meet damage inside the index file; the thorough check finds it.
-      if (this.core.state.path === path) void this.core.checkIndex(path, true);
+      failed = true;
     }
+    // An older search answers that a newer one superseded it: that says nothing about the index.
     if (sent !== this.m_sent || this.core.state.path !== path) return;
+    // A search can be the first to meet damage inside the index file; the thorough check finds it.
+    if (failed) void this.core.checkIndex(path, true);
     this.core.update({ searchHits: hits });
   }
 }

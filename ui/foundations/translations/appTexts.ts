@@ -55,6 +55,7 @@ const en = {
   "app.createPage": "Create Page",
   "app.clickToDismiss": "(click to dismiss)",
   "app.indexRebuilt": "The search index was damaged ({reason}) and is being rebuilt from your pages; until then search may miss some of them.",
+  "app.indexUnavailable": "The search index can't be opened ({reason}); search and linked references stay empty until it can.",
   "app.manifestChanged": "The page tree was changed by another window or program. It has been reloaded; your last change to it was not applied.",
 };
 
@@ -115,6 +116,7 @@ const de: Record<keyof typeof en, string> = {
   "app.createPage": "Seite anlegen",
   "app.clickToDismiss": "(zum Schließen klicken)",
   "app.indexRebuilt": "Der Suchindex war beschädigt ({reason}) und wird aus deinen Seiten neu aufgebaut; bis dahin findet die Suche manche Seiten vielleicht nicht.",
+  "app.indexUnavailable": "Der Suchindex lässt sich nicht öffnen ({reason}); Suche und Verweise bleiben leer, bis das wieder geht.",
   "app.manifestChanged": "Der Seitenbaum wurde von einem anderen Fenster oder Programm geändert. Er wurde neu geladen; deine letzte Änderung daran wurde nicht übernommen.",
 };
 

@@ -97,6 +97,8 @@ export interface Workspace {
   manifestStamp: number;
   /** Why the index was rebuilt, reported once by `check_index`, as the host does. */
   repaired: string | null;
+  /** Why the index can't be opened, reported by every `check_index` while it is set, as the host does. */
+  unavailable: string | null;
 }
 
 export interface WorkspaceHost extends LoopbackHost {
@@ -181,6 +183,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     // `thorough` makes no difference here: the damage the host's quick check finds is set as `repaired`.
     check_index: handler("check_index", (args) => {
       const ws = workspace(args);
+      if (ws.unavailable !== null) return { json: { repaired: null, stale: [], unavailable: ws.unavailable } };
       for (const id of ws.indexedFrom.keys()) {
         if (!ws.pages.has(id)) {
           ws.index.delete(id);
@@ -255,6 +258,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
         indexedFrom: new Map(Object.entries(pages)),
         manifestStamp: 1,
         repaired: null,
+        unavailable: null,
       };
       workspaces.set(path, ws);
       return ws;
