@@ -1,0 +1,46 @@
+// A Vitest reporter that ends the run with its skipped tests and their reasons (report.mjs), and
+// fails a run in which every test skipped. The reason is the note given to `context.skip(note)`;
+// for a test skipped with its group (describe.skipIf / runIf) it is the group's title, which says
+// why where the group's author wrote it down.
+import { reportSkips } from "./report.mjs";
+
+function outermostSkippedGroup(test) {
+  let found;
+  for (let parent = test.parent; parent && parent.type === "suite"; parent = parent.parent) {
+    if (parent.options?.mode === "skip" || parent.options?.mode === "todo") found = parent;
+  }
+  return found;
+}
+
+function reasonOf(test, result, nameFilter) {
+  if (result.note) return result.note;
+  if (test.options?.mode === "todo") return "marked todo";
+  const group = outermostSkippedGroup(test);
+  if (group) return `its group "${group.name}" is skipped`;
+  if (nameFilter) return `left out by the name filter ${nameFilter}`;
+  return "marked skip, no reason given";
+}
+
+export default class SkipReporter {
+  constructor(options = {}) {
+    this.label = options.label ?? "vitest";
+  }
+
+  onInit(vitest) {
+    this.nameFilter = vitest.config?.testNamePattern ? String(vitest.config.testNamePattern) : undefined;
+  }
+
+  onTestRunEnd(testModules, _errors, reason) {
+    if (reason === "interrupted") return;
+    let total = 0;
+    const skipped = [];
+    for (const module of testModules) {
+      for (const test of module.children.allTests()) {
+        total += 1;
+        const result = test.result();
+        if (result.state === "skipped") skipped.push({ name: test.fullName, reason: reasonOf(test, result, this.nameFilter) });
+      }
+    }
+    if (!reportSkips(this.label, total, skipped)) process.exitCode = 1;
+  }
+}
