@@ -144,7 +144,7 @@ it.todo("later");
     const lines = output.split("\n").filter((line) => line.startsWith("skipped: ") || line.startsWith("sample: "));
     assert.deepEqual(lines, [
       "skipped: needs a display: no display here",
-      'skipped: the server (not built: skipped) > inside > answers: its group "the server (not built: skipped)" is skipped',
+      'skipped: the server (not built: skipped) > inside > answers: skipped with its group "the server (not built: skipped)"',
       "skipped: marked: marked skip, no reason given",
       "skipped: later: marked todo",
       "sample: 4 of 5 tests skipped",

@@ -1,7 +1,7 @@
 // A Vitest reporter that ends the run with its skipped tests and their reasons (report.mjs), and
 // fails a run in which every test skipped. The reason is the note given to `context.skip(note)`;
 // for a test skipped with its group (describe.skipIf / runIf) it is the group's title, which says
-// why where the group's author wrote it down.
+// why where the group's author wrote it down (the group's title also starts the test's name).
 import { reportSkips } from "./report.mjs";
 
 function outermostSkippedGroup(test) {
@@ -16,7 +16,7 @@ function reasonOf(test, result, nameFilter) {
   if (result.note) return result.note;
   if (test.options?.mode === "todo") return "marked todo";
   const group = outermostSkippedGroup(test);
-  if (group) return `its group "${group.name}" is skipped`;
+  if (group) return `skipped with its group "${group.name}"`;
   if (nameFilter) return `left out by the name filter ${nameFilter}`;
   return "marked skip, no reason given";
 }
