@@ -151,6 +151,19 @@ it.todo("later");
     ]);
   });
 
+  it("tells a test its group's failed set-up left unrun from one skipped on purpose", () => {
+    const { status, output } = vitest("set-up-fails", `import { beforeAll } from "vitest";
+it("runs", () => {});
+describe("the server", () => {
+  beforeAll(() => { throw new Error("timed out waiting for the server"); });
+  it("answers", () => {});
+});
+`);
+    assert.equal(status, 1);
+    assert.match(output, /^skipped: the server > answers: not run: the set-up of its group failed \(timed out waiting for the server\)$/m);
+    assert.match(output, /^sample: 1 of 2 tests skipped$/m);
+  });
+
   it("fails a run in which every test skipped", () => {
     const { status, output } = vitest("all-skip", `it.skip("one", () => {});\nit("two", (context) => context.skip("no lab"));\n`);
     assert.equal(status, 1);

@@ -12,8 +12,20 @@ function outermostSkippedGroup(test) {
   return found;
 }
 
+// A group whose set-up (beforeAll) failed leaves its tests unrun, which Vitest also shows as skipped.
+function failedSetUp(test) {
+  for (let parent = test.parent; parent; parent = parent.parent) {
+    const errors = typeof parent.errors === "function" ? parent.errors() : [];
+    if (errors.length > 0) return errors[0].message ?? String(errors[0]);
+    if (parent.type !== "suite") break;
+  }
+  return undefined;
+}
+
 function reasonOf(test, result, nameFilter) {
   if (result.note) return result.note;
+  const setUp = failedSetUp(test);
+  if (setUp !== undefined) return `not run: the set-up of its group failed (${setUp})`;
   if (test.options?.mode === "todo") return "marked todo";
   const group = outermostSkippedGroup(test);
   if (group) return `skipped with its group "${group.name}"`;
