@@ -12,6 +12,8 @@ function(fv_host_headers target)
   if(NOT IS_SYMLINK "${root}/${folder}")
     file(CREATE_LINK "${CMAKE_CURRENT_SOURCE_DIR}" "${root}/${folder}" SYMBOLIC)
   endif()
+  # The layer checks of tests/host/layers go through every library recorded here.
+  set_property(GLOBAL APPEND PROPERTY FV_HOST_LIBRARIES "${folder}=${target}")
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "EXECUTABLE")
     target_include_directories(${target} PRIVATE "${root}")

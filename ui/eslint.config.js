@@ -2,6 +2,7 @@ import js from "@eslint/js";
 import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 import tseslint from "typescript-eslint";
+import layerImports from "./tools/lint/layerImports.mjs";
 
 // Host commands go through the typed client generated from commands.ipc, so that a
 // wrong name or key fails the type check; only the client itself calls `invoke`.
@@ -21,8 +22,12 @@ const EDITOR = layer(["shell"], "the editor must not depend on the shell");
 const TEST_HELPERS = layer(["testing"], "product code must not import test helpers (testing/ folders)");
 const TEST_FILES = ["**/*.test.{ts,tsx}", "**/testing/**"];
 
-// One rule entry per file: a later config's options replace an earlier one's.
-const restrict = (...patterns) => ({ "no-restricted-imports": ["error", { patterns }] });
+// One rule entry per file: a later config's options replace an earlier one's. The second rule holds
+// import(), import types and import.meta.glob, which no-restricted-imports does not see, to the same patterns.
+const restrict = (...patterns) => ({
+  "no-restricted-imports": ["error", { patterns }],
+  "layers/dynamic-imports": ["error", { patterns }],
+});
 
 export default tseslint.config(
   { ignores: ["dist", "node_modules", "coverage"] },
@@ -31,7 +36,7 @@ export default tseslint.config(
   {
     files: ["**/*.{ts,tsx}"],
     languageOptions: { globals: { ...globals.browser } },
-    plugins: { "react-hooks": reactHooks },
+    plugins: { "react-hooks": reactHooks, layers: layerImports },
     rules: {
       ...reactHooks.configs.recommended.rules,
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_" }],

@@ -3,8 +3,9 @@ import { ESLint } from "eslint";
 import { fileURLToPath } from "node:url";
 import { beforeAll, describe, expect, it } from "vitest";
 
-// The lint rule is what keeps the layers apart, so it is checked against the
-// imports it must refuse and the ones it must let through.
+// The lint rules are what keep the layers apart, so they are checked against the
+// imports they must refuse and the ones they must let through: declarations
+// (no-restricted-imports) and import(), import types and import.meta.glob (our own rule).
 const eslint = new ESLint({ cwd: fileURLToPath(new URL(".", import.meta.url)) });
 
 // The first lint loads the parser and every plugin, seconds on a busy machine: done once
@@ -13,7 +14,9 @@ beforeAll(() => eslint.lintText("export {};\n", { filePath: "shell/x.ts" }).then
 
 async function refused(file: string, source: string): Promise<boolean> {
   const [result] = await eslint.lintText(`${source}\nexport {};\n`, { filePath: file });
-  return result!.messages.some((message) => message.ruleId === "no-restricted-imports");
+  return result!.messages.some(
+    (message) => message.ruleId === "no-restricted-imports" || message.ruleId === "layers/dynamic-imports",
+  );
 }
 
 describe("layer boundaries", () => {
@@ -36,6 +39,22 @@ describe("layer boundaries", () => {
     ["foundations/commands.generated.ts", 'import "../shell/App";', true],
     // Test files keep to the layers as well.
     ["editor/x.test.ts", 'import "../shell/App";', true],
+    // Every way of reaching a module is held to the same layers.
+    ["foundations/x.ts", 'void import("../shell/App");', true],
+    ["editor/x.ts", 'void import("../../shell/workspace");', true],
+    ["editor/x.ts", "void import(`../shell/${'App'}`);", true],
+    ["editor/x.ts", 'const name = "../shell/App"; void import(name);', true],
+    ["foundations/x.ts", 'import type { Target } from "../shell/App";', true],
+    ["foundations/x.ts", 'export type { Block } from "../editor/document";', true],
+    ["foundations/x.ts", 'export type Doc = typeof import("../editor/document");', true],
+    ["foundations/x.ts", 'void import.meta.glob("../shell/*.tsx");', true],
+    ["editor/x.ts", 'void import.meta.glob(["./visuals/*.ts", "../shell/*.ts"]);', true],
+    ["editor/x.test.ts", 'void import("../shell/App");', true],
+    ["editor/x.ts", 'void import("./shikiHighlighter");', false],
+    ["editor/x.ts", 'void import("mermaid");', false],
+    ["shell/x.ts", 'void import("../editor/document");', false],
+    ["shell/x.ts", 'export type Doc = typeof import("../editor/document");', false],
+    ["editor/x.ts", 'void import.meta.glob("./visuals/*.ts");', false],
   ])("%s: %s refused = %s", async (file, source, expected) => {
     expect(await refused(file, source)).toBe(expected);
   });
@@ -50,6 +69,8 @@ describe("test helpers stay out of the product", () => {
     ["editor/import/x.ts", 'import "./testing/docxWriter";', true],
     ["foundations/x.ts", 'import "./testing/loopbackHost";', true],
     ["editor/x.ts", 'export * from "./import/testing/pdfWriter";', true],
+    ["shell/App.tsx", 'void import("./testing/workspaceHost");', true],
+    ["editor/x.ts", 'export type Host = typeof import("../foundations/testing/loopbackHost");', true],
     // Refusing test helpers keeps the layer rule in force beside it.
     ["foundations/x.ts", 'import "../shell/App";', true],
     ["editor/x.ts", 'import "../shell/App";', true],

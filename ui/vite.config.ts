@@ -77,5 +77,7 @@ export default defineConfig({
       "tools/**/*.test.ts",
       "bench/**/*.test.ts",
     ],
+    // Every run ends with its skipped tests and why; a run in which all of them skipped fails.
+    reporters: ["default", ["../tools/skips/vitestReporter.mjs", { label: "interface unit tests" }]],
   },
 });

@@ -10,6 +10,11 @@ export default defineConfig({
     // one paint. One more try keeps that from failing a run; a real fault fails twice.
     retry: 1,
     hookTimeout: 120_000,
-    reporters: ["default", "./harness/retryReporter.ts"],
+    // Then the skipped tests and why; a run in which all of them skipped fails.
+    reporters: [
+      "default",
+      "./harness/retryReporter.ts",
+      ["../../tools/skips/vitestReporter.mjs", { label: `end-to-end in ${process.env.FV_E2E_ENGINE ?? "webkit"}` }],
+    ],
   },
 });

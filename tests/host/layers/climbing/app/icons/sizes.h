@@ -1,0 +1,2 @@
+// Up one folder, still inside the library: allowed.
+#include "../window.h"

@@ -1,0 +1,2 @@
+// Above the include roots.
+#include <../commands/reply.h>

@@ -1,0 +1,3 @@
+// The way in: a library it links, through the include roots.
+#include "commands/reply.h"
+#include <string>
