@@ -97,7 +97,6 @@ TEST_F(WorkspaceLinks, links_leading_out_are_refused_and_nothing_is_written_wher
         {"manifest", link_manifest, "save_manifest", manifest, manifest_out},
         {"manifest", link_manifest, "manifest_stamp", path, manifest_out},
         {"manifest", link_manifest, "save_manifest_if_unchanged", guarded, manifest_out},
-        {"index", link_index, "open_workspace", path, index_out},
         {"index", link_index, "search_pages", search, index_out},
         {"index", link_index, "backlinks", page, index_out},
         {"index journal", link_journal, "search_pages", search, ".fvindex.db-journal leads outside the workspace"},
@@ -112,6 +111,18 @@ TEST_F(WorkspaceLinks, links_leading_out_are_refused_and_nothing_is_written_wher
         EXPECT_EQ(error(c.command, c.body()), c.error);
         EXPECT_EQ(outside_files(), before);
     }
+}
+
+// An index that can't be opened leaves the workspace usable: it opens without search, and the
+// check says why once, as for any index that can't be opened.
+TEST_F(WorkspaceLinks, a_workspace_whose_index_links_out_opens_without_it_and_says_why) {
+    fs::remove(ws() / ".fvindex.db");
+    fs::create_symlink(user_db(), ws() / ".fvindex.db");
+    auto before = outside_files();
+    EXPECT_EQ(ok("open_workspace", path_body()).substr(0, 12), "{\"version\":1");
+    EXPECT_EQ(ok("check_index", "{\"path\":" + ws_arg() + ",\"thorough\":true}"),
+              R"({"repaired":null,"stale":[],"unavailable":".fvindex.db leads outside the workspace"})");
+    EXPECT_EQ(outside_files(), before);
 }
 
 TEST_F(WorkspaceLinks, a_page_saved_with_its_index_linked_out_is_kept_and_the_database_outside_untouched) {
