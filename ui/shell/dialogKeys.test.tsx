@@ -189,7 +189,7 @@ describe.each(CASES.map((row) => [row.name, row] as const))("%s over an open pag
     expect(closed).not.toHaveBeenCalled();
   });
 
-  it.runIf(row.focus === "trap")("takes the focus and brings it back when it wanders to the page", () => {
+  if (row.focus === "trap") it("takes the focus and brings it back when it wanders to the page", () => {
     const { page } = openOver(row);
     const dialog = screen.getByTestId(row.inside).closest('[aria-modal="true"]')!;
     expect(dialog.contains(document.activeElement)).toBe(true);
@@ -204,7 +204,7 @@ describe.each(CASES.map((row) => [row.name, row] as const))("%s over an open pag
     expect(caretInPage()).toBe(false);
   });
 
-  it.runIf(row.focus === "page")("leaves the focus and the selection in the page", () => {
+  if (row.focus === "page") it("leaves the focus and the selection in the page", () => {
     const { page } = openOver(row);
     expect(document.activeElement).toBe(page);
   });
@@ -217,7 +217,7 @@ describe.each(CASES.map((row) => [row.name, row] as const))("%s over an open pag
     expect(typed).toHaveBeenCalledTimes(1);
   });
 
-  it.runIf(row.givesFocusBack || row.focus === "page")("leaves the focus and the caret where they were once closed", () => {
+  if (row.givesFocusBack || row.focus === "page") it("leaves the focus and the caret where they were once closed", () => {
     const { page } = openOver(row);
     fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
     expect(document.activeElement).toBe(page);
