@@ -14,6 +14,8 @@ namespace fv::app {
 
 namespace {
 
+// The close-time wait, declared with the page's calls in page_calls.ipc: quiet time after the last
+// key event the page took in, and the longest the window stays however busy the page is.
 constexpr gint64 kFlushQuietMicroseconds = gint64{page_calls::kCloseQuietMs} * 1000;
 constexpr gint64 kFlushLimitMicroseconds = gint64{page_calls::kCloseLimitMs} * 1000;
 // Key events the page leaves unhandled come back through the widget once more; the ones seen
