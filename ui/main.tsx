@@ -5,15 +5,13 @@ import "./foundations/base.css";
 import { loadSettings } from "./foundations/settings";
 import { applySettings, detectMac, installPalettes, systemPrefersDark } from "./foundations/theme";
 import { resolveLanguage, setCurrentLanguage } from "./foundations/translate";
-import { countKeyEvents, flushPendingSaves, keyEventsTaken } from "./editor/pendingSaves";
+import { installPageCalls } from "./foundations/windowLifecycle";
 import { App } from "./shell/App";
 
-// The host calls this before the window closes: the page takes in the keys already
-// sent to it, every open page editor saves at once, and the shell's queue runs dry.
-// While it waits, the host watches the count grow to tell a busy page from a stuck one.
-countKeyEvents(window);
-window.keyEventsTaken = keyEventsTaken;
-window.flushPendingSaves = flushPendingSaves;
+// The calls the host makes before the window closes (host/app/page_calls.ipc): the page takes
+// in the keys already sent to it, every open page editor saves at once, and the shell's queue
+// runs dry. Before anything else listens, so every key event is counted.
+installPageCalls(window);
 
 const root = document.getElementById("root")!;
 

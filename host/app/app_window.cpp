@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/page_calls.generated.h"
 #include "app/schemes.h"
 #include "commands/command_table.h"
 #include "version.h"
@@ -13,33 +14,13 @@ namespace fv::app {
 
 namespace {
 
-// The page gets this long to answer the close-time flush, counted from the last key event it
-// took in: on a busy machine it may still be working through keys typed before the close.
-constexpr gint64 kFlushQuietMicroseconds = 3 * G_USEC_PER_SEC;
-// However busy the page, the window goes after this long.
-constexpr gint64 kFlushLimitMicroseconds = 30 * G_USEC_PER_SEC;
-constexpr guint kFlushCheckMilliseconds = 100;
+// The close-time wait, declared with the page's calls in page_calls.ipc: quiet time after the last
+// key event the page took in, and the longest the window stays however busy the page is.
+constexpr gint64 kFlushQuietMicroseconds = gint64{page_calls::kCloseQuietMs} * 1000;
+constexpr gint64 kFlushLimitMicroseconds = gint64{page_calls::kCloseLimitMs} * 1000;
 // Key events the page leaves unhandled come back through the widget once more; the ones seen
 // lately are remembered so those are not counted twice. More than any backlog of keys.
 constexpr size_t kRecentKeyEvents = 512;
-
-// Runs in the page at close. The colour goes through a canvas because the page's palettes are
-// written in colour spaces the host cannot parse; the canvas answers in plain RGB. A colour the
-// canvas does not take, or a translucent one, reports nothing.
-constexpr const char* kFlushThenReportBackground = R"(
-if (typeof window.flushPendingSaves === 'function') await window.flushPendingSaves({ keyEvents });
-const context = document.createElement('canvas').getContext('2d');
-if (!context || !document.body) return '';
-const sentinel = '#010203';
-const color = getComputedStyle(document.body).backgroundColor;
-context.fillStyle = sentinel;
-context.fillStyle = color;
-if (context.fillStyle === sentinel) return '';
-context.fillRect(0, 0, 1, 1);
-const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
-if (a !== 255) return '';
-return '#' + [r, g, b].map((v) => v.toString(16).padStart(2, '0')).join('');
-)";
 
 // "de_DE.UTF-8" -> "de-DE"; the C locale says nothing about the user's language.
 std::vector<std::string> preferred_languages() {
@@ -205,15 +186,32 @@ void AppWindow::begin_close() {
     m_close_started = m_last_progress = g_get_monotonic_time();
     // The engine hands key events to the page one at a time, each once the page is done with
     // the one before, so keys typed just before the close may still be waiting in this process.
-    // The page is told how many it was sent and takes them all in before it saves.
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "keyEvents", g_variant_new_uint32(m_key_events));
-    // Once saved, the page reports the colour it is drawn on, for the next start's first frame.
+    // The page is told how many it was sent and takes them all in before it saves; the calls and
+    // their timings are declared in page_calls.ipc.
     webkit_web_view_call_async_javascript_function(
-        m_view,
-        kFlushThenReportBackground,
-        -1, g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+        m_view, page_calls::kFlushPendingSavesScript, -1, page_calls::flush_pending_saves_args(m_key_events),
+        nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            auto* self = static_cast<AppWindow*>(data);
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
+                                                                                    nullptr);
+            if (value != nullptr) g_object_unref(value);
+            if (self->m_closed) return;
+            self->ask_background();
+        },
+        this);
+    g_timeout_add(
+        page_calls::kCloseCheckMs,
+        [](gpointer self) -> gboolean {
+            return static_cast<AppWindow*>(self)->check_close() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+// Once saved, the page reports the colour it is drawn on, for the next start's first frame.
+void AppWindow::ask_background() {
+    webkit_web_view_call_async_javascript_function(
+        m_view, page_calls::kPageBackgroundScript, -1, page_calls::page_background_args(), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             auto* self = static_cast<AppWindow*>(data);
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
@@ -224,12 +222,6 @@ void AppWindow::begin_close() {
             }
             if (value != nullptr) g_object_unref(value);
             self->finish_close();
-        },
-        this);
-    g_timeout_add(
-        kFlushCheckMilliseconds,
-        [](gpointer self) -> gboolean {
-            return static_cast<AppWindow*>(self)->check_close() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
         },
         this);
 }
@@ -247,13 +239,13 @@ bool AppWindow::check_close() {
 
 void AppWindow::ask_progress() {
     m_asking_progress = true;
-    webkit_web_view_evaluate_javascript(
-        m_view, "typeof window.keyEventsTaken === 'function' ? window.keyEventsTaken() : -1", -1, nullptr, nullptr,
-        nullptr,
+    webkit_web_view_call_async_javascript_function(
+        m_view, page_calls::kKeyEventsTakenScript, -1, page_calls::key_events_taken_args(), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             auto* self = static_cast<AppWindow*>(data);
             self->m_asking_progress = false;
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
             if (value == nullptr) return;
             const gint64 taken = jsc_value_is_number(value) ? jsc_value_to_int32(value) : -1;
             g_object_unref(value);

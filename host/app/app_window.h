@@ -57,6 +57,7 @@ private:
     void count_key_event(const GdkEventKey& event);
     bool check_close();
     void ask_progress();
+    void ask_background();
 
     struct KeyEventId {
         GdkEventType type;

@@ -32,7 +32,7 @@ import {
 import { sharedHighlighter } from "./highlighter";
 import { FollowingLinkToolbar } from "./LinkToolbar";
 import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
-import { registerPendingSave, takePendingInput, type SaveOptions } from "./pendingSaves";
+import { takePendingInput, type RegisterHandOver, type SaveOptions } from "./handOver";
 import { takeDocumentDrop } from "./import/editorImport";
 import {
   markdownPasteHandler,
@@ -83,6 +83,12 @@ export interface PageEditorProps {
    * editor cannot take as stored), and when a paste fails or had to be changed to fit.
    */
   onNotice?: (message: string) => void;
+  /**
+   * Where the editor puts its hand-over while it is mounted: the shell calls it before it reads
+   * another page, re-creates the editor or lets the window go (`urgent`), and waits for what it
+   * answers, so the last edits are queued whatever order the screen is torn down in.
+   */
+  registerHandOver?: RegisterHandOver;
 }
 
 const newId = () => crypto.randomUUID();
@@ -113,7 +119,8 @@ interface HeldPage {
 }
 
 export function PageEditor(props: PageEditorProps) {
-  const { initialContent, onSave, pages, pageId, loadKey, active, onExportPage, theme, autoFocus, onAutoFocused, onNotice } = props;
+  const { initialContent, onSave, pages, pageId, loadKey, active, onExportPage, theme, autoFocus, onAutoFocused, onNotice, registerHandOver } =
+    props;
   const { language, t } = useTranslation();
   // Line numbers, the menu and a paste waiting for its answer belong to one page: each is kept
   // with the load it was made for, and a later page does not see it.
@@ -265,14 +272,13 @@ export function PageEditor(props: PageEditorProps) {
       dirty.current = true;
       schedule.changed(flush);
     });
-    // The window's last save goes ahead of the shell's other queued work.
-    const unregister = registerPendingSave(() => flush({ urgent: true }));
+    const unregister = registerHandOver?.(flush);
     return () => {
-      unregister();
+      unregister?.();
       void flush();
       offChange?.();
     };
-  }, [editor, flush, schedule]);
+  }, [editor, flush, schedule, registerHandOver]);
 
   const focused = useEffectEvent(() => onAutoFocused?.());
   useEffect(() => {

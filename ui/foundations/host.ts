@@ -2,10 +2,6 @@ declare global {
   interface Window {
     /** Set by the desktop app before any page script runs. */
     __FV_CHANNEL__?: string;
-    /** Called by the host before the window closes, with the key events it has handed to the page. */
-    flushPendingSaves?: (options?: { keyEvents?: number }) => Promise<void>;
-    /** Key events the page has taken in since it loaded; the host reads it while the page flushes. */
-    keyEventsTaken?: () => number;
   }
 }
 

@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { flushPendingSaves } from "../editor/pendingSaves";
+import { flushPendingSaves } from "../foundations/windowLifecycle";
 import { closeContextMenu } from "../foundations/ContextMenu";
 import { SETTINGS_KEY } from "../foundations/settings";
 import { App } from "./App";

@@ -1,6 +1,5 @@
 import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalStore, type ComponentType } from "react";
-import { flushSync } from "react-dom";
-import { registerPendingSave } from "../editor/pendingSaves";
+import { registerPendingSave } from "../foundations/windowLifecycle";
 import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
 import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
 import { commands } from "../foundations/commands.generated";
@@ -76,13 +75,12 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
   }, [spellcheck, language]);
 
   useEffect(() => {
-    controller.installCommit((apply) => flushSync(apply));
     void controller.start();
   }, [controller]);
 
   // Before the window goes, the host asks every pending save to finish: the
   // editor hands over its waiting change, and the shell's queue runs dry.
-  useEffect(() => registerPendingSave(controller.whenSaved), [controller]);
+  useEffect(() => registerPendingSave(controller.saveBeforeClose), [controller]);
 
   // The editor's own menus speak the interface language: a new one is made,
   // after the old one handed over its last edits.

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, type ComponentType, type ReactNode } from "react";
+import { useMemo, type ComponentType, type ReactNode } from "react";
 import { useTranslation } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
 import type { EffectiveTheme } from "../foundations/theme";
@@ -145,6 +145,7 @@ function MainContent({ state, controller, derived, settings, theme, onExportPage
               autoFocus={state.autoFocus}
               onAutoFocused={controller.autoFocused}
               onNotice={controller.fail}
+              registerHandOver={controller.registerHandOver}
             />
             {showing && (
               <BacklinksPanel
@@ -156,20 +157,9 @@ function MainContent({ state, controller, derived, settings, theme, onExportPage
                 onOpen={(id) => void controller.openPage(id)}
               />
             )}
-            {/* After the editor: React tears siblings down in order, so this reports "gone" only after the editor's own teardown (its last save) ran. */}
-            <EditorPresence controller={controller} />
           </div>
         </PageLinkResolverProvider>
       </EditorErrorBoundary>
     </>
   );
-}
-
-/** Tells the shell while an editor is on screen, so that closing a page can wait for its teardown. */
-function EditorPresence({ controller }: { controller: ShellController }) {
-  useEffect(() => {
-    controller.editorMounted();
-    return controller.editorUnmounted;
-  }, [controller]);
-  return null;
 }

@@ -4,7 +4,7 @@
 // object that answers its callbacks.
 
 import type { Block } from "../editor/document";
-import type { SaveOptions } from "../editor/pendingSaves";
+import type { SaveOptions } from "../editor/handOver";
 import { PageHeaderActions } from "./pageHeaderActions";
 import { ShellCore, type ShellState } from "./ShellCore";
 import { ShellSearch } from "./shellSearch";
@@ -30,8 +30,7 @@ export class ShellController {
   readonly getState = this.core.getState;
   readonly fail = this.core.fail;
   readonly clearError = this.core.clearError;
-  readonly editorMounted = this.core.editorMounted;
-  readonly editorUnmounted = this.core.editorUnmounted;
+  readonly registerHandOver = this.core.registerHandOver;
   readonly switchWorkspace = this.core.switchWorkspace;
   readonly chooseWorkspace = this.core.chooseWorkspace;
   readonly forgetWorkspace = this.core.forgetWorkspace;
@@ -40,11 +39,8 @@ export class ShellController {
   readonly toggleExpand = this.core.toggleExpand;
   readonly autoFocused = this.core.autoFocused;
   readonly whenSaved = this.core.whenSaved;
+  readonly saveBeforeClose = this.core.saveBeforeClose;
   readonly recreateEditor = this.core.recreateEditor;
-
-  installCommit(commit: (apply: () => void) => void): void {
-    this.core.installCommit(commit);
-  }
 
   start(): Promise<void> {
     return this.core.start();

@@ -5,7 +5,7 @@
 // ShellController puts them together for the components.
 
 import { indexFields, readStoredDocument, unsupportedTypes, type Block } from "../editor/document";
-import type { SaveOptions } from "../editor/pendingSaves";
+import type { HandOver, SaveOptions } from "../editor/handOver";
 import { commands } from "../foundations/commands.generated";
 import { translate } from "../foundations/translate";
 import { refreshIndex } from "./indexRefresh";
@@ -114,6 +114,8 @@ export interface ShellCoreAccess {
    * edit asked for before it, and so sees the manifest they left.
    */
   enqueue<T>(task: () => Promise<T>): Promise<T>;
+  /** Takes the open editor's waiting change and resolves once it and every queued save ran. */
+  takeLastEdits(): Promise<void>;
   /**
    * Writes the manifest of a workspace; `reapply` redoes the change on a fresh
    * copy when another writer changed the file (null: nothing left to redo).
@@ -147,24 +149,13 @@ export class ShellCore implements ShellCoreAccess {
   private readonly m_latestSave = new Map<string, number>();
   private m_loadCounter = 0;
   private m_openCounter = 0;
-  private m_editors = 0;
-  private readonly m_editorGone: (() => void)[] = [];
+  // The hand-over of each editor mounted now; in practice one.
+  private readonly m_handOvers = new Set<HandOver>();
   private m_saver: { path: string; pageId: string; save: (document: Block[], options?: SaveOptions) => Promise<void> } | null = null;
   private readonly m_manifests = new ManifestStore();
   private m_indexTimer: ReturnType<typeof setTimeout> | null = null;
   private m_indexRefreshing: string | null = null;
   private readonly m_indexUnavailableTold = new Set<string>();
-  /**
-   * Draws a state change at once. The components install React's synchronous
-   * flush here, so that closing the editor runs its teardown (and queues its
-   * last save) before the caller goes on to read anything.
-   */
-  private commitNow: (apply: () => void) => void = (apply) => apply();
-
-  installCommit(commit: (apply: () => void) => void): void {
-    this.commitNow = commit;
-  }
-
   get state(): ShellState {
     return this.m_state;
   }
@@ -210,32 +201,35 @@ export class ShellCore implements ShellCoreAccess {
 
   clearError = (): void => this.set({ error: null });
 
-  /** The page column reports its editor here, so closing can wait until the editor is really gone. */
-  editorMounted = (): void => {
-    this.m_editors++;
+  /**
+   * The editor puts its hand-over here while it is mounted; the shell asks for it before it reads
+   * anything, so the order the screen is torn down in does not matter.
+   */
+  registerHandOver = (handOver: HandOver): (() => void) => {
+    this.m_handOvers.add(handOver);
+    return () => this.m_handOvers.delete(handOver);
   };
 
-  editorUnmounted = (): void => {
-    if (--this.m_editors > 0) return;
-    for (const resolve of this.m_editorGone.splice(0)) resolve();
-  };
-
-  private editorGone(): Promise<void> {
-    return this.m_editors === 0 ? Promise.resolve() : new Promise((resolve) => this.m_editorGone.push(resolve));
+  /** Asks every mounted editor for its waiting change and resolves once each has answered. */
+  private handOver(options?: SaveOptions): Promise<void> {
+    const answers = [...this.m_handOvers].map(async (handOver) => handOver(options));
+    return Promise.allSettled(answers).then(() => undefined);
   }
 
   /**
-   * Takes the editor of the open page off screen, if one is drawn, and waits for every queued
-   * save: the editor hands over its waiting change as it goes. With `keep` (another page of the
-   * same workspace opens) it stays, hidden and read-only, for that page's document; otherwise it
-   * is torn down.
+   * Takes the last edits from the editor of the open page, takes it off screen, if one is drawn,
+   * and waits for every queued save. With `keep` (another page of the same workspace opens) it
+   * stays, hidden and read-only, for that page's document; otherwise it is torn down. The
+   * hand-over goes before the state changes, so those edits are queued under the page they
+   * belong to before anything else is.
    */
   private async settleEditor(patch: Partial<ShellState> = {}, keep = false): Promise<void> {
     const { loaded, unsupported, selectedId, keepEditor } = this.m_state;
     const editorDrawn = selectedId !== null && ((loaded && unsupported === null) || keepEditor);
-    if (editorDrawn) this.commitNow(() => this.set({ loaded: false, ...patch, keepEditor: keep }));
+    const handedOver = this.handOver();
+    if (editorDrawn) this.set({ loaded: false, ...patch, keepEditor: keep });
     else if (Object.keys(patch).length) this.set(patch);
-    if (!keep) await this.editorGone();
+    await handedOver;
     await this.m_queue.idle();
   }
 
@@ -431,8 +425,9 @@ export class ShellCore implements ShellCoreAccess {
     const open = this.m_state.selectedId;
     if (open === null || !pageIds.includes(open)) return;
     this.m_loadCounter++;
-    // The editor's teardown queues its last save behind the task running now, into the same page.
-    this.commitNow(() => this.set({ selectedId: null, loaded: false, initialContent: null, unsupported: null, keepEditor: false }));
+    // The editor's last save goes behind the task running now, into the same page.
+    void this.handOver();
+    this.set({ selectedId: null, loaded: false, initialContent: null, unsupported: null, keepEditor: false });
   };
 
   autoFocused = (): void => {
@@ -501,8 +496,22 @@ export class ShellCore implements ShellCoreAccess {
     }
   }
 
-  /** Resolves once every save and edit queued so far has run (the window waits for this before it closes). */
+  /** Resolves once every save and edit queued so far has run. */
   whenSaved = (): Promise<void> => this.m_queue.idle();
+
+  /**
+   * Before the window goes: the editor hands over its last edits ahead of the other queued work
+   * (`urgent`), and the queue runs dry.
+   */
+  saveBeforeClose = async (): Promise<void> => {
+    await this.handOver({ urgent: true });
+    await this.m_queue.idle();
+  };
+
+  takeLastEdits = async (): Promise<void> => {
+    await this.handOver();
+    await this.m_queue.idle();
+  };
 
   /** Re-creates the editor (language change): the old one hands over its last edits first. */
   recreateEditor = async (): Promise<void> => {
@@ -510,7 +519,7 @@ export class ShellCore implements ShellCoreAccess {
     if (page === null) return;
     if (!this.m_state.loaded || this.m_state.unsupported !== null) {
       // Kept hidden between pages: the next page gets a new editor rather than this one.
-      if (this.m_state.keepEditor) this.commitNow(() => this.set({ keepEditor: false }));
+      if (this.m_state.keepEditor) this.set({ keepEditor: false });
       return;
     }
     const load = ++this.m_loadCounter;

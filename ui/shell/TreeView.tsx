@@ -4,7 +4,7 @@
 // page: a page opened from elsewhere is scrolled into sight.
 
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
-import { registerPendingSave } from "../editor/pendingSaves";
+import { registerPendingSave } from "../foundations/windowLifecycle";
 import { useTranslation } from "../foundations/LanguageContext";
 import { dropFiles, hasFiles, type FileImportCallbacks } from "./droppedFiles";
 import { PageIcon } from "../foundations/PageIcon";

@@ -4,7 +4,7 @@
 
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { flushPendingSaves } from "../editor/pendingSaves";
+import { flushPendingSaves } from "../foundations/windowLifecycle";
 import { App } from "./App";
 import { LAST_WORKSPACE_KEY } from "./recentWorkspaces";
 import { PlainPageEditor } from "./testing/PlainPageEditor";

@@ -3,7 +3,6 @@
 // when its turn comes.
 
 import { NEW_PAGE_DOCUMENT, indexFields, readStoredDocument, type Block } from "../editor/document";
-import { flushPendingSaves } from "../editor/pendingSaves";
 import { commands } from "../foundations/commands.generated";
 import { showNotice } from "../foundations/Notices";
 import { translate } from "../foundations/translate";
@@ -167,7 +166,7 @@ export class TreeEdits {
    */
   duplicate = async (id: string, subpages: boolean): Promise<void> => {
     // Words typed into the open page in the last moments belong in the copy too.
-    await flushPendingSaves();
+    await this.core.takeLastEdits();
     const opened = await this.edit(async (path, manifest) => {
       const original = findNode(manifest.pages, id);
       if (!original) return null;

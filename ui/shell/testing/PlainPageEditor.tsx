@@ -9,7 +9,7 @@ import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState } from "re
 import { AutosaveSchedule } from "../../editor/autosaveSchedule";
 import { inlineText, type Block } from "../../editor/document";
 import type { PageEditorProps } from "../../editor/PageEditor";
-import { registerPendingSave } from "../../editor/pendingSaves";
+import type { SaveOptions } from "../../editor/handOver";
 
 const hasText = (block: Block) => block.content === undefined || typeof block.content === "string" || Array.isArray(block.content);
 
@@ -35,15 +35,15 @@ export function PlainPageEditor(props: PageEditorProps) {
   return <PlainPage key={props.loadKey} {...props} />;
 }
 
-function PlainPage({ initialContent, onSave, autoFocus, onAutoFocused, theme, active }: PageEditorProps) {
+function PlainPage({ initialContent, onSave, autoFocus, onAutoFocused, theme, active, registerHandOver }: PageEditorProps) {
   const [blocks, setBlocks] = useState<Block[]>(() => (initialContent?.length ? [...initialContent] : [newParagraph()]));
   const latest = useRef(blocks);
   const dirty = useRef(false);
   const firstField = useRef<HTMLInputElement>(null);
   // The page this one was drawn for: later props may name the next page already.
-  const [save] = useState(() => () => {
+  const [save] = useState(() => (options?: SaveOptions) => {
     dirty.current = false;
-    return onSave(latest.current);
+    return onSave(latest.current, options);
   });
   const [schedule] = useState(() => new AutosaveSchedule());
   const focused = useEffectEvent(() => onAutoFocused?.());
@@ -64,10 +64,10 @@ function PlainPage({ initialContent, onSave, autoFocus, onAutoFocused, theme, ac
   }, [active]);
 
   // Torn down or put aside with a change still waiting: save it at once, so switching pages
-  // loses nothing; the window's close asks the same through the registry.
-  const flush = useEffectEvent(() => {
+  // loses nothing; the shell asks the same through the hand-over, before it reads on.
+  const flush = useEffectEvent((options?: SaveOptions) => {
     if (!dirty.current) return schedule.cancel();
-    const result = save();
+    const result = save(options);
     schedule.saved(result);
     return result;
   });
@@ -75,11 +75,13 @@ function PlainPage({ initialContent, onSave, autoFocus, onAutoFocused, theme, ac
     if (!active) flush();
   }, [active]);
   useEffect(() => {
-    const unregister = registerPendingSave(() => flush());
+    const unregister = registerHandOver?.((options) => flush(options));
     return () => {
-      unregister();
+      unregister?.();
       flush();
     };
+    // The shell's registry is one for the editor's life.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   const change = (next: Block[]) => {

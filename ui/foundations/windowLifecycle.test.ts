@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { countKeyEvents, flushPendingSaves, INPUT_STALL_MS, keyEventsTaken, registerPendingSave } from "./pendingSaves";
+import { countKeyEvents, flushPendingSaves, INPUT_STALL_MS, keyEventsTaken, registerPendingSave } from "./windowLifecycle";
 
 const press = (type: "keydown" | "keyup" = "keydown") => document.body.dispatchEvent(new KeyboardEvent(type, { key: "a", bubbles: true }));
 

@@ -1,26 +1,25 @@
-// Saves that must finish before the window goes: the host calls
-// `window.flushPendingSaves` on close, and every live editor registers here.
+// What must happen before the window goes. The host asks through the calls declared in
+// host/app/page_calls.ipc, which `installPageCalls` puts on the window: first `flushPendingSaves`,
+// while it reads `keyEventsTaken` to tell a busy page from a stuck one, then `pageBackground`.
 //
 // On a busy machine the window holds key events that the page has not taken in
 // yet: the engine hands them over one at a time, each after the page finished
 // the one before. So the host tells how many key events it has handed to the
 // view, and the flush first waits until the page has seen that many.
+import { pageCallTimings, type PageCalls } from "./pageCalls.generated";
+
 type Flush = () => unknown;
 
 const flushes = new Set<Flush>();
 
-/** How an editor hands over a save: `urgent` when the window is about to go. */
-export interface SaveOptions {
-  urgent?: boolean;
-}
-
+/** Something that must be written before the window goes; returns the way to stop asking. */
 export function registerPendingSave(flush: Flush): () => void {
   flushes.add(flush);
   return () => flushes.delete(flush);
 }
 
 /** How long the flush waits for the next key event before it saves what it has. */
-export const INPUT_STALL_MS = 1000;
+export const INPUT_STALL_MS = pageCallTimings.inputStallMs;
 
 let keyEventsSeen = 0;
 let keyEventArrived: (() => void) | null = null;
@@ -61,21 +60,6 @@ async function keyEventsReached(count: number): Promise<void> {
   }
 }
 
-// The editor view watches its own DOM for typed text and reads some of it back a
-// moment later; its observer is not part of the view's typed interface.
-interface ObservedView {
-  domObserver?: { flush?: () => void };
-}
-
-/** Makes typing the editor view has shown but not yet read back part of its document. */
-export function takePendingInput(view: () => unknown): void {
-  try {
-    (view() as ObservedView | undefined)?.domObserver?.flush?.();
-  } catch {
-    // No view (not mounted, or gone): the document already holds everything it has.
-  }
-}
-
 export interface FlushOptions {
   /** Key events the host has handed to the page so far; the flush waits for them. */
   keyEvents?: number;
@@ -86,4 +70,31 @@ export async function flushPendingSaves(options: FlushOptions = {}): Promise<voi
   // The editor applies the last key's change from work queued behind its event.
   await new Promise((resolve) => setTimeout(resolve, 0));
   await Promise.allSettled([...flushes].map(async (flush) => flush()));
+}
+
+/**
+ * The colour the page is drawn on, "#rrggbb", or "" when it cannot tell. It goes through a canvas
+ * because the palettes are written in colour spaces the host cannot parse; the canvas answers in
+ * plain RGB. A colour the canvas does not take, or a translucent one, reports nothing.
+ */
+export function pageBackground(): string {
+  const context = document.createElement("canvas").getContext("2d");
+  if (!context || !document.body) return "";
+  const sentinel = "#010203";
+  const color = getComputedStyle(document.body).backgroundColor;
+  context.fillStyle = sentinel;
+  context.fillStyle = color;
+  if (context.fillStyle === sentinel) return "";
+  context.fillRect(0, 0, 1, 1);
+  const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
+  if (a !== 255) return "";
+  return "#" + [r!, g!, b!].map((v) => v.toString(16).padStart(2, "0")).join("");
+}
+
+export const pageCalls: PageCalls = { flushPendingSaves, keyEventsTaken, pageBackground };
+
+/** Counts key events from now on and puts the page's calls where the host looks for them. */
+export function installPageCalls(target: Window): void {
+  countKeyEvents(target);
+  Object.assign(target, pageCalls);
 }
