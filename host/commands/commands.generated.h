@@ -68,46 +68,46 @@ inline std::vector<Command> declared_commands(Platform& platform) {
     namespace h = handlers;
     return {
         // Workspace layout and manifest
-        make_command<LocationPath>("open_workspace", {"path"}, Execution::Sync, h::open_workspace),
-        make_command<LocationPath, workspace::Manifest>("save_manifest", {"path", "manifest"}, Execution::Sync, h::save_manifest),
-        make_command<LocationPath>("manifest_stamp", {"path"}, Execution::Sync, h::manifest_stamp),
-        make_command<LocationPath, workspace::Manifest, std::string>("save_manifest_if_unchanged", {"path", "manifest", "stamp"}, Execution::Sync, h::save_manifest_if_unchanged),
+        make_command<LocationPath>("open_workspace", {"path"}, Execution::Worker, h::open_workspace),
+        make_command<LocationPath, workspace::Manifest>("save_manifest", {"path", "manifest"}, Execution::Worker, h::save_manifest),
+        make_command<LocationPath>("manifest_stamp", {"path"}, Execution::Worker, h::manifest_stamp),
+        make_command<LocationPath, workspace::Manifest, std::string>("save_manifest_if_unchanged", {"path", "manifest", "stamp"}, Execution::Worker, h::save_manifest_if_unchanged),
 
         // Page files and assets
-        make_command<LocationPath, std::string>("read_page", {"path", "id"}, Execution::Sync, h::read_page),
-        make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("save_page", {"path", "id", "content", "title", "text", "links"}, Execution::Sync, h::save_page),
-        make_command<LocationPath, std::string>("delete_page", {"path", "id"}, Execution::Sync, h::delete_page),
-        make_command<LocationPath, RelativePath, LocationPath>("import_cover", {"path", "dest", "src"}, Execution::Sync, h::import_cover),
-        make_command<LocationPath, RelativePath>("read_asset", {"path", "rel"}, Execution::Sync, h::read_asset),
-        make_command<LocationPath>("read_text_file", {"path"}, Execution::Sync, h::read_text_file),
-        make_command<LocationPath, std::string>("write_text_file", {"dest", "content"}, Execution::Sync, h::write_text_file),
-        make_command<LocationPath>("read_binary_file", {"path"}, Execution::Sync, h::read_binary_file),
+        make_command<LocationPath, std::string>("read_page", {"path", "id"}, Execution::Worker, h::read_page),
+        make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("save_page", {"path", "id", "content", "title", "text", "links"}, Execution::Worker, h::save_page),
+        make_command<LocationPath, std::string>("delete_page", {"path", "id"}, Execution::Worker, h::delete_page),
+        make_command<LocationPath, RelativePath, LocationPath>("import_cover", {"path", "dest", "src"}, Execution::Worker, h::import_cover),
+        make_command<LocationPath, RelativePath>("read_asset", {"path", "rel"}, Execution::Worker, h::read_asset),
+        make_command<LocationPath>("read_text_file", {"path"}, Execution::Worker, h::read_text_file),
+        make_command<LocationPath, std::string>("write_text_file", {"dest", "content"}, Execution::Worker, h::write_text_file),
+        make_command<LocationPath>("read_binary_file", {"path"}, Execution::Worker, h::read_binary_file),
 
         // Search and link index
         make_command<LocationPath, std::string>("search_pages", {"path", "query"}, Execution::Latest, h::search_pages),
-        make_command<LocationPath, std::string>("backlinks", {"path", "id"}, Execution::Sync, h::backlinks),
-        make_command<LocationPath, bool>("check_index", {"path", "thorough"}, Execution::Sync, h::check_index),
-        make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("index_page", {"path", "id", "content", "title", "text", "links"}, Execution::Sync, h::index_page),
+        make_command<LocationPath, std::string>("backlinks", {"path", "id"}, Execution::Worker, h::backlinks),
+        make_command<LocationPath, bool>("check_index", {"path", "thorough"}, Execution::Worker, h::check_index),
+        make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("index_page", {"path", "id", "content", "title", "text", "links"}, Execution::Worker, h::index_page),
 
         // Markdown tree transfer
-        make_command<LocationPath, std::vector<workspace::ExportFile>>("export_tree", {"dir", "files"}, Execution::Sync, h::export_tree),
-        make_command<LocationPath>("read_md_tree", {"dir"}, Execution::Sync, h::read_md_tree),
+        make_command<LocationPath, std::vector<workspace::ExportFile>>("export_tree", {"dir", "files"}, Execution::Worker, h::export_tree),
+        make_command<LocationPath>("read_md_tree", {"dir"}, Execution::Worker, h::read_md_tree),
 
         // Workspace archive
-        make_command<LocationPath, LocationPath>("export_workspace", {"path", "dest"}, Execution::Sync, h::export_workspace),
-        make_command<LocationPath, LocationPath>("import_workspace", {"zipPath", "parent"}, Execution::Sync, h::import_workspace),
+        make_command<LocationPath, LocationPath>("export_workspace", {"path", "dest"}, Execution::Worker, h::export_workspace),
+        make_command<LocationPath, LocationPath>("import_workspace", {"zipPath", "parent"}, Execution::Worker, h::import_workspace),
 
         // Cloud account and backups
-        make_command<>("cloud_login", {}, Execution::Async, h::cloud_login),
-        make_command<>("cloud_logout", {}, Execution::Sync, h::cloud_logout),
-        make_command<>("cloud_account", {}, Execution::Async, h::cloud_account),
-        make_command<>("cloud_list_backups", {}, Execution::Async, h::cloud_list_backups),
-        make_command<LocationPath>("cloud_backup", {"path"}, Execution::Async, h::cloud_backup),
-        make_command<std::string, LocationPath>("cloud_restore", {"blobName", "parent"}, Execution::Async, h::cloud_restore),
-        make_command<std::string>("cloud_delete_backup", {"blobName"}, Execution::Async, h::cloud_delete_backup),
+        make_command<>("cloud_login", {}, Execution::Pool, h::cloud_login),
+        make_command<>("cloud_logout", {}, Execution::Worker, h::cloud_logout),
+        make_command<>("cloud_account", {}, Execution::Pool, h::cloud_account),
+        make_command<>("cloud_list_backups", {}, Execution::Pool, h::cloud_list_backups),
+        make_command<LocationPath>("cloud_backup", {"path"}, Execution::Pool, h::cloud_backup),
+        make_command<std::string, LocationPath>("cloud_restore", {"blobName", "parent"}, Execution::Pool, h::cloud_restore),
+        make_command<std::string>("cloud_delete_backup", {"blobName"}, Execution::Pool, h::cloud_delete_backup),
 
         // Window and application
-        make_command<>("app_version", {}, Execution::Async, h::app_version),
+        make_command<>("app_version", {}, Execution::Pool, h::app_version),
         make_window_command<DialogOptions>("dialog_open", {"options"}, platform, h::dialog_open),
         make_window_command<DialogOptions>("dialog_save", {"options"}, platform, h::dialog_save),
         make_window_command<>("window_is_fullscreen", {}, platform, h::window_is_fullscreen),

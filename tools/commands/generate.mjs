@@ -26,9 +26,9 @@ const argTypes = {
   DialogOptions: { cpp: "DialogOptions", ts: "DialogOptions" },
 };
 const runsOn = {
-  worker: "Execution::Sync",
-  pool: "Execution::Async",
-  window: "Execution::Platform",
+  worker: "Execution::Worker",
+  pool: "Execution::Pool",
+  window: "Execution::Window",
   latest: "Execution::Latest",
 };
 
