@@ -111,9 +111,7 @@ Result<ArgValue<T>> extract_argument(const json::Value& args, const std::string&
     if (!value) return fail("command " + command + " missing required key " + key);
     auto read = ArgReader<T>::read(*value);
     if (!read) return fail("invalid args `" + key + "` for command `" + command + "`: " + read.error());
-    if constexpr (requires { ArgReader<T>::check(*read); }) {
-        if (auto checked = ArgReader<T>::check(*read); !checked) return fail(checked.error());
-    }
+    if constexpr (requires { ArgReader<T>::check(*read); }) TRY(ArgReader<T>::check(*read));
     return read;
 }
 
