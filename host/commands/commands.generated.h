@@ -9,16 +9,16 @@
 #include "commands/command.h"
 #include "commands/platform.h"
 
-// Each command's body, defined in a *_handlers.cpp file: a declared command without one fails to link.
+// Each command's body, defined in the file its group names: a declared command without one fails to link.
 namespace fv::commands::handlers {
 
-// Workspace layout and manifest
+// Workspace layout and manifest: workspace_layout_and_manifest_handlers.cpp
 Outcome open_workspace(std::string path);
 Outcome save_manifest(std::string path, workspace::Manifest manifest);
 Outcome manifest_stamp(std::string path);
 Outcome save_manifest_if_unchanged(std::string path, workspace::Manifest manifest, std::string stamp);
 
-// Page files and assets
+// Page files and assets: page_files_and_assets_handlers.cpp
 Outcome read_page(std::string path, std::string id);
 Outcome save_page(std::string path, std::string id, std::string content, std::string title, std::string text, std::vector<std::string> links);
 Outcome delete_page(std::string path, std::string id);
@@ -28,21 +28,21 @@ Outcome read_text_file(std::string path);
 Outcome write_text_file(std::string dest, std::string content);
 Outcome read_binary_file(std::string path);
 
-// Search and link index
+// Search and link index: search_and_link_index_handlers.cpp
 Outcome search_pages(std::string path, std::string query);
 Outcome backlinks(std::string path, std::string id);
 Outcome check_index(std::string path, bool thorough);
 Outcome index_page(std::string path, std::string id, std::string content, std::string title, std::string text, std::vector<std::string> links);
 
-// Markdown tree transfer
+// Markdown tree transfer: markdown_tree_transfer_handlers.cpp
 Outcome export_tree(std::string dir, std::vector<workspace::ExportFile> files);
 Outcome read_md_tree(std::string dir);
 
-// Workspace archive
+// Workspace archive: workspace_archive_handlers.cpp
 Outcome export_workspace(std::string path, std::string dest);
 Outcome import_workspace(std::string zip_path, std::string parent);
 
-// Cloud account and backups
+// Cloud account and backups: cloud_account_and_backups_handlers.cpp
 Outcome cloud_login();
 Outcome cloud_logout();
 Outcome cloud_account();
@@ -51,7 +51,7 @@ Outcome cloud_backup(std::string path);
 Outcome cloud_restore(std::string blob_name, std::string parent);
 Outcome cloud_delete_backup(std::string blob_name);
 
-// Window and application
+// Window and application: window_and_application_handlers.cpp
 Outcome app_version();
 void dialog_open(Platform& platform, DialogOptions options, Done done);
 void dialog_save(Platform& platform, DialogOptions options, Done done);

@@ -32,6 +32,12 @@ const runsOn = {
   latest: "Execution::Latest",
 };
 
+// The file that holds the bodies of a group's commands: its heading, lower-cased, words joined by
+// "_", then "_handlers.cpp" ("## Page files and assets" -> page_files_and_assets_handlers.cpp).
+export function handlerFile(group) {
+  return `${group.toLowerCase().replace(/[^a-z0-9]+/g, "_").replace(/^_|_$/g, "")}_handlers.cpp`;
+}
+
 export function parse(text, file = "commands.ipc") {
   const commands = [];
   let group = "";
@@ -48,6 +54,7 @@ export function parse(text, file = "commands.ipc") {
     if (!match) throw new Error(`${where}: expected "name(key: type, ...) => result runs-on"`);
     const [, name, argText, result, on] = match;
     if (seen.has(name)) throw new Error(`${where}: ${name} is declared twice`);
+    if (!group) throw new Error(`${where}: ${name} comes before any "## " heading, which names the file of its body`);
     seen.add(name);
     if (!(on in runsOn)) throw new Error(`${where}: ${name} runs on "${on}"; expected worker, pool, window or latest`);
     const keys = new Set();
@@ -70,14 +77,14 @@ const snake = (key) => key.replace(/[A-Z]/g, (c) => "_" + c.toLowerCase());
 const tsResult = (result) => (result === "bytes" ? "Uint8Array" : result);
 const resultKind = (result) => (result === "bytes" ? "bytes" : result === "null" ? "null" : "json");
 
-function groups(commands, each) {
+function groups(commands, each, heading = (group) => group) {
   const out = [];
   let group;
   for (const command of commands) {
     if (command.group !== group) {
       if (group !== undefined) out.push("");
       group = command.group;
-      if (group) out.push(`// ${group}`);
+      out.push(`// ${heading(group)}`);
     }
     out.push(...each(command));
   }
@@ -110,10 +117,10 @@ export function cppHeader(commands) {
     '#include "commands/command.h"',
     '#include "commands/platform.h"',
     "",
-    "// Each command's body, defined in a *_handlers.cpp file: a declared command without one fails to link.",
+    "// Each command's body, defined in the file its group names: a declared command without one fails to link.",
     "namespace fv::commands::handlers {",
     "",
-    ...groups(commands, declaration),
+    ...groups(commands, declaration, (group) => `${group}: ${handlerFile(group)}`),
     "",
     "}  // namespace fv::commands::handlers",
     "",
