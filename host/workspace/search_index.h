@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "common/wire_limits.generated.h"
 #include "workspace/index_db.h"
 
 namespace fv::workspace {
@@ -23,7 +24,8 @@ struct SearchHit {
     bool operator==(const SearchHit&) const = default;
 };
 
-inline constexpr int kMaxSearchHits = 50;
+// The most hits of one search, declared with the commands (the interface counts "50+" from it).
+using wire::kMaxSearchHits;
 
 // Words of a query beyond this many are dropped: nobody types that many, and each one costs the
 // full-text table a prefix scan, so a pasted page of text would hold up every command behind it.

@@ -1,6 +1,6 @@
 #!/usr/bin/env node
-// Writes the host's command table and the interface's typed client from host/commands/commands.ipc,
-// the one place the command channel is declared. With --check it writes nothing and fails when a
+// Writes the host's command table, the interface's typed client and the limits both hold to from
+// host/commands/commands.ipc, the one place the command channel is declared. With --check it writes nothing and fails when a
 // generated file differs from what the declaration gives, so a stale file fails the build.
 
 import { readFileSync, writeFileSync } from "node:fs";
@@ -11,6 +11,7 @@ const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const source = join(root, "host/commands/commands.ipc");
 const cppOut = join(root, "host/commands/commands.generated.h");
 const tsOut = join(root, "ui/foundations/commands.generated.ts");
+const limitsOut = join(root, "host/common/wire_limits.generated.h");
 
 // How each declared argument type is read by the host and written by the interface. `reader` names
 // the host's ArgReader when it differs from the value type the body receives.
@@ -38,6 +39,22 @@ export function handlerFile(group) {
   return `${group.toLowerCase().replace(/[^a-z0-9]+/g, "_").replace(/^_|_$/g, "")}_handlers.cpp`;
 }
 
+const constantLine = /^const\s+([a-z][a-z0-9_]*)\s*=\s*(\d+)$/;
+
+// The limits both sides of the channel hold to, each declared once as `const name = integer`.
+export function constants(text, file = "commands.ipc") {
+  const out = [];
+  text.split("\n").forEach((raw, index) => {
+    const line = raw.trim();
+    if (!line.startsWith("const ")) return;
+    const match = constantLine.exec(line);
+    if (!match) throw new Error(`${file}:${index + 1}: expected "const name = integer"`);
+    if (out.some((c) => c.name === match[1])) throw new Error(`${file}:${index + 1}: ${match[1]} is declared twice`);
+    out.push({ name: match[1], value: Number(match[2]) });
+  });
+  return out;
+}
+
 export function parse(text, file = "commands.ipc") {
   const commands = [];
   let group = "";
@@ -49,7 +66,7 @@ export function parse(text, file = "commands.ipc") {
       group = line.slice(3).trim();
       return;
     }
-    if (line === "" || line.startsWith("#")) return;
+    if (line === "" || line.startsWith("#") || line.startsWith("const ")) return;
     const match = /^([a-z][a-z0-9_]*)\((.*)\)\s*=>\s*(.+?)\s+(\w+)$/.exec(line);
     if (!match) throw new Error(`${where}: expected "name(key: type, ...) => result runs-on"`);
     const [, name, argText, result, on] = match;
@@ -139,7 +156,27 @@ export function cppHeader(commands) {
   ].join("\n");
 }
 
-export function tsClient(commands) {
+const cppConstant = (name) => "k" + camel(name).replace(/^[a-z]/, (c) => c.toUpperCase());
+const tsConstant = (name) => name.toUpperCase();
+
+export function cppLimits(limits) {
+  return [
+    banner,
+    "// clang-format off",
+    "#pragma once",
+    "",
+    "// The limits the host and the interface both hold to; the interface reads the same values from",
+    "// ui/foundations/commands.generated.ts.",
+    "namespace fv::wire {",
+    "",
+    ...limits.map((c) => `inline constexpr int ${cppConstant(c.name)} = ${c.value};`),
+    "",
+    "}  // namespace fv::wire",
+    "",
+  ].join("\n");
+}
+
+export function tsClient(commands, limits = []) {
   const records = new Set();
   for (const c of commands) {
     for (const a of c.args) for (const id of argTypes[a.type].ts.match(/[A-Z]\w*/g) ?? []) records.add(id);
@@ -154,6 +191,9 @@ export function tsClient(commands) {
     "",
     'import { invoke } from "./host";',
     `import type { ${[...records].sort().join(", ")} } from "./wireTypes";`,
+    "",
+    "// The limits the host holds to as well (fv::wire in C++).",
+    ...limits.map((c) => `export const ${tsConstant(c.name)} = ${c.value};`),
     "",
     "export interface CommandArgs {",
     ...commands.map((c) => `  ${c.name}: ${argsType(c)};`),
@@ -194,10 +234,13 @@ export function tsClient(commands) {
 
 function main() {
   const check = process.argv.includes("--check");
-  const commands = parse(readFileSync(source, "utf8"), relative(root, source));
+  const text = readFileSync(source, "utf8");
+  const commands = parse(text, relative(root, source));
+  const limits = constants(text, relative(root, source));
   const outputs = [
     [cppOut, cppHeader(commands)],
-    [tsOut, tsClient(commands)],
+    [tsOut, tsClient(commands, limits)],
+    [limitsOut, cppLimits(limits)],
   ];
   const stale = [];
   for (const [file, text] of outputs) {

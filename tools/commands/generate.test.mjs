@@ -7,7 +7,7 @@ import { dirname, join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { handlerFile, parse } from "./generate.mjs";
+import { constants, cppLimits, handlerFile, parse, tsClient } from "./generate.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const commandsDir = join(root, "host/commands");
@@ -45,4 +45,15 @@ test("a heading gives its file name; a command without a heading is refused", ()
   ];
   for (const [heading, file] of cases) assert.equal(handlerFile(heading), file);
   assert.throws(() => parse("app_version() => string pool\n"), /commands\.ipc:1: app_version comes before any "## " heading/);
+});
+
+test("a limit is one `const name = integer` line, read by both sides under their own spelling", () => {
+  assert.deepEqual(constants("# x\nconst max_search_hits = 50\nconst b = 7\n"), [
+    { name: "max_search_hits", value: 50 },
+    { name: "b", value: 7 },
+  ]);
+  assert.match(cppLimits([{ name: "max_search_hits", value: 50 }]), /inline constexpr int kMaxSearchHits = 50;/);
+  assert.match(tsClient([], [{ name: "max_search_hits", value: 50 }]), /export const MAX_SEARCH_HITS = 50;/);
+  assert.throws(() => constants("const limit = fifty\n"), /commands\.ipc:1: expected "const name = integer"/);
+  assert.throws(() => constants("const a = 1\nconst a = 2\n"), /commands\.ipc:2: a is declared twice/);
 });

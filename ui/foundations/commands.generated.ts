@@ -5,6 +5,9 @@
 import { invoke } from "./host";
 import type { CloudAccount, CloudBackup, DialogOptions, ExportFile, IndexCheck, Manifest, ManifestSaveAnswer, MdEntry, SearchHit, SpellCheckState } from "./wireTypes";
 
+// The limits the host holds to as well (fv::wire in C++).
+export const MAX_SEARCH_HITS = 50;
+
 export interface CommandArgs {
   open_workspace: { path: string };
   save_manifest: { path: string; manifest: Manifest };
