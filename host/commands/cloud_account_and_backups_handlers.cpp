@@ -16,7 +16,7 @@ cloud::CloudServices& cloud() {
 
 Outcome cloud_login() {
     auto account = TRY(cloud().signin->login());
-    return Reply::json(cloud::account_json(account));
+    return Reply::json(records::cloud_account_json(account));
 }
 
 Outcome cloud_logout() {
@@ -29,12 +29,12 @@ Outcome cloud_logout() {
 
 Outcome cloud_account() {
     auto account = TRY(cloud().signin->account());
-    return account ? Reply::json(cloud::account_json(*account)) : Reply::null();
+    return account ? Reply::json(records::cloud_account_json(*account)) : Reply::null();
 }
 
 Outcome cloud_list_backups() {
     auto backups = TRY(cloud().backups->list_backups());
-    return Reply::json(cloud::backups_json(backups));
+    return Reply::json(records::cloud_backups_json(backups));
 }
 
 Outcome cloud_backup(std::string path) {

@@ -8,6 +8,124 @@
 #include "commands/arg_readers.h"
 #include "commands/command.h"
 #include "commands/platform.h"
+#include "common/json.h"
+
+// The writers of the records declared in commands.ipc, as the interface reads them.
+namespace fv::commands::records {
+
+// SearchHit
+template <typename T>
+void write_search_hit(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("id");
+    out.string(value.id);
+    out.key("title");
+    out.string(value.title);
+    out.key("snippet");
+    out.string(value.snippet);
+    out.end_object();
+}
+
+template <typename T>
+std::string search_hit_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_search_hit(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string search_hits_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_search_hit(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// ManifestSaveAnswer
+template <typename T>
+void write_manifest_save_answer(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("saved");
+    out.boolean(value.saved);
+    out.key("stamp");
+    out.string(value.stamp);
+    out.end_object();
+}
+
+template <typename T>
+std::string manifest_save_answer_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_manifest_save_answer(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string manifest_save_answers_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_manifest_save_answer(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// CloudAccount
+template <typename T>
+void write_cloud_account(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("name");
+    out.string(value.name);
+    out.key("email");
+    out.string(value.email);
+    out.end_object();
+}
+
+template <typename T>
+std::string cloud_account_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_cloud_account(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string cloud_accounts_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_cloud_account(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// CloudBackup
+template <typename T>
+void write_cloud_backup(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("name");
+    out.string(value.name);
+    out.key("size");
+    out.number(value.size);
+    out.key("lastModified");
+    out.string(value.last_modified);
+    out.end_object();
+}
+
+template <typename T>
+std::string cloud_backup_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_cloud_backup(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string cloud_backups_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_cloud_backup(out, value);
+    out.end_array();
+    return out.take();
+}
+
+}  // namespace fv::commands::records
 
 // Each command's body, defined in the file its group names: a declared command without one fails to link.
 namespace fv::commands::handlers {

@@ -84,7 +84,4 @@ Result<std::vector<SearchHit>> search_pages(const std::filesystem::path& workspa
                                             const SearchSuperseded& superseded = {});
 Result<std::vector<SearchHit>> backlinks(const std::filesystem::path& workspace, std::string_view id);
 
-// Compact JSON array of {id, title, snippet}.
-std::string hits_to_json(const std::vector<SearchHit>& hits);
-
 }  // namespace fv::workspace

@@ -7,7 +7,7 @@ import { dirname, join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 
-import { constants, cppLimits, handlerFile, parse, tsClient } from "./generate.mjs";
+import { constants, cppHeader, cppLimits, handlerFile, parse, records, tsClient } from "./generate.mjs";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const commandsDir = join(root, "host/commands");
@@ -56,4 +56,20 @@ test("a limit is one `const name = integer` line, read by both sides under their
   assert.match(tsClient([], [{ name: "max_search_hits", value: 50 }]), /export const MAX_SEARCH_HITS = 50;/);
   assert.throws(() => constants("const limit = fifty\n"), /commands\.ipc:1: expected "const name = integer"/);
   assert.throws(() => constants("const a = 1\nconst a = 2\n"), /commands\.ipc:2: a is declared twice/);
+});
+
+test("a record is declared once: the interface's type and the host's writer come from its line", () => {
+  const text = "# about a\n#\n# One backup.\nrecord CloudBackup { name: string, size: number, lastModified: string }\n";
+  const [backup] = records(text);
+  assert.deepEqual(backup.doc, ["One backup."]);
+  const ts = tsClient([], [], [backup]);
+  assert.match(ts, /\/\*\*\n \* One backup\.\n \*\/\nexport interface CloudBackup \{\n  name: string;\n  size: number;\n  lastModified: string;\n\}/);
+  // The wire key stays as declared; the C++ member is its snake-case spelling.
+  assert.match(cppHeader([], [backup]), /out\.key\("lastModified"\);\n    out\.string\(value\.last_modified\);/);
+  const refused = [
+    ["record Bad { id: string", /commands\.ipc:1: expected "record Name \{ key: type, \.\.\. \}"/],
+    ["record Bad { id: date }", /commands\.ipc:1: Bad: unknown member type date/],
+    ["record A { id: string }\nrecord A { id: string }", /commands\.ipc:2: A is declared twice/],
+  ];
+  for (const [line, error] of refused) assert.throws(() => records(line), error);
 });

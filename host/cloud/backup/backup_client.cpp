@@ -53,23 +53,6 @@ void remove_quietly(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string backups_json(const std::vector<CloudBackup>& backups) {
-    json::Writer out(json::Writer::Style::Compact);
-    out.begin_array();
-    for (const auto& backup : backups) {
-        out.begin_object();
-        out.key("name");
-        out.string(backup.name);
-        out.key("size");
-        out.number(backup.size);
-        out.key("lastModified");
-        out.string(backup.last_modified);
-        out.end_object();
-    }
-    out.end_array();
-    return out.take();
-}
-
 std::vector<CloudBackup> backups_from_answer(const json::Value& answer) {
     std::vector<CloudBackup> backups;
     if (!answer.is_object()) return backups;
