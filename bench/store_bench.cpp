@@ -15,6 +15,7 @@
 #include <map>
 
 #include "commands/command_table.h"
+#include "commands/commands.generated.h"
 #include "commands/dispatcher.h"
 #include "store_workspace.h"
 #include "workspace/statement.h"
@@ -169,7 +170,7 @@ void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const
             // back is the part of the latency that is not the store's.
             start = Clock::now();
             auto hits_direct = workspace::search_pages(ws, q);
-            std::string json = workspace::hits_to_json(hits_direct.value_or(std::vector<workspace::SearchHit>{}));
+            std::string json = commands::records::search_hits_json(hits_direct.value_or(std::vector<workspace::SearchHit>{}));
             direct_ms.push_back(ms_since(start));
         }
         all_direct.insert(all_direct.end(), direct_ms.begin(), direct_ms.end());

@@ -43,14 +43,12 @@ bool show_items(const std::string& uri) {
 }  // namespace
 
 Status show_in_file_manager(const std::string& path) {
-    auto item = file_uri(path);
-    if (!item) return fail(item.error());
-    if (show_items(*item)) return {};
+    auto item = TRY(file_uri(path));
+    if (show_items(item)) return {};
     // No file manager on the bus: the folder that holds the item, opened as the desktop opens folders.
-    auto folder = file_uri(std::filesystem::path(path).parent_path().string());
-    if (!folder) return fail(folder.error());
+    auto folder = TRY(file_uri(std::filesystem::path(path).parent_path().string()));
     GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(folder->c_str(), nullptr, &error)) return fail(take_message(error));
+    if (!g_app_info_launch_default_for_uri(folder.c_str(), nullptr, &error)) return fail(take_message(error));
     return {};
 }
 

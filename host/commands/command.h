@@ -20,10 +20,10 @@
 namespace fv::commands {
 
 enum class Execution {
-    Sync,      // one at a time, in arrival order, on the serial worker
-    Async,     // on the worker pool, answers in any order
-    Platform,  // handed to the front end, which answers when it can
-    // On a worker of its own, one at a time, beside the serial worker. A newer request of the same
+    Worker,  // `worker`: one at a time, in arrival order, on the serial worker
+    Pool,    // `pool`: on the worker pool, answers in any order
+    Window,  // `window`: handed to the front end, which answers when it can
+    // `latest`: on a worker of its own, one at a time, beside the serial worker. A newer request of the same
     // command supersedes the older ones: one still queued is answered at once with
     // kSupersededError, and the body of the running one sees `superseded()` turn true.
     Latest,
@@ -38,9 +38,9 @@ bool superseded();
 struct Command {
     std::string name;
     std::vector<std::string> keys;
-    Execution execution = Execution::Sync;
+    Execution execution = Execution::Worker;
     // Reads the arguments and runs the body, calling `done` exactly once (possibly later, from
-    // another thread, for platform commands).
+    // another thread, for window commands).
     std::function<void(const json::Value& args, Done done)> run;
 };
 
@@ -111,9 +111,7 @@ Result<ArgValue<T>> extract_argument(const json::Value& args, const std::string&
     if (!value) return fail("command " + command + " missing required key " + key);
     auto read = ArgReader<T>::read(*value);
     if (!read) return fail("invalid args `" + key + "` for command `" + command + "`: " + read.error());
-    if constexpr (requires { ArgReader<T>::check(*read); }) {
-        if (auto checked = ArgReader<T>::check(*read); !checked) return fail(checked.error());
-    }
+    if constexpr (requires { ArgReader<T>::check(*read); }) TRY(ArgReader<T>::check(*read));
     return read;
 }
 
@@ -141,7 +139,7 @@ void with_arguments(const std::string& name, const std::vector<std::string>& key
 
 }  // namespace detail
 
-// A command whose body returns its outcome directly (sync and async rows).
+// A command whose body returns its outcome directly (worker, pool and latest rows).
 template <typename... A, typename F>
 Command make_command(std::string name, std::array<std::string_view, sizeof...(A)> keys, Execution execution, F body) {
     Command command;
@@ -162,7 +160,7 @@ Command make_window_command(std::string name, std::array<std::string_view, sizeo
     Command command;
     command.name = std::move(name);
     command.keys.assign(keys.begin(), keys.end());
-    command.execution = Execution::Platform;
+    command.execution = Execution::Window;
     command.run = [name = command.name, keys = command.keys, &platform, body](const json::Value& args, Done done) {
         detail::with_arguments<A...>(
             name, keys, args, done, [&](ArgValue<A>&&... values) { body(platform, std::move(values)..., done); },

@@ -8,17 +8,135 @@
 #include "commands/arg_readers.h"
 #include "commands/command.h"
 #include "commands/platform.h"
+#include "common/json.h"
 
-// Each command's body, defined in a *_handlers.cpp file: a declared command without one fails to link.
+// The writers of the records declared in commands.ipc, as the interface reads them.
+namespace fv::commands::records {
+
+// SearchHit
+template <typename T>
+void write_search_hit(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("id");
+    out.string(value.id);
+    out.key("title");
+    out.string(value.title);
+    out.key("snippet");
+    out.string(value.snippet);
+    out.end_object();
+}
+
+template <typename T>
+std::string search_hit_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_search_hit(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string search_hits_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_search_hit(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// ManifestSaveAnswer
+template <typename T>
+void write_manifest_save_answer(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("saved");
+    out.boolean(value.saved);
+    out.key("stamp");
+    out.string(value.stamp);
+    out.end_object();
+}
+
+template <typename T>
+std::string manifest_save_answer_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_manifest_save_answer(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string manifest_save_answers_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_manifest_save_answer(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// CloudAccount
+template <typename T>
+void write_cloud_account(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("name");
+    out.string(value.name);
+    out.key("email");
+    out.string(value.email);
+    out.end_object();
+}
+
+template <typename T>
+std::string cloud_account_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_cloud_account(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string cloud_accounts_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_cloud_account(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// CloudBackup
+template <typename T>
+void write_cloud_backup(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("name");
+    out.string(value.name);
+    out.key("size");
+    out.number(value.size);
+    out.key("lastModified");
+    out.string(value.last_modified);
+    out.end_object();
+}
+
+template <typename T>
+std::string cloud_backup_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_cloud_backup(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string cloud_backups_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_cloud_backup(out, value);
+    out.end_array();
+    return out.take();
+}
+
+}  // namespace fv::commands::records
+
+// Each command's body, defined in the file its group names: a declared command without one fails to link.
 namespace fv::commands::handlers {
 
-// Workspace layout and manifest
+// Workspace layout and manifest: workspace_layout_and_manifest_handlers.cpp
 Outcome open_workspace(std::string path);
 Outcome save_manifest(std::string path, workspace::Manifest manifest);
 Outcome manifest_stamp(std::string path);
 Outcome save_manifest_if_unchanged(std::string path, workspace::Manifest manifest, std::string stamp);
 
-// Page files and assets
+// Page files and assets: page_files_and_assets_handlers.cpp
 Outcome read_page(std::string path, std::string id);
 Outcome save_page(std::string path, std::string id, std::string content, std::string title, std::string text, std::vector<std::string> links);
 Outcome delete_page(std::string path, std::string id);
@@ -28,21 +146,21 @@ Outcome read_text_file(std::string path);
 Outcome write_text_file(std::string dest, std::string content);
 Outcome read_binary_file(std::string path);
 
-// Search and link index
+// Search and link index: search_and_link_index_handlers.cpp
 Outcome search_pages(std::string path, std::string query);
 Outcome backlinks(std::string path, std::string id);
 Outcome check_index(std::string path, bool thorough);
 Outcome index_page(std::string path, std::string id, std::string content, std::string title, std::string text, std::vector<std::string> links);
 
-// Markdown tree transfer
+// Markdown tree transfer: markdown_tree_transfer_handlers.cpp
 Outcome export_tree(std::string dir, std::vector<workspace::ExportFile> files);
 Outcome read_md_tree(std::string dir);
 
-// Workspace archive
+// Workspace archive: workspace_archive_handlers.cpp
 Outcome export_workspace(std::string path, std::string dest);
 Outcome import_workspace(std::string zip_path, std::string parent);
 
-// Cloud account and backups
+// Cloud account and backups: cloud_account_and_backups_handlers.cpp
 Outcome cloud_login();
 Outcome cloud_logout();
 Outcome cloud_account();
@@ -51,7 +169,7 @@ Outcome cloud_backup(std::string path);
 Outcome cloud_restore(std::string blob_name, std::string parent);
 Outcome cloud_delete_backup(std::string blob_name);
 
-// Window and application
+// Window and application: window_and_application_handlers.cpp
 Outcome app_version();
 void dialog_open(Platform& platform, DialogOptions options, Done done);
 void dialog_save(Platform& platform, DialogOptions options, Done done);
@@ -68,46 +186,46 @@ inline std::vector<Command> declared_commands(Platform& platform) {
     namespace h = handlers;
     return {
         // Workspace layout and manifest
-        make_command<LocationPath>("open_workspace", {"path"}, Execution::Sync, h::open_workspace),
-        make_command<LocationPath, workspace::Manifest>("save_manifest", {"path", "manifest"}, Execution::Sync, h::save_manifest),
-        make_command<LocationPath>("manifest_stamp", {"path"}, Execution::Sync, h::manifest_stamp),
-        make_command<LocationPath, workspace::Manifest, std::string>("save_manifest_if_unchanged", {"path", "manifest", "stamp"}, Execution::Sync, h::save_manifest_if_unchanged),
+        make_command<LocationPath>("open_workspace", {"path"}, Execution::Worker, h::open_workspace),
+        make_command<LocationPath, workspace::Manifest>("save_manifest", {"path", "manifest"}, Execution::Worker, h::save_manifest),
+        make_command<LocationPath>("manifest_stamp", {"path"}, Execution::Worker, h::manifest_stamp),
+        make_command<LocationPath, workspace::Manifest, std::string>("save_manifest_if_unchanged", {"path", "manifest", "stamp"}, Execution::Worker, h::save_manifest_if_unchanged),
 
         // Page files and assets
-        make_command<LocationPath, std::string>("read_page", {"path", "id"}, Execution::Sync, h::read_page),
-        make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("save_page", {"path", "id", "content", "title", "text", "links"}, Execution::Sync, h::save_page),
-        make_command<LocationPath, std::string>("delete_page", {"path", "id"}, Execution::Sync, h::delete_page),
-        make_command<LocationPath, RelativePath, LocationPath>("import_cover", {"path", "dest", "src"}, Execution::Sync, h::import_cover),
-        make_command<LocationPath, RelativePath>("read_asset", {"path", "rel"}, Execution::Sync, h::read_asset),
-        make_command<LocationPath>("read_text_file", {"path"}, Execution::Sync, h::read_text_file),
-        make_command<LocationPath, std::string>("write_text_file", {"dest", "content"}, Execution::Sync, h::write_text_file),
-        make_command<LocationPath>("read_binary_file", {"path"}, Execution::Sync, h::read_binary_file),
+        make_command<LocationPath, std::string>("read_page", {"path", "id"}, Execution::Worker, h::read_page),
+        make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("save_page", {"path", "id", "content", "title", "text", "links"}, Execution::Worker, h::save_page),
+        make_command<LocationPath, std::string>("delete_page", {"path", "id"}, Execution::Worker, h::delete_page),
+        make_command<LocationPath, RelativePath, LocationPath>("import_cover", {"path", "dest", "src"}, Execution::Worker, h::import_cover),
+        make_command<LocationPath, RelativePath>("read_asset", {"path", "rel"}, Execution::Worker, h::read_asset),
+        make_command<LocationPath>("read_text_file", {"path"}, Execution::Worker, h::read_text_file),
+        make_command<LocationPath, std::string>("write_text_file", {"dest", "content"}, Execution::Worker, h::write_text_file),
+        make_command<LocationPath>("read_binary_file", {"path"}, Execution::Worker, h::read_binary_file),
 
         // Search and link index
         make_command<LocationPath, std::string>("search_pages", {"path", "query"}, Execution::Latest, h::search_pages),
-        make_command<LocationPath, std::string>("backlinks", {"path", "id"}, Execution::Sync, h::backlinks),
-        make_command<LocationPath, bool>("check_index", {"path", "thorough"}, Execution::Sync, h::check_index),
-        make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("index_page", {"path", "id", "content", "title", "text", "links"}, Execution::Sync, h::index_page),
+        make_command<LocationPath, std::string>("backlinks", {"path", "id"}, Execution::Worker, h::backlinks),
+        make_command<LocationPath, bool>("check_index", {"path", "thorough"}, Execution::Worker, h::check_index),
+        make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("index_page", {"path", "id", "content", "title", "text", "links"}, Execution::Worker, h::index_page),
 
         // Markdown tree transfer
-        make_command<LocationPath, std::vector<workspace::ExportFile>>("export_tree", {"dir", "files"}, Execution::Sync, h::export_tree),
-        make_command<LocationPath>("read_md_tree", {"dir"}, Execution::Sync, h::read_md_tree),
+        make_command<LocationPath, std::vector<workspace::ExportFile>>("export_tree", {"dir", "files"}, Execution::Worker, h::export_tree),
+        make_command<LocationPath>("read_md_tree", {"dir"}, Execution::Worker, h::read_md_tree),
 
         // Workspace archive
-        make_command<LocationPath, LocationPath>("export_workspace", {"path", "dest"}, Execution::Sync, h::export_workspace),
-        make_command<LocationPath, LocationPath>("import_workspace", {"zipPath", "parent"}, Execution::Sync, h::import_workspace),
+        make_command<LocationPath, LocationPath>("export_workspace", {"path", "dest"}, Execution::Worker, h::export_workspace),
+        make_command<LocationPath, LocationPath>("import_workspace", {"zipPath", "parent"}, Execution::Worker, h::import_workspace),
 
         // Cloud account and backups
-        make_command<>("cloud_login", {}, Execution::Async, h::cloud_login),
-        make_command<>("cloud_logout", {}, Execution::Sync, h::cloud_logout),
-        make_command<>("cloud_account", {}, Execution::Async, h::cloud_account),
-        make_command<>("cloud_list_backups", {}, Execution::Async, h::cloud_list_backups),
-        make_command<LocationPath>("cloud_backup", {"path"}, Execution::Async, h::cloud_backup),
-        make_command<std::string, LocationPath>("cloud_restore", {"blobName", "parent"}, Execution::Async, h::cloud_restore),
-        make_command<std::string>("cloud_delete_backup", {"blobName"}, Execution::Async, h::cloud_delete_backup),
+        make_command<>("cloud_login", {}, Execution::Pool, h::cloud_login),
+        make_command<>("cloud_logout", {}, Execution::Worker, h::cloud_logout),
+        make_command<>("cloud_account", {}, Execution::Pool, h::cloud_account),
+        make_command<>("cloud_list_backups", {}, Execution::Pool, h::cloud_list_backups),
+        make_command<LocationPath>("cloud_backup", {"path"}, Execution::Pool, h::cloud_backup),
+        make_command<std::string, LocationPath>("cloud_restore", {"blobName", "parent"}, Execution::Pool, h::cloud_restore),
+        make_command<std::string>("cloud_delete_backup", {"blobName"}, Execution::Pool, h::cloud_delete_backup),
 
         // Window and application
-        make_command<>("app_version", {}, Execution::Async, h::app_version),
+        make_command<>("app_version", {}, Execution::Pool, h::app_version),
         make_window_command<DialogOptions>("dialog_open", {"options"}, platform, h::dialog_open),
         make_window_command<DialogOptions>("dialog_save", {"options"}, platform, h::dialog_save),
         make_window_command<>("window_is_fullscreen", {}, platform, h::window_is_fullscreen),

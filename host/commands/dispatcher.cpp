@@ -43,8 +43,8 @@ bool superseded() {
     return t_latest.newest != nullptr && t_latest.newest->load(std::memory_order_relaxed) != t_latest.number;
 }
 
-Dispatcher::Dispatcher(std::vector<Command> table, unsigned async_threads)
-    : m_table(std::move(table)), m_pool(async_threads), m_serial(1), m_window(1), m_latest(1) {
+Dispatcher::Dispatcher(std::vector<Command> table, unsigned pool_threads)
+    : m_table(std::move(table)), m_pool(pool_threads), m_serial(1), m_window(1), m_latest(1) {
     for (size_t i = 0; i < m_table.size(); ++i) {
         m_by_name.emplace(m_table[i].name, i);
         if (m_table[i].execution == Execution::Latest)
@@ -88,13 +88,13 @@ void Dispatcher::dispatch(std::string_view name, std::string body, Done done) {
         run(*command, body, std::move(done));
     };
     switch (command->execution) {
-        case Execution::Sync:
+        case Execution::Worker:
             m_serial.post(std::move(job));
             break;
-        case Execution::Async:
+        case Execution::Pool:
             m_pool.post(std::move(job));
             break;
-        case Execution::Platform:
+        case Execution::Window:
             m_window.post(std::move(job));
             break;
         case Execution::Latest: {

@@ -14,12 +14,13 @@
 
 namespace fv::commands {
 
-// Looks commands up by name and runs them off the caller's thread: sync commands one at a time in
-// arrival order, async ones on a small pool, window commands on a thread of their own. `done` is called on whichever thread finished the
-// command; front ends move the answer to their own thread.
+// Looks commands up by name and runs them off the caller's thread: `worker` commands one at a time
+// in arrival order, `pool` ones on a small pool, `window` ones on a thread of their own and `latest`
+// ones on a worker of their own. `done` is called on whichever thread finished the command; front
+// ends move the answer to their own thread.
 class Dispatcher {
 public:
-    explicit Dispatcher(std::vector<Command> table, unsigned async_threads = 2);
+    explicit Dispatcher(std::vector<Command> table, unsigned pool_threads = 2);
 
     void dispatch(std::string_view name, std::string body, Done done);
 

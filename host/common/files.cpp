@@ -121,13 +121,12 @@ Result<std::string> read_file(const std::filesystem::path& path) {
     if (static_cast<uint64_t>(st.st_size) > kMaxReadBytes) return fail(std::string(kTooLargeError));
     std::string out;
     if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    auto ok = read_chunks(fd.get(), [&out](std::string_view chunk) -> Status {
+    TRY(read_chunks(fd.get(), [&out](std::string_view chunk) -> Status {
         // The file may grow while it is read.
         if (out.size() + chunk.size() > kMaxReadBytes) return fail(std::string(kTooLargeError));
         out.append(chunk);
         return {};
-    });
-    if (!ok) return std::unexpected(ok.error());
+    }));
     return out;
 }
 

@@ -263,21 +263,4 @@ Result<std::vector<SearchHit>> backlinks(const std::filesystem::path& workspace,
     return query_backlinks(db, id);
 }
 
-std::string hits_to_json(const std::vector<SearchHit>& hits) {
-    json::Writer out(json::Writer::Style::Compact);
-    out.begin_array();
-    for (const auto& hit : hits) {
-        out.begin_object();
-        out.key("id");
-        out.string(hit.id);
-        out.key("title");
-        out.string(hit.title);
-        out.key("snippet");
-        out.string(hit.snippet);
-        out.end_object();
-    }
-    out.end_array();
-    return out.take();
-}
-
 }  // namespace fv::workspace

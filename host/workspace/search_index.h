@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/expected.h"
+#include "common/wire_limits.generated.h"
 #include "workspace/index_db.h"
 
 namespace fv::workspace {
@@ -23,7 +24,8 @@ struct SearchHit {
     bool operator==(const SearchHit&) const = default;
 };
 
-inline constexpr int kMaxSearchHits = 50;
+// The most hits of one search, declared with the commands (the interface counts "50+" from it).
+using wire::kMaxSearchHits;
 
 // Words of a query beyond this many are dropped: nobody types that many, and each one costs the
 // full-text table a prefix scan, so a pasted page of text would hold up every command behind it.
@@ -81,8 +83,5 @@ Status remove_page_from_index(const std::filesystem::path& workspace, std::strin
 Result<std::vector<SearchHit>> search_pages(const std::filesystem::path& workspace, std::string_view typed,
                                             const SearchSuperseded& superseded = {});
 Result<std::vector<SearchHit>> backlinks(const std::filesystem::path& workspace, std::string_view id);
-
-// Compact JSON array of {id, title, snippet}.
-std::string hits_to_json(const std::vector<SearchHit>& hits);
 
 }  // namespace fv::workspace

@@ -40,7 +40,7 @@ class Statement {
     Status run() {
         auto done = step();
         sqlite3_reset(m_stmt.get());
-        if (!done) return std::unexpected(done.error());
+        TRY(std::move(done));
         return {};
     }
 

@@ -21,18 +21,18 @@ struct Recorded {
 
 Dispatcher make_dispatcher(Recorded& recorded) {
     std::vector<Command> table = {
-        make_command<Str, Strs>("join", {"path", "links"}, Execution::Sync,
+        make_command<Str, Strs>("join", {"path", "links"}, Execution::Worker,
                                 [&recorded](Str path, Strs links) -> Outcome {
                                     std::string out = path;
                                     for (auto& l : links) out += "," + l;
                                     recorded.calls.push_back(out);
                                     return Reply::string(out);
                                 }),
-        make_command<Str>("boom", {"path"}, Execution::Sync,
+        make_command<Str>("boom", {"path"}, Execution::Worker,
                           [](Str) -> Outcome { return fail("disk on fire: it's \"hot\""); }),
-        make_command<Str>("throws", {"path"}, Execution::Async,
+        make_command<Str>("throws", {"path"}, Execution::Pool,
                           [](Str) -> Outcome { throw std::runtime_error("stray exception"); }),
-        make_command<Str>("bytes", {"path"}, Execution::Sync,
+        make_command<Str>("bytes", {"path"}, Execution::Worker,
                           [](Str) -> Outcome { return Reply::bytes(std::string("\0\x01\xff", 3)); }),
     };
     return Dispatcher(std::move(table));
@@ -114,7 +114,7 @@ TEST(Dispatcher, sync_commands_run_one_at_a_time_in_arrival_order) {
     std::atomic<int> running{0};
     std::atomic<int> overlap{0};
     std::vector<Command> table = {
-        make_command<Str>("step", {"path"}, Execution::Sync, [&](Str n) -> Outcome {
+        make_command<Str>("step", {"path"}, Execution::Worker, [&](Str n) -> Outcome {
             if (running.fetch_add(1) != 0) overlap++;
             std::this_thread::sleep_for(std::chrono::milliseconds(n == "0" ? 30 : 1));
             order.push_back(std::stoi(n));
@@ -148,7 +148,7 @@ TEST(Dispatcher, a_newer_latest_request_supersedes_the_running_and_the_queued_on
             }
             return Reply::string(query + (superseded() ? " superseded" : ""));
         }),
-        make_command<Str>("hold", {"path"}, Execution::Sync, [&](Str) -> Outcome {
+        make_command<Str>("hold", {"path"}, Execution::Worker, [&](Str) -> Outcome {
             while (!release_serial) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             return Reply::null();
         }),
@@ -206,7 +206,7 @@ TEST(Dispatcher, window_commands_are_answered_while_every_pool_thread_is_busy) {
     std::shared_future<void> released = release.get_future().share();
     RecordingPlatform platform;
     std::vector<Command> table = command_table(platform);
-    table.push_back(make_command<>("hold", {}, Execution::Async, [released]() -> Outcome {
+    table.push_back(make_command<>("hold", {}, Execution::Pool, [released]() -> Outcome {
         released.wait();
         return Reply::null();
     }));

@@ -1,8 +1,9 @@
 #!/usr/bin/env node
-// Writes the host's command table and the interface's typed client from host/commands/commands.ipc,
-// the one place the command channel is declared, and both sides of the calls the host makes into
-// the page from host/app/page_calls.ipc. With --check it writes nothing and fails when a generated
-// file differs from what the declarations give, so a stale file fails the build.
+// Writes the host's command table, the interface's typed client and the limits both hold to from
+// host/commands/commands.ipc, the one place the command channel is declared, and both sides of the
+// calls the host makes into the page from host/app/page_calls.ipc. With --check it writes nothing
+// and fails when a generated file differs from what the declarations give, so a stale file fails
+// the build.
 
 import { readFileSync, writeFileSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
@@ -15,6 +16,7 @@ const tsOut = join(root, "ui/foundations/commands.generated.ts");
 const pageCallSource = join(root, "host/app/page_calls.ipc");
 const pageCallCppOut = join(root, "host/app/page_calls.generated.h");
 const pageCallTsOut = join(root, "ui/foundations/pageCalls.generated.ts");
+const limitsOut = join(root, "host/common/wire_limits.generated.h");
 
 // How each declared argument type is read by the host and written by the interface. `reader` names
 // the host's ArgReader when it differs from the value type the body receives.
@@ -30,11 +32,76 @@ const argTypes = {
   DialogOptions: { cpp: "DialogOptions", ts: "DialogOptions" },
 };
 const runsOn = {
-  worker: "Execution::Sync",
-  pool: "Execution::Async",
-  window: "Execution::Platform",
+  worker: "Execution::Worker",
+  pool: "Execution::Pool",
+  window: "Execution::Window",
   latest: "Execution::Latest",
 };
+
+// The file that holds the bodies of a group's commands: its heading, lower-cased, words joined by
+// "_", then "_handlers.cpp" ("## Page files and assets" -> page_files_and_assets_handlers.cpp).
+export function handlerFile(group) {
+  return `${group.toLowerCase().replace(/[^a-z0-9]+/g, "_").replace(/^_|_$/g, "")}_handlers.cpp`;
+}
+
+const constantLine = /^const\s+([a-z][a-z0-9_]*)\s*=\s*(\d+)$/;
+
+// The limits both sides of the channel hold to, each declared once as `const name = integer`.
+export function constants(text, file = "commands.ipc") {
+  const out = [];
+  text.split("\n").forEach((raw, index) => {
+    const line = raw.trim();
+    if (!line.startsWith("const ")) return;
+    const match = constantLine.exec(line);
+    if (!match) throw new Error(`${file}:${index + 1}: expected "const name = integer"`);
+    if (out.some((c) => c.name === match[1])) throw new Error(`${file}:${index + 1}: ${match[1]} is declared twice`);
+    out.push({ name: match[1], value: Number(match[2]) });
+  });
+  return out;
+}
+
+// How a record member of each type is written by the host and read by the interface.
+const memberTypes = {
+  string: { write: "string", ts: "string" },
+  number: { write: "number", ts: "number" },
+  boolean: { write: "boolean", ts: "boolean" },
+};
+const recordLine = /^record\s+([A-Z][A-Za-z0-9]*)\s*\{(.*)\}$/;
+
+// The records declared here, `record Name { key: type, ... }` with the members in wire order; the
+// comment paragraph just above one becomes its description.
+export function records(text, file = "commands.ipc") {
+  const out = [];
+  let doc = [];
+  text.split("\n").forEach((raw, index) => {
+    const line = raw.trim();
+    // A bare "#" ends a paragraph: only the one just above a record describes it.
+    if (line === "#") {
+      doc = [];
+      return;
+    }
+    if (line.startsWith("#")) {
+      doc.push(line.replace(/^#\s?/, ""));
+      return;
+    }
+    const where = `${file}:${index + 1}`;
+    if (line.startsWith("record ")) {
+      const match = recordLine.exec(line);
+      if (!match) throw new Error(`${where}: expected "record Name { key: type, ... }"`);
+      const [, name, memberText] = match;
+      if (out.some((r) => r.name === name)) throw new Error(`${where}: ${name} is declared twice`);
+      const members = memberText.split(",").map((part) => {
+        const member = /^\s*([a-z][A-Za-z0-9_]*)\s*:\s*(\S+)\s*$/.exec(part);
+        if (!member) throw new Error(`${where}: expected "key: type" in "${part.trim()}"`);
+        if (!(member[2] in memberTypes)) throw new Error(`${where}: ${name}: unknown member type ${member[2]}`);
+        return { key: member[1], type: member[2] };
+      });
+      out.push({ name, members, doc });
+    }
+    doc = [];
+  });
+  return out;
+}
 
 export function parse(text, file = "commands.ipc") {
   const commands = [];
@@ -47,11 +114,12 @@ export function parse(text, file = "commands.ipc") {
       group = line.slice(3).trim();
       return;
     }
-    if (line === "" || line.startsWith("#")) return;
+    if (line === "" || line.startsWith("#") || line.startsWith("const ") || line.startsWith("record ")) return;
     const match = /^([a-z][a-z0-9_]*)\((.*)\)\s*=>\s*(.+?)\s+(\w+)$/.exec(line);
     if (!match) throw new Error(`${where}: expected "name(key: type, ...) => result runs-on"`);
     const [, name, argText, result, on] = match;
     if (seen.has(name)) throw new Error(`${where}: ${name} is declared twice`);
+    if (!group) throw new Error(`${where}: ${name} comes before any "## " heading, which names the file of its body`);
     seen.add(name);
     if (!(on in runsOn)) throw new Error(`${where}: ${name} runs on "${on}"; expected worker, pool, window or latest`);
     const keys = new Set();
@@ -74,14 +142,14 @@ const snake = (key) => key.replace(/[A-Z]/g, (c) => "_" + c.toLowerCase());
 const tsResult = (result) => (result === "bytes" ? "Uint8Array" : result);
 const resultKind = (result) => (result === "bytes" ? "bytes" : result === "null" ? "null" : "json");
 
-function groups(commands, each) {
+function groups(commands, each, heading = (group) => group) {
   const out = [];
   let group;
   for (const command of commands) {
     if (command.group !== group) {
       if (group !== undefined) out.push("");
       group = command.group;
-      if (group) out.push(`// ${group}`);
+      out.push(`// ${heading(group)}`);
     }
     out.push(...each(command));
   }
@@ -90,7 +158,37 @@ function groups(commands, each) {
 
 const banner = "// Generated by tools/commands/generate.mjs from host/commands/commands.ipc: edit that file instead.";
 
-export function cppHeader(commands) {
+// A record's writer: a template over any value with the members, named in C++ as the keys are on
+// the wire but in snake case (`lastModified` is `last_modified`).
+function cppWriter(record) {
+  const fn = snake(record.name).replace(/^_/, "");
+  return [
+    `template <typename T>`,
+    `void write_${fn}(json::Writer& out, const T& value) {`,
+    "    out.begin_object();",
+    ...record.members.flatMap((m) => [`    out.key("${m.key}");`, `    out.${memberTypes[m.type].write}(value.${snake(m.key)});`]),
+    "    out.end_object();",
+    "}",
+    "",
+    `template <typename T>`,
+    `std::string ${fn}_json(const T& value) {`,
+    "    json::Writer out(json::Writer::Style::Compact);",
+    `    write_${fn}(out, value);`,
+    "    return out.take();",
+    "}",
+    "",
+    `template <typename T>`,
+    `std::string ${fn}s_json(const std::vector<T>& values) {`,
+    "    json::Writer out(json::Writer::Style::Compact);",
+    "    out.begin_array();",
+    `    for (const auto& value : values) write_${fn}(out, value);`,
+    "    out.end_array();",
+    "    return out.take();",
+    "}",
+  ];
+}
+
+export function cppHeader(commands, declaredRecords = []) {
   const declaration = (c) => {
     const params = c.args.map((a) => `${argTypes[a.type].cpp} ${snake(a.key)}`);
     if (c.on === "window") return [`void ${c.name}(${["Platform& platform", ...params, "Done done"].join(", ")});`];
@@ -113,11 +211,18 @@ export function cppHeader(commands) {
     '#include "commands/arg_readers.h"',
     '#include "commands/command.h"',
     '#include "commands/platform.h"',
+    '#include "common/json.h"',
     "",
-    "// Each command's body, defined in a *_handlers.cpp file: a declared command without one fails to link.",
+    "// The writers of the records declared in commands.ipc, as the interface reads them.",
+    "namespace fv::commands::records {",
+    "",
+    ...declaredRecords.flatMap((r) => [`// ${r.name}`, ...cppWriter(r), ""]),
+    "}  // namespace fv::commands::records",
+    "",
+    "// Each command's body, defined in the file its group names: a declared command without one fails to link.",
     "namespace fv::commands::handlers {",
     "",
-    ...groups(commands, declaration),
+    ...groups(commands, declaration, (group) => `${group}: ${handlerFile(group)}`),
     "",
     "}  // namespace fv::commands::handlers",
     "",
@@ -136,7 +241,28 @@ export function cppHeader(commands) {
   ].join("\n");
 }
 
-export function tsClient(commands) {
+const cppConstant = (name) => "k" + camel(name).replace(/^[a-z]/, (c) => c.toUpperCase());
+const tsConstant = (name) => name.toUpperCase();
+
+export function cppLimits(limits) {
+  return [
+    banner,
+    "// clang-format off",
+    "#pragma once",
+    "",
+    "// The limits the host and the interface both hold to; the interface reads the same values from",
+    "// ui/foundations/commands.generated.ts.",
+    "namespace fv::wire {",
+    "",
+    ...limits.map((c) => `inline constexpr int ${cppConstant(c.name)} = ${c.value};`),
+    "",
+    "}  // namespace fv::wire",
+    "",
+  ].join("\n");
+}
+
+export function tsClient(commands, limits = [], declaredRecords = []) {
+  const declaredNames = new Set(declaredRecords.map((r) => r.name));
   const records = new Set();
   for (const c of commands) {
     for (const a of c.args) for (const id of argTypes[a.type].ts.match(/[A-Z]\w*/g) ?? []) records.add(id);
@@ -150,7 +276,17 @@ export function tsClient(commands) {
     "// their wire keys and answering the command's result.",
     "",
     'import { invoke } from "./host";',
-    `import type { ${[...records].sort().join(", ")} } from "./wireTypes";`,
+    `import type { ${[...records].filter((r) => !declaredNames.has(r)).sort().join(", ")} } from "./wireTypes";`,
+    "",
+    ...declaredRecords.flatMap((r) => [
+      ...(r.doc.length > 0 ? ["/**", ...r.doc.map((line) => (line ? ` * ${line}` : " *")), " */"] : []),
+      `export interface ${r.name} {`,
+      ...r.members.map((m) => `  ${m.key}: ${memberTypes[m.type].ts};`),
+      "}",
+      "",
+    ]),
+    "// The limits the host holds to as well (fv::wire in C++).",
+    ...limits.map((c) => `export const ${tsConstant(c.name)} = ${c.value};`),
     "",
     "export interface CommandArgs {",
     ...commands.map((c) => `  ${c.name}: ${argsType(c)};`),
@@ -336,10 +472,14 @@ export function pageCallsClient({ calls, timings }) {
 
 function main() {
   const check = process.argv.includes("--check");
-  const commands = parse(readFileSync(source, "utf8"), relative(root, source));
+  const text = readFileSync(source, "utf8");
+  const commands = parse(text, relative(root, source));
+  const limits = constants(text, relative(root, source));
+  const declaredRecords = records(text, relative(root, source));
   const outputs = [
-    [cppOut, cppHeader(commands)],
-    [tsOut, tsClient(commands)],
+    [cppOut, cppHeader(commands, declaredRecords)],
+    [tsOut, tsClient(commands, limits, declaredRecords)],
+    [limitsOut, cppLimits(limits)],
   ];
   const pageCalls = parsePageCalls(readFileSync(pageCallSource, "utf8"), relative(root, pageCallSource));
   outputs.push([pageCallCppOut, pageCallsHeader(pageCalls)], [pageCallTsOut, pageCallsClient(pageCalls)]);

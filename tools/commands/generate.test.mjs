@@ -1,40 +1,75 @@
-// The declaration of the host's calls into the page: what the generator refuses, and that the
-// script it writes passes the declared arguments by name. Run by ctest through node's own test runner.
-import assert from "node:assert/strict";
-import { describe, it } from "node:test";
-import { pageCallScript, parsePageCalls } from "./generate.mjs";
+// The bodies are where the declaration says: each command's in the file its group heading names,
+// and every handler file named by some heading, so a command's body is found from its group.
 
-describe("page_calls.ipc", () => {
-  const refused = [
-    ["flushPendingSaves(keyEvents: count)", /page_calls.ipc:1: expected "name\(key: type, \.\.\.\) => result"/],
-    ["flush_pending(keyEvents: count) => null", /expected "name\(key: type/],
-    ["flushPendingSaves(keyEvents: number) => null", /page_calls.ipc:1: flushPendingSaves: unknown argument type number/],
-    ["flushPendingSaves(keyEvents: count, keyEvents: count) => null", /key keyEvents is declared twice/],
-    ["pageBackground() => colour", /pageBackground: unknown result colour/],
-    ["keyEventsTaken() => count\nkeyEventsTaken() => count", /page_calls.ipc:2: keyEventsTaken is declared twice/],
-    ["close_quiet_ms = 3000\nclose_quiet_ms = 2000", /page_calls.ipc:2: close_quiet_ms is declared twice/],
-    ["close_quiet_ms = 3 s", /expected "name\(key: type/],
-  ];
-  for (const [text, message] of refused) {
-    it(`refuses ${JSON.stringify(text)} with a one-line reason`, () => {
-      assert.throws(() => parsePageCalls(text), (error) => message.test(error.message) && !error.message.includes("\n"));
-    });
+import { strict as assert } from "node:assert";
+import { readFileSync, readdirSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { constants, cppHeader, cppLimits, handlerFile, parse, records, tsClient } from "./generate.mjs";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
+const commandsDir = join(root, "host/commands");
+const declared = parse(readFileSync(join(commandsDir, "commands.ipc"), "utf8"));
+const handlerFiles = readdirSync(commandsDir).filter((name) => name.endsWith("_handlers.cpp"));
+const definitions = new Map(
+  handlerFiles.map((name) => {
+    const text = readFileSync(join(commandsDir, name), "utf8");
+    return [name, new Set([...text.matchAll(/^(?:Outcome|void) ([a-z][a-z0-9_]*)\(/gm)].map((m) => m[1]))];
+  }),
+);
+
+test("each command's body is defined in the file its group names, and only there", () => {
+  const misplaced = [];
+  for (const command of declared) {
+    const expected = handlerFile(command.group);
+    const found = [...definitions].filter(([, names]) => names.has(command.name)).map(([file]) => file);
+    if (found.length !== 1 || found[0] !== expected) {
+      misplaced.push(`${command.name}: expected in ${expected}, found in ${found.join(", ") || "no handler file"}`);
+    }
   }
+  assert.deepEqual(misplaced, []);
+});
 
-  it("reads calls, their groups and the timings", () => {
-    const { calls, timings } = parsePageCalls("## Closing\n# a comment\nflushPendingSaves(keyEvents: count) => null\nclose_quiet_ms = 3000\n");
-    assert.deepEqual(calls, [{ name: "flushPendingSaves", args: [{ key: "keyEvents", type: "count" }], result: "null", group: "Closing" }]);
-    assert.deepEqual(timings, [{ name: "close_quiet_ms", ms: 3000 }]);
-  });
+test("every handler file is named by a group heading", () => {
+  const named = new Set(declared.map((command) => handlerFile(command.group)));
+  assert.deepEqual(handlerFiles.filter((file) => !named.has(file)), []);
+});
 
-  it("writes a script that hands the arguments over by their declared keys and drops a null call's answer", async () => {
-    const { calls } = parsePageCalls("flushPendingSaves(keyEvents: count) => null\nkeyEventsTaken() => count\n");
-    const AsyncFunction = Object.getPrototypeOf(async () => {}).constructor;
-    const seen = [];
-    const page = { flushPendingSaves: (args) => (seen.push(args), "dropped"), keyEventsTaken: () => 7 };
-    assert.equal(await new AsyncFunction("window", "keyEvents", pageCallScript(calls[0]))(page, 4), null);
-    assert.deepEqual(seen, [{ keyEvents: 4 }]);
-    assert.equal(await new AsyncFunction("window", pageCallScript(calls[1]))(page), 7);
-    assert.equal(await new AsyncFunction("window", pageCallScript(calls[1]))({}), null);
-  });
+test("a heading gives its file name; a command without a heading is refused", () => {
+  const cases = [
+    ["Page files and assets", "page_files_and_assets_handlers.cpp"],
+    ["Search and link index", "search_and_link_index_handlers.cpp"],
+    ["Window & application ", "window_application_handlers.cpp"],
+  ];
+  for (const [heading, file] of cases) assert.equal(handlerFile(heading), file);
+  assert.throws(() => parse("app_version() => string pool\n"), /commands\.ipc:1: app_version comes before any "## " heading/);
+});
+
+test("a limit is one `const name = integer` line, read by both sides under their own spelling", () => {
+  assert.deepEqual(constants("# x\nconst max_search_hits = 50\nconst b = 7\n"), [
+    { name: "max_search_hits", value: 50 },
+    { name: "b", value: 7 },
+  ]);
+  assert.match(cppLimits([{ name: "max_search_hits", value: 50 }]), /inline constexpr int kMaxSearchHits = 50;/);
+  assert.match(tsClient([], [{ name: "max_search_hits", value: 50 }]), /export const MAX_SEARCH_HITS = 50;/);
+  assert.throws(() => constants("const limit = fifty\n"), /commands\.ipc:1: expected "const name = integer"/);
+  assert.throws(() => constants("const a = 1\nconst a = 2\n"), /commands\.ipc:2: a is declared twice/);
+});
+
+test("a record is declared once: the interface's type and the host's writer come from its line", () => {
+  const text = "# about a\n#\n# One backup.\nrecord CloudBackup { name: string, size: number, lastModified: string }\n";
+  const [backup] = records(text);
+  assert.deepEqual(backup.doc, ["One backup."]);
+  const ts = tsClient([], [], [backup]);
+  assert.match(ts, /\/\*\*\n \* One backup\.\n \*\/\nexport interface CloudBackup \{\n  name: string;\n  size: number;\n  lastModified: string;\n\}/);
+  // The wire key stays as declared; the C++ member is its snake-case spelling.
+  assert.match(cppHeader([], [backup]), /out\.key\("lastModified"\);\n    out\.string\(value\.last_modified\);/);
+  const refused = [
+    ["record Bad { id: string", /commands\.ipc:1: expected "record Name \{ key: type, \.\.\. \}"/],
+    ["record Bad { id: date }", /commands\.ipc:1: Bad: unknown member type date/],
+    ["record A { id: string }\nrecord A { id: string }", /commands\.ipc:2: A is declared twice/],
+  ];
+  for (const [line, error] of refused) assert.throws(() => records(line), error);
 });

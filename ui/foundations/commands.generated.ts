@@ -3,7 +3,45 @@
 // their wire keys and answering the command's result.
 
 import { invoke } from "./host";
-import type { CloudAccount, CloudBackup, DialogOptions, ExportFile, IndexCheck, Manifest, ManifestSaveAnswer, MdEntry, SearchHit, SpellCheckState } from "./wireTypes";
+import type { DialogOptions, ExportFile, IndexCheck, Manifest, MdEntry, SpellCheckState } from "./wireTypes";
+
+/**
+ * One hit of a search or a backlinks query.
+ */
+export interface SearchHit {
+  id: string;
+  title: string;
+  snippet: string;
+}
+
+/**
+ * The answer of a conditional manifest save: whether it was written, and the stamp the file has now.
+ */
+export interface ManifestSaveAnswer {
+  saved: boolean;
+  stamp: string;
+}
+
+/**
+ * The signed-in account, as the sign-in and the account query answer it.
+ */
+export interface CloudAccount {
+  name: string;
+  email: string;
+}
+
+/**
+ * One backup in the service's list; `name` is its identity there, `size` is in bytes, and
+ * `lastModified` is a timestamp as the service gives it, which the interface parses as a date.
+ */
+export interface CloudBackup {
+  name: string;
+  size: number;
+  lastModified: string;
+}
+
+// The limits the host holds to as well (fv::wire in C++).
+export const MAX_SEARCH_HITS = 50;
 
 export interface CommandArgs {
   open_workspace: { path: string };

@@ -1,5 +1,8 @@
 // The records that cross the command channel, as the interface reads and writes them. The host's
-// commands name them in host/commands/commands.ipc; the typed client imports them from here.
+// commands name them in host/commands/commands.ipc; the typed client imports them from here. The
+// records declared there are generated into commands.generated.ts and exported from here as well.
+
+export type { CloudAccount, CloudBackup, ManifestSaveAnswer, SearchHit } from "./commands.generated";
 
 export interface PageNode {
   id: string;
@@ -26,18 +29,6 @@ export interface Manifest {
   /** Newest entry first. */
   trash?: TrashEntry[];
   minAppVersion?: string;
-}
-
-/** The answer of a conditional manifest save: whether it was written, and the stamp the file has now. */
-export interface ManifestSaveAnswer {
-  saved: boolean;
-  stamp: string;
-}
-
-export interface SearchHit {
-  id: string;
-  title: string;
-  snippet: string;
 }
 
 export interface IndexCheck {
@@ -73,21 +64,6 @@ export interface DialogOptions {
   directory?: boolean;
   defaultPath?: string;
   filters?: DialogFilter[];
-}
-
-/** The signed-in account, as the sign-in and the account query answer it. */
-export interface CloudAccount {
-  name: string;
-  email: string;
-}
-
-/** One backup in the service's list; `name` is its identity there. */
-export interface CloudBackup {
-  name: string;
-  /** Bytes. */
-  size: number;
-  /** A timestamp as the service gives it; the interface parses it as a date. */
-  lastModified: string;
 }
 
 /** The desktop app's spell checker after a change: whether it checks, and the dictionary each wanted language got. */

@@ -5,7 +5,8 @@ import { useMemo } from "react";
 import "./search.css";
 import { useTranslation } from "../foundations/LanguageContext";
 import { PageIcon } from "../foundations/PageIcon";
-import { matchCount, SEARCH_LIMIT, snippetParts, visibleHits, type SearchHit } from "./search";
+import { MAX_SEARCH_HITS } from "../foundations/commands.generated";
+import { matchCount, snippetParts, visibleHits, type SearchHit } from "./search";
 import { isFolder, nodesWithTag, type PageNode } from "./tree";
 
 export function SearchBox({ query, onChange }: { query: string; onChange: (query: string) => void }) {
@@ -55,7 +56,7 @@ export function SearchResults({ hits, binned, onOpen }: { hits: SearchHit[]; bin
   return (
     <div className="fv-search-results" data-testid="search-results">
       <div className="fv-search-count" data-testid="search-count">
-        {t(shown.length === 1 && hits.length < SEARCH_LIMIT ? "searchCount.one" : "searchCount.other", { count: matchCount(shown.length, hits.length) })}
+        {t(shown.length === 1 && hits.length < MAX_SEARCH_HITS ? "searchCount.one" : "searchCount.other", { count: matchCount(shown.length, hits.length) })}
       </div>
       {shown.map((hit) => (
         <button type="button" key={hit.id} className="fv-search-hit" data-testid="search-hit" onClick={() => onOpen(hit.id)}>

@@ -1,13 +1,12 @@
 // What the sidebar's search needs besides the host: which queries are worth
 // sending, which hits may be shown, and how the host's marked snippets read.
 
+import { MAX_SEARCH_HITS } from "../foundations/commands.generated";
 import type { SearchHit } from "../foundations/wireTypes";
 
 export type { SearchHit } from "../foundations/wireTypes";
 
 export const SEARCH_DELAY_MS = 200;
-/** The most hits the host returns for one query. */
-export const SEARCH_LIMIT = 50;
 
 export function isBlankQuery(query: string): boolean {
   return query.trim() === "";
@@ -23,7 +22,7 @@ export function visibleHits(hits: readonly SearchHit[], binned: ReadonlySet<stri
  * host stopped at its limit, since more pages may match than it returned.
  */
 export function matchCount(visible: number, returned: number): string {
-  return returned >= SEARCH_LIMIT ? `${visible}+` : String(visible);
+  return returned >= MAX_SEARCH_HITS ? `${visible}+` : String(visible);
 }
 
 export interface SnippetPart {

@@ -53,23 +53,6 @@ void remove_quietly(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string backups_json(const std::vector<CloudBackup>& backups) {
-    json::Writer out(json::Writer::Style::Compact);
-    out.begin_array();
-    for (const auto& backup : backups) {
-        out.begin_object();
-        out.key("name");
-        out.string(backup.name);
-        out.key("size");
-        out.number(backup.size);
-        out.key("lastModified");
-        out.string(backup.last_modified);
-        out.end_object();
-    }
-    out.end_array();
-    return out.take();
-}
-
 std::vector<CloudBackup> backups_from_answer(const json::Value& answer) {
     std::vector<CloudBackup> backups;
     if (!answer.is_object()) return backups;
@@ -116,89 +99,75 @@ Result<json::Document> BackupClient::api_post(const std::string& token, const st
     request.url = m_signin.config().api_base + "/" + path;
     request.headers = {bearer(token), "Content-Type: application/json"};
     request.body = body;
-    auto response = http_send(request, m_signin.config().limits);
-    if (!response) return fail(response.error());
-    if (!is_success(response->status)) return fail("backup service: HTTP " + status_text(response->status));
-    return json::parse(response->body);
+    auto response = TRY(http_send(request, m_signin.config().limits));
+    if (!is_success(response.status)) return fail("backup service: HTTP " + status_text(response.status));
+    return json::parse(response.body);
 }
 
 Result<std::vector<CloudBackup>> BackupClient::list_backups() {
-    auto token = m_signin.access_token_str();
-    if (!token) return fail(token.error());
+    auto token = TRY(m_signin.access_token_str());
     HttpRequest request;
     request.url = m_signin.config().api_base + "/backups";
-    request.headers = {bearer(*token)};
-    auto response = http_send(request, m_signin.config().limits);
-    if (!response) return fail(response.error());
-    if (!is_success(response->status)) return fail("backup service: HTTP " + status_text(response->status));
-    auto answer = json::parse(response->body);
-    if (!answer) return fail(answer.error());
-    return backups_from_answer(answer->root());
+    request.headers = {bearer(token)};
+    auto response = TRY(http_send(request, m_signin.config().limits));
+    if (!is_success(response.status)) return fail("backup service: HTTP " + status_text(response.status));
+    auto answer = TRY(json::parse(response.body));
+    return backups_from_answer(answer.root());
 }
 
 Result<std::string> BackupClient::backup(const std::filesystem::path& workspace) {
-    auto token = m_signin.access_token_str();
-    if (!token) return fail(token.error());
+    auto token = TRY(m_signin.access_token_str());
     std::string name = workspace_name(workspace);
-    auto folder = private_temp_folder("folvane-backup-");
-    if (!folder) return fail(folder.error());
-    std::filesystem::path archive = *folder / upload_file_name();
+    auto folder = TRY(private_temp_folder("folvane-backup-"));
+    std::filesystem::path archive = folder / upload_file_name();
 
     // The archive is written on a thread of its own, as it may take a while for a big workspace.
-    auto written = std::async(std::launch::async, [&] { return zip_workspace(workspace, archive); }).get();
-    if (!written) return fail(written.error());
+    TRY(std::async(std::launch::async, [&] { return zip_workspace(workspace, archive); }).get());
 
-    auto answer = api_post(*token, "backups/upload-url", json_object("workspaceName", name));
-    if (!answer) return fail(answer.error());
-    auto upload_url = string_member(answer->root(), "uploadUrl");
+    auto answer = TRY(api_post(token, "backups/upload-url", json_object("workspaceName", name)));
+    auto upload_url = string_member(answer.root(), "uploadUrl");
     if (!upload_url) return fail("no upload url");
-    std::string blob_name = string_member(answer->root(), "blobName").value_or("");
+    std::string blob_name = string_member(answer.root(), "blobName").value_or("");
 
     HttpRequest put;
     put.method = "PUT";
     put.url = *upload_url;
     put.headers = {"x-ms-blob-type: BlockBlob", "content-type: application/zip"};
     put.body_file = archive;  // streamed: a large workspace is never held in memory
-    auto response = http_send(put, m_signin.config().limits);
-    if (!response) return fail(response.error());
-    remove_quietly(*folder);
-    if (!is_success(response->status)) return fail("upload failed: HTTP " + status_text(response->status));
+    auto response = TRY(http_send(put, m_signin.config().limits));
+    remove_quietly(folder);
+    if (!is_success(response.status)) return fail("upload failed: HTTP " + status_text(response.status));
     return blob_name;
 }
 
 Result<std::string> BackupClient::restore(const std::string& blob_name, const std::filesystem::path& parent) {
-    auto token = m_signin.access_token_str();
-    if (!token) return fail(token.error());
-    auto answer = api_post(*token, "backups/download-url", json_object("blobName", blob_name));
-    if (!answer) return fail(answer.error());
-    auto download_url = string_member(answer->root(), "downloadUrl");
+    auto token = TRY(m_signin.access_token_str());
+    auto answer = TRY(api_post(token, "backups/download-url", json_object("blobName", blob_name)));
+    auto download_url = string_member(answer.root(), "downloadUrl");
     if (!download_url) return fail("no download url");
 
-    auto folder = private_temp_folder("folvane-restore-");
-    if (!folder) return fail(folder.error());
-    std::filesystem::path archive = *folder / download_file_name(blob_name);
+    auto folder = TRY(private_temp_folder("folvane-restore-"));
+    std::filesystem::path archive = folder / download_file_name(blob_name);
     HttpRequest get;
     get.url = *download_url;
     get.answer_file = archive;  // streamed to disk, never whole in memory
     auto response = http_send(get, m_signin.config().limits);
     if (!response) {
-        remove_quietly(*folder);
+        remove_quietly(folder);
         return fail(response.error());
     }
     if (!is_success(response->status)) {
-        remove_quietly(*folder);
+        remove_quietly(folder);
         return fail("download failed: HTTP " + status_text(response->status));
     }
     auto restored = import_workspace(archive, parent);
-    remove_quietly(*folder);
+    remove_quietly(folder);
     return restored;
 }
 
 Status BackupClient::delete_backup(const std::string& blob_name) {
-    auto token = m_signin.access_token_str();
-    if (!token) return fail(token.error());
-    auto answer = api_post(*token, "backups/delete", json_object("blobName", blob_name));
-    if (!answer) return fail(answer.error());
+    auto token = TRY(m_signin.access_token_str());
+    TRY(api_post(token, "backups/delete", json_object("blobName", blob_name)));
     return {};
 }
 

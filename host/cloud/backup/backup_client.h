@@ -21,8 +21,6 @@ struct CloudBackup {
     std::string last_modified;
 };
 
-// The records as the interface reads them: name, size, lastModified.
-std::string backups_json(const std::vector<CloudBackup>& backups);
 // The "backups" member of a list answer; anything unexpected maps to empty values.
 std::vector<CloudBackup> backups_from_answer(const json::Value& answer);
 

@@ -34,19 +34,16 @@ CloudServices& cloud_services() {
 }
 
 Result<CloudConfig> cloud_config_from_json(const std::string& text) {
-    auto document = json::parse(text);
-    if (!document) return fail(document.error());
+    auto document = TRY(json::parse(text));
     CloudConfig config;
     const std::pair<const char*, std::string*> members[] = {{"authority", &config.authority},
                                                             {"clientId", &config.client_id},
                                                             {"scope", &config.scope},
                                                             {"apiBase", &config.api_base}};
     for (const auto& [name, target] : members) {
-        auto value = document->root().is_object() ? document->root().find(name) : std::nullopt;
+        auto value = document.root().is_object() ? document.root().find(name) : std::nullopt;
         if (!value) return fail(std::string("missing field `") + name + "`");
-        auto text_value = json::as_string(*value);
-        if (!text_value) return fail(text_value.error());
-        *target = *text_value;
+        *target = TRY(json::as_string(*value));
     }
     return config;
 }

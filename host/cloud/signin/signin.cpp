@@ -44,27 +44,22 @@ std::string token_error_message(const std::string& body) {
 }
 
 Result<TokenResponse> decode_token_response(const std::string& body) {
-    auto document = json::parse(body);
-    if (!document) return fail(document.error());
-    json::Value root = document->root();
+    auto document = TRY(json::parse(body));
+    json::Value root = document.root();
     if (!root.is_object()) return fail(json::invalid_type(root, "struct TokenResponse"));
     TokenResponse response;
     bool have_access = false;
     for (const auto& member : root.members()) {
         std::optional<std::string>* target = nullptr;
         if (member.key == "access_token") {
-            auto text = json::as_string(member.value);
-            if (!text) return fail(text.error());
-            response.access_token = *text;
+            response.access_token = TRY(json::as_string(member.value));
             have_access = true;
             continue;
         }
         if (member.key == "refresh_token") target = &response.refresh_token;
         if (member.key == "id_token") target = &response.id_token;
         if (target == nullptr || member.value.is_null()) continue;
-        auto text = json::as_string(member.value);
-        if (!text) return fail(text.error());
-        *target = *text;
+        *target = TRY(json::as_string(member.value));
     }
     if (!have_access) return fail("missing field `access_token`" + json::at(root.end()));
     return response;
@@ -179,15 +174,12 @@ std::expected<TokenResponse, TokenError> SignIn::token_request(
     request.url = m_config.token_endpoint();
     request.headers = {"Content-Type: application/x-www-form-urlencoded"};
     request.body = form_body(form);
-    auto response = http_send(request, m_config.limits);
-    if (!response) return std::unexpected(TokenError{TokenError::Kind::Transient, response.error()});
-    if (is_success(response->status)) {
-        auto decoded = decode_token_response(response->body);
-        if (!decoded) return std::unexpected(TokenError{TokenError::Kind::Transient, decoded.error()});
-        return *decoded;
-    }
-    std::string message = token_error_message(response->body);
-    if (response->status >= 500 && response->status <= 599) {
+    // A network fault or an answer that cannot be read may pass; only a refusal is final.
+    auto transient = [](std::string message) { return TokenError{TokenError::Kind::Transient, std::move(message)}; };
+    auto response = TRY(http_send(request, m_config.limits), transient);
+    if (is_success(response.status)) return TRY(decode_token_response(response.body), transient);
+    std::string message = token_error_message(response.body);
+    if (response.status >= 500 && response.status <= 599) {
         return std::unexpected(TokenError{TokenError::Kind::Transient, "login service: " + message});
     }
     return std::unexpected(TokenError{TokenError::Kind::Rejected, message});
@@ -199,36 +191,35 @@ Result<CloudAccount> SignIn::login(const RedirectTiming& timing) {
     std::string challenge = code_challenge(verifier);
     std::string state = random_token();
 
-    auto listener = Listener::bind_loopback();
-    if (!listener) return fail(listener.error());
-    std::string redirect_uri = "http://localhost:" + std::to_string(listener->port());
+    auto listener = TRY(Listener::bind_loopback());
+    std::string redirect_uri = "http://localhost:" + std::to_string(listener.port());
     std::string url = m_config.authorize_endpoint() + "?client_id=" + m_config.client_id +
                       "&response_type=code&redirect_uri=" + urlencode(redirect_uri) +
                       "&scope=" + urlencode(m_config.scope) + "&code_challenge=" + challenge +
                       "&code_challenge_method=S256&state=" + state + "&prompt=select_account";
-    if (auto opened = m_browser.open(url); !opened) return fail("could not open browser: " + opened.error());
+    TRY(m_browser.open(url), [](std::string error) { return "could not open browser: " + error; });
 
-    auto code = wait_for_redirect(*listener, state, timing);
-    listener->close();
-    if (!code) return fail(code.error());
+    auto code = wait_for_redirect(listener, state, timing);
+    listener.close();
+    TRY(code);
 
-    auto answer = token_request({{"client_id", m_config.client_id},
-                                 {"grant_type", "authorization_code"},
-                                 {"code", *code},
-                                 {"redirect_uri", redirect_uri},
-                                 {"code_verifier", verifier},
-                                 {"scope", m_config.scope}});
-    if (!answer) {
-        if (answer.error().kind == TokenError::Kind::Rejected) return fail("login service: " + answer.error().message);
-        return fail(answer.error().message);
-    }
-    if (!answer->refresh_token) return fail("login gave no refresh token (offline_access missing?)");
+    auto refused = [](TokenError error) {
+        return error.kind == TokenError::Kind::Rejected ? "login service: " + error.message : std::move(error.message);
+    };
+    auto answer = TRY(token_request({{"client_id", m_config.client_id},
+                                     {"grant_type", "authorization_code"},
+                                     {"code", *code},
+                                     {"redirect_uri", redirect_uri},
+                                     {"code_verifier", verifier},
+                                     {"scope", m_config.scope}}),
+                      refused);
+    if (!answer.refresh_token) return fail("login gave no refresh token (offline_access missing?)");
     CloudAccount account;
-    if (answer->id_token) {
-        if (auto parsed = parse_id_token(*answer->id_token)) account = *parsed;
+    if (answer.id_token) {
+        if (auto parsed = parse_id_token(*answer.id_token)) account = *parsed;
     }
-    if (auto stored = m_vault.store_secret(kRefreshToken, *answer->refresh_token); !stored) return fail(stored.error());
-    if (auto stored = m_vault.store_secret(kAccount, account_json(account)); !stored) return fail(stored.error());
+    TRY(m_vault.store_secret(kRefreshToken, *answer.refresh_token));
+    TRY(m_vault.store_secret(kAccount, account_json(account)));
     return account;
 }
 
@@ -240,39 +231,39 @@ std::expected<std::string, AccessTokenError> SignIn::access_token() {
     auto deadline = std::chrono::steady_clock::now() + m_lock_wait;
     std::unique_lock in_process(refresh_lock(), std::defer_lock);
     if (!in_process.try_lock_until(deadline)) return std::unexpected(AccessTokenError{Kind::Failed, kRefreshBusy});
-    auto across_processes = RefreshFileLock::acquire(m_lock_path, deadline);  // nothing: go on unguarded
-    if (!across_processes) return std::unexpected(AccessTokenError{Kind::Failed, across_processes.error()});
+    auto failed = [](std::string message) { return AccessTokenError{Kind::Failed, std::move(message)}; };
+    // Held until the refresh is done; an empty one (no lock file to be had) goes on unguarded.
+    auto across_processes = TRY(RefreshFileLock::acquire(m_lock_path, deadline), failed);
 
-    auto stored = m_vault.load_secret(kRefreshToken);
-    if (!stored) return std::unexpected(AccessTokenError{Kind::Failed, stored.error()});
-    if (!*stored) return std::unexpected(AccessTokenError{Kind::NotSignedIn, ""});
+    auto stored = TRY(m_vault.load_secret(kRefreshToken), failed);
+    if (!stored) return std::unexpected(AccessTokenError{Kind::NotSignedIn, ""});
 
-    auto answer = token_request({{"client_id", m_config.client_id},
-                                 {"grant_type", "refresh_token"},
-                                 {"refresh_token", **stored},
-                                 {"scope", m_config.scope}});
-    if (!answer) {
-        if (answer.error().kind == TokenError::Kind::Transient) {
-            return std::unexpected(AccessTokenError{Kind::Failed, answer.error().message});
-        }
-        diagnostic("cloud: refresh token rejected (" + answer.error().message + ") — clearing the stored login");
+    // A refused refresh token will never work again: forget it, so the next command asks for a
+    // sign-in instead of trying it once more.
+    auto refused = [this](TokenError error) {
+        if (error.kind == TokenError::Kind::Transient) return AccessTokenError{Kind::Failed, std::move(error.message)};
+        diagnostic("cloud: refresh token rejected (" + error.message + ") — clearing the stored login");
         clear_login();
-        return std::unexpected(AccessTokenError{Kind::SignInExpired, ""});
-    }
-    if (answer->refresh_token) {
-        if (auto kept = m_vault.store_secret(kRefreshToken, *answer->refresh_token); !kept) {
-            diagnostic("cloud: could not store the rotated refresh token (" + kept.error() + ")");
-            clear_login();
-            return std::unexpected(AccessTokenError{Kind::SignInExpired, ""});
-        }
-    }
-    return answer->access_token;
+        return AccessTokenError{Kind::SignInExpired, ""};
+    };
+    auto answer = TRY(token_request({{"client_id", m_config.client_id},
+                                     {"grant_type", "refresh_token"},
+                                     {"refresh_token", *stored},
+                                     {"scope", m_config.scope}}),
+                      refused);
+    // The service may already have retired the old token, so a rotated one that cannot be kept
+    // leaves no sign-in worth keeping.
+    auto not_kept = [this](std::string error) {
+        diagnostic("cloud: could not store the rotated refresh token (" + error + ")");
+        clear_login();
+        return AccessTokenError{Kind::SignInExpired, ""};
+    };
+    if (answer.refresh_token) TRY(m_vault.store_secret(kRefreshToken, *answer.refresh_token), not_kept);
+    return answer.access_token;
 }
 
 Result<std::string> SignIn::access_token_str() {
-    auto token = access_token();
-    if (!token) return fail(access_token_error_text(token.error()));
-    return *token;
+    return TRY(access_token(), access_token_error_text);
 }
 
 void SignIn::clear_login() {
@@ -282,10 +273,9 @@ void SignIn::clear_login() {
 
 Result<std::optional<CloudAccount>> SignIn::account() {
     if (!m_config.configured()) return fail(kNotConfigured);
-    auto stored = m_vault.load_secret(kAccount);
-    if (!stored) return fail(stored.error());
-    if (!*stored) return std::optional<CloudAccount>();
-    return account_from_json(**stored);
+    auto stored = TRY(m_vault.load_secret(kAccount));
+    if (!stored) return std::optional<CloudAccount>();
+    return account_from_json(*stored);
 }
 
 }  // namespace fv::cloud

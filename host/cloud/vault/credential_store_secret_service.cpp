@@ -45,9 +45,7 @@ class SecretServiceStore : public CredentialStore {
             return text;
         }
         // libsecret answers a locked item exactly like a missing one; only a search can tell.
-        auto locked = item_locked(account);
-        if (!locked) return fail(locked.error());
-        if (*locked) return fail(kStoreLocked);
+        if (TRY(item_locked(account))) return fail(kStoreLocked);
         return std::nullopt;
     }
 
@@ -69,9 +67,7 @@ class SecretServiceStore : public CredentialStore {
         if (error != nullptr) return fail(take_error(error));
         if (removed) return {};
         // Nothing removed: fine when there is no item, a failure when a locked one stays behind.
-        auto locked = item_locked(account);
-        if (!locked) return fail(locked.error());
-        if (*locked) return fail(kStoreLocked);
+        if (TRY(item_locked(account))) return fail(kStoreLocked);
         return {};
     }
 

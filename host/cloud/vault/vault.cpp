@@ -56,10 +56,10 @@ Result<SecretMap> Vault::load_locked() {
 Status Vault::save_locked(const SecretMap& map) {
     if (map.empty()) {
         diagnostic("cloud: keychain write (vault: delete)");
-        if (auto removed = m_store.remove(kVaultAccount); !removed) return removed;
+        TRY(m_store.remove(kVaultAccount));
     } else {
         diagnostic("cloud: keychain write (vault: replace)");
-        if (auto written = m_store.write(kVaultAccount, vault_text(map)); !written) return written;
+        TRY(m_store.write(kVaultAccount, vault_text(map)));
     }
     m_cache = map;
     return {};
@@ -77,27 +77,24 @@ Status Vault::save_map(const SecretMap& map) {
 
 Result<std::optional<std::string>> Vault::load_secret(const std::string& name) {
     std::lock_guard lock(m_mutex);
-    auto map = load_locked();
-    if (!map) return fail(map.error());
-    auto found = map->find(name);
-    if (found == map->end()) return std::nullopt;
+    auto map = TRY(load_locked());
+    auto found = map.find(name);
+    if (found == map.end()) return std::nullopt;
     return found->second;
 }
 
 Status Vault::store_secret(const std::string& name, const std::string& value) {
     std::lock_guard lock(m_mutex);
-    auto map = load_locked();
-    if (!map) return fail(map.error());
-    (*map)[name] = value;
-    return save_locked(*map);
+    auto map = TRY(load_locked());
+    map[name] = value;
+    return save_locked(map);
 }
 
 Status Vault::delete_secret(const std::string& name) {
     std::lock_guard lock(m_mutex);
-    auto map = load_locked();
-    if (!map) return fail(map.error());
-    if (map->erase(name) == 0) return {};
-    return save_locked(*map);
+    auto map = TRY(load_locked());
+    if (map.erase(name) == 0) return {};
+    return save_locked(map);
 }
 
 Vault& process_vault() {

@@ -9,6 +9,7 @@
 
 #include "cloud/archive/archive.h"
 #include "cloud_lab.h"
+#include "commands/commands.generated.h"
 #include "cloud_test_support.h"
 #include "test_support.h"
 
@@ -175,7 +176,7 @@ TEST_F(BackupClientTest, list_answers_of_unexpected_shapes_give_empty_values) {
         s_lab->next_service_answer("list", 200, c.body);
         auto backups = m_client->list_backups();
         ASSERT_TRUE(backups) << backups.error();
-        EXPECT_EQ(backups_json(*backups), c.expected);
+        EXPECT_EQ(commands::records::cloud_backups_json(*backups), c.expected);
     }
 }
 

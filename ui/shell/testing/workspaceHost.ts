@@ -3,7 +3,7 @@
 // Its handlers are typed by the declared commands, and hostContract.test.ts runs
 // the same table of cases against it and against the real host server.
 
-import { SEARCH_LIMIT } from "../search";
+import { MAX_SEARCH_HITS } from "../../foundations/commands.generated";
 import { afterAll, beforeAll, beforeEach } from "vitest";
 
 import {
@@ -217,7 +217,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
         return [{ id, title: entry.title, snippet }];
       });
       // The host answers with 50 hits at most.
-      return { json: hits.slice(0, SEARCH_LIMIT) };
+      return { json: hits.slice(0, MAX_SEARCH_HITS) };
     }),
     backlinks: handler("backlinks", (args) => {
       const target = String(args.id);

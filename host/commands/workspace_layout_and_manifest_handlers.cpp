@@ -21,14 +21,7 @@ Outcome manifest_stamp(std::string path) {
 
 Outcome save_manifest_if_unchanged(std::string path, workspace::Manifest manifest, std::string stamp) {
     auto answer = TRY(workspace::save_manifest_if_unchanged(path, manifest, stamp));
-    json::Writer out(json::Writer::Style::Compact);
-    out.begin_object();
-    out.key("saved");
-    out.boolean(answer.saved);
-    out.key("stamp");
-    out.string(answer.stamp);
-    out.end_object();
-    return Reply::json(out.take());
+    return Reply::json(records::manifest_save_answer_json(answer));
 }
 
 }  // namespace fv::commands::handlers

@@ -6,14 +6,13 @@ namespace fv::commands::handlers {
 
 namespace {
 
-Outcome null_or_error(const Status& status) {
-    if (!status) return std::unexpected(status.error());
+Outcome null_or_error(Status status) {
+    TRY(std::move(status));
     return Reply::null();
 }
 
-Outcome string_or_error(const Result<std::string>& text) {
-    if (!text) return std::unexpected(text.error());
-    return bounded_string(*text);
+Outcome string_or_error(Result<std::string> text) {
+    return bounded_string(TRY(std::move(text)));
 }
 
 }  // namespace

@@ -6,12 +6,12 @@ namespace fv::commands::handlers {
 
 Outcome search_pages(std::string path, std::string query) {
     auto hits = TRY(workspace::search_pages(path, query, [] { return superseded(); }));
-    return Reply::json(workspace::hits_to_json(hits));
+    return Reply::json(records::search_hits_json(hits));
 }
 
 Outcome backlinks(std::string path, std::string id) {
     auto hits = TRY(workspace::backlinks(path, id));
-    return Reply::json(workspace::hits_to_json(hits));
+    return Reply::json(records::search_hits_json(hits));
 }
 
 Outcome check_index(std::string path, bool thorough) {

@@ -15,9 +15,8 @@ cloud::CloudServices& cloud() {
 }  // namespace
 
 Outcome cloud_login() {
-    auto account = cloud().signin->login();
-    if (!account) return std::unexpected(account.error());
-    return Reply::json(cloud::account_json(*account));
+    auto account = TRY(cloud().signin->login());
+    return Reply::json(records::cloud_account_json(account));
 }
 
 Outcome cloud_logout() {
@@ -29,31 +28,27 @@ Outcome cloud_logout() {
 }
 
 Outcome cloud_account() {
-    auto account = cloud().signin->account();
-    if (!account) return std::unexpected(account.error());
-    return *account ? Reply::json(cloud::account_json(**account)) : Reply::null();
+    auto account = TRY(cloud().signin->account());
+    return account ? Reply::json(records::cloud_account_json(*account)) : Reply::null();
 }
 
 Outcome cloud_list_backups() {
-    auto backups = cloud().backups->list_backups();
-    if (!backups) return std::unexpected(backups.error());
-    return Reply::json(cloud::backups_json(*backups));
+    auto backups = TRY(cloud().backups->list_backups());
+    return Reply::json(records::cloud_backups_json(backups));
 }
 
 Outcome cloud_backup(std::string path) {
-    auto blob = cloud().backups->backup(path);
-    if (!blob) return std::unexpected(blob.error());
-    return Reply::string(*blob);
+    auto blob = TRY(cloud().backups->backup(path));
+    return Reply::string(blob);
 }
 
 Outcome cloud_restore(std::string blob_name, std::string parent) {
-    auto folder = cloud().backups->restore(blob_name, parent);
-    if (!folder) return std::unexpected(folder.error());
-    return Reply::string(*folder);
+    auto folder = TRY(cloud().backups->restore(blob_name, parent));
+    return Reply::string(folder);
 }
 
 Outcome cloud_delete_backup(std::string blob_name) {
-    if (auto deleted = cloud().backups->delete_backup(blob_name); !deleted) return std::unexpected(deleted.error());
+    TRY(cloud().backups->delete_backup(blob_name));
     return Reply::null();
 }
 
