@@ -290,11 +290,14 @@ Result<std::optional<HistoryEntry>> HistoryStore::add(const NewVersion& v) {
     if (v.name && !v.name->empty()) name = *v.name;
     if (name && (name->size() > kMaxVersionNameBytes || !unicode::is_valid_utf8(*name))) return fail("invalid version name");
     size_t bytes = 2 + (v.blocks.empty() ? 0 : v.blocks.size() - 1);
+    // The title and the node travel back with the content when the version is read.
+    size_t reply = v.title.size() + v.node.size();
+    if (reply > kHistoryMaxPageBytes) return fail(join_blocks_size_error());
     for (const auto& block : v.blocks) {
         // An empty block would join into text that is not a page.
         if (block.empty()) return fail("empty block in a history version");
         bytes += block.size();
-        if (bytes > kHistoryMaxPageBytes) return fail(join_blocks_size_error());
+        if (bytes + reply > kHistoryMaxPageBytes) return fail(join_blocks_size_error());
     }
     std::vector<BlockHash> hashes;
     hashes.reserve(v.blocks.size());

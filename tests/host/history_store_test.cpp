@@ -419,6 +419,9 @@ TEST_F(History, hostile_input_is_refused_with_one_line_and_stores_nothing) {
     // Over the limit by the joining commas alone.
     std::vector<std::string> huge(4, std::string(workspace::kHistoryMaxPageBytes / 4, 'x'));
     EXPECT_EQ(store.add(version("p", huge)).error(), "the page is too large for its history");
+    auto long_title = version("p", {block("1", "b")});
+    long_title.title = std::string(workspace::kHistoryMaxPageBytes, 't');
+    EXPECT_EQ(store.add(long_title).error(), "the page is too large for its history");
 
     EXPECT_EQ(store.usage()->versions, 1);
     EXPECT_EQ(count(store, "SELECT count(*) FROM blobs"), 1);
