@@ -29,7 +29,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
@@ -37,7 +39,9 @@ double percentile(std::vector<double> values, double p) {
     size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size())));
     return values[std::min(values.size() - 1, i == 0 ? 0 : i - 1)];
 }
-double median(const std::vector<double>& values) { return percentile(values, 0.5); }
+double median(const std::vector<double>& values) {
+    return percentile(values, 0.5);
+}
 
 int runs_from_environment(int fallback) {
     const char* value = std::getenv("FV_BENCH_RUNS");
@@ -78,8 +82,8 @@ struct Page {
 void add_versions(workspace::HistoryStore& store, std::mt19937_64& rng, Page& page, int count, std::int64_t& at) {
     for (int v = 0; v < count; ++v) {
         page.blocks[rng() % page.blocks.size()] = paragraph(rng, static_cast<int>(rng() % 1000));
-        workspace::NewVersion version{page.id, page.blocks, "Page " + page.id, R"({"icon":null,"tags":[]})",
-                                      at += 60'000, "edit", std::nullopt};
+        workspace::NewVersion version{page.id,      page.blocks, "Page " + page.id, R"({"icon":null,"tags":[]})",
+                                      at += 60'000, "edit",      std::nullopt};
         must(store.add(version), "add");
     }
 }
@@ -94,9 +98,9 @@ void bare_list(const std::filesystem::path& file, const std::string& page, Bare&
     sqlite3* db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT id, at, reason, name, bytes, title FROM versions WHERE page = ?1 ORDER BY at DESC, id DESC",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(
+        db, "SELECT id, at, reason, name, bytes, title FROM versions WHERE page = ?1 ORDER BY at DESC, id DESC", -1,
+        &stmt, nullptr);
     sqlite3_bind_text(stmt, 1, page.data(), static_cast<int>(page.size()), SQLITE_STATIC);
     out = Bare{};
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -230,9 +234,10 @@ int main(int argc, char** argv) {
 
     double load = 0;
     getloadavg(&load, 1);
-    std::printf("ROW | list 1,000 versions of a page | %.2f ms | bare query %.2f ms | %.2fx | <= 16.7 ms | %s | load %.2f\n",
-                median(list_ms), median(bare_ms), median(list_ms) / median(bare_ms),
-                median(list_ms) <= 16.7 ? "met" : "MISSED", load);
+    std::printf(
+        "ROW | list 1,000 versions of a page | %.2f ms | bare query %.2f ms | %.2fx | <= 16.7 ms | %s | load %.2f\n",
+        median(list_ms), median(bare_ms), median(list_ms) / median(bare_ms), median(list_ms) <= 16.7 ? "met" : "MISSED",
+        load);
     std::filesystem::remove_all(ws);
     return 0;
 }

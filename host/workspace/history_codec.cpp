@@ -59,8 +59,8 @@ Result<std::string> decode_block(std::int64_t codec, std::int64_t raw_size, std:
     if (!decompressor) return fail("out of memory");
     std::string out(size, '\0');
     size_t actual = 0;
-    auto rc = libdeflate_deflate_decompress(decompressor.get(), data.data(), data.size(), out.data(), out.size(),
-                                            &actual);
+    auto rc =
+        libdeflate_deflate_decompress(decompressor.get(), data.data(), data.size(), out.data(), out.size(), &actual);
     if (rc != LIBDEFLATE_SUCCESS || actual != size) return fail(kDamagedBlock);
     return out;
 }

@@ -23,8 +23,7 @@ std::vector<bool> versions_to_keep(const std::vector<AgedVersion>& versions, std
     std::vector<size_t> order(versions.size());
     std::iota(order.begin(), order.end(), size_t{0});
     // Newest first; equal times keep their given order, so the answer does not depend on the sort.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return versions[a].at > versions[b].at; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return versions[a].at > versions[b].at; });
 
     std::vector<bool> keep(versions.size(), false);
     // (tier, bucket) pairs that already have their newest version.

@@ -89,11 +89,13 @@ class Query {
     }
     std::string column_text(int c) const {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt.get(), c));
-        return p == nullptr ? std::string() : std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), c)));
+        return p == nullptr ? std::string()
+                            : std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), c)));
     }
     std::string_view column_bytes(int c) const {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt.get(), c));
-        return p == nullptr ? std::string_view() : std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), c)));
+        return p == nullptr ? std::string_view()
+                            : std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), c)));
     }
     std::int64_t column_int(int c) const { return sqlite3_column_int64(m_stmt.get(), c); }
     bool is_null(int c) const { return sqlite3_column_type(m_stmt.get(), c) == SQLITE_NULL; }
@@ -163,7 +165,9 @@ Result<Located> locate(const std::filesystem::path& workspace) {
     return Located{file, journal};
 }
 
-std::string join_blocks_size_error() { return "the page is too large for its history"; }
+std::string join_blocks_size_error() {
+    return "the page is too large for its history";
+}
 
 }  // namespace
 
@@ -268,7 +272,9 @@ Result<HistoryStore> HistoryStore::open_repairing(const std::filesystem::path& w
     return std::move(*fresh);
 }
 
-std::string HistoryStore::id_of(std::int64_t row) const { return m_identity + "-" + std::to_string(row); }
+std::string HistoryStore::id_of(std::int64_t row) const {
+    return m_identity + "-" + std::to_string(row);
+}
 
 Result<std::int64_t> HistoryStore::row_of(std::string_view version) {
     auto dash = version.find('-');
@@ -288,7 +294,8 @@ Result<std::optional<HistoryEntry>> HistoryStore::add(const NewVersion& v) {
     if (!is_history_reason(v.reason)) return fail("invalid history reason");
     std::optional<std::string> name;
     if (v.name && !v.name->empty()) name = *v.name;
-    if (name && (name->size() > kMaxVersionNameBytes || !unicode::is_valid_utf8(*name))) return fail("invalid version name");
+    if (name && (name->size() > kMaxVersionNameBytes || !unicode::is_valid_utf8(*name)))
+        return fail("invalid version name");
     size_t bytes = 2 + (v.blocks.empty() ? 0 : v.blocks.size() - 1);
     // The title and the node travel back with the content when the version is read.
     size_t reply = v.title.size() + v.node.size();
@@ -325,7 +332,8 @@ Result<std::optional<HistoryEntry>> HistoryStore::add(const NewVersion& v) {
     }
 
     auto known = TRY(Query::create(m_db.get(), "SELECT 1 FROM blobs WHERE hash = ?1"));
-    auto insert = TRY(Query::create(m_db.get(), "INSERT INTO blobs(hash, codec, raw_size, data) VALUES (?1, ?2, ?3, ?4)"));
+    auto insert =
+        TRY(Query::create(m_db.get(), "INSERT INTO blobs(hash, codec, raw_size, data) VALUES (?1, ?2, ?3, ?4)"));
     for (size_t i = 0; i < hashes.size(); ++i) {
         std::string_view hash(reinterpret_cast<const char*>(hashes[i].data()), hashes[i].size());
         known.blob(1, hash);
@@ -382,7 +390,8 @@ Result<StoredVersion> HistoryStore::read(std::string_view version) {
     std::int64_t id = TRY(row_of(version));
     // One snapshot: a prune by the other instance cannot take blocks away half way.
     auto tx = TRY(Transaction::begin(m_db.get(), false));
-    auto q = TRY(Query::create(m_db.get(), "SELECT page, blocks, title, node, at, reason, bytes FROM versions WHERE id = ?1"));
+    auto q = TRY(
+        Query::create(m_db.get(), "SELECT page, blocks, title, node, at, reason, bytes FROM versions WHERE id = ?1"));
     q.integer(1, id);
     if (!TRY(q.step())) return fail(kNotFound);
     StoredVersion out;
@@ -393,7 +402,8 @@ Result<StoredVersion> HistoryStore::read(std::string_view version) {
     out.at = q.column_int(4);
     out.reason = q.column_text(5);
     const std::int64_t bytes = q.column_int(6);
-    if (bytes > 0 && static_cast<std::uint64_t>(bytes) <= kHistoryMaxPageBytes) out.content.reserve(static_cast<size_t>(bytes));
+    if (bytes > 0 && static_cast<std::uint64_t>(bytes) <= kHistoryMaxPageBytes)
+        out.content.reserve(static_cast<size_t>(bytes));
 
     auto blob = TRY(Query::create(m_db.get(), "SELECT codec, raw_size, data FROM blobs WHERE hash = ?1"));
     out.content.push_back('[');
@@ -415,7 +425,8 @@ Result<StoredVersion> HistoryStore::read(std::string_view version) {
 Status HistoryStore::name(std::string_view version, std::optional<std::string_view> name) {
     std::int64_t id = TRY(row_of(version));
     if (name && name->empty()) name.reset();
-    if (name && (name->size() > kMaxVersionNameBytes || !unicode::is_valid_utf8(*name))) return fail("invalid version name");
+    if (name && (name->size() > kMaxVersionNameBytes || !unicode::is_valid_utf8(*name)))
+        return fail("invalid version name");
     auto q = TRY(Query::create(m_db.get(), "UPDATE versions SET name = ?1, pinned = ?2 WHERE id = ?3"));
     if (name) q.text(1, *name);
     q.integer(2, name ? 1 : 0).integer(3, id);
@@ -433,7 +444,8 @@ Result<std::int64_t> HistoryStore::sweep() {
     while (TRY(all.step())) {
         // A damaged list marks nothing, so its blocks would go: stop instead and keep them.
         auto hashes = TRY(decode_block_list(all.column_bytes(0)));
-        for (const auto& h : hashes) TRY(mark.blob(1, std::string_view(reinterpret_cast<const char*>(h.data()), h.size())).run());
+        for (const auto& h : hashes)
+            TRY(mark.blob(1, std::string_view(reinterpret_cast<const char*>(h.data()), h.size())).run());
     }
     all.reset();
     TRY(exec("DELETE FROM blobs WHERE hash NOT IN (SELECT hash FROM temp.live)"));
@@ -530,7 +542,8 @@ Result<PruneReport> HistoryStore::prune(const HistoryPolicy& policy) {
         std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> blocks;  // hash -> uses, size
         {
             auto q = TRY(Query::create(m_db.get(), "SELECT hash, length(data) FROM blobs"));
-            while (TRY(q.step())) blocks.emplace(std::string(q.column_bytes(0)), std::pair{std::int64_t{0}, q.column_int(1)});
+            while (TRY(q.step()))
+                blocks.emplace(std::string(q.column_bytes(0)), std::pair{std::int64_t{0}, q.column_int(1)});
         }
         struct Candidate {
             std::int64_t at, id, row_bytes;
@@ -538,9 +551,10 @@ Result<PruneReport> HistoryStore::prune(const HistoryPolicy& policy) {
         };
         std::vector<Candidate> candidates;
         {
-            auto q = TRY(Query::create(m_db.get(),
-                                       "SELECT id, at, pinned, blocks, length(title) + length(node) + length(blocks), "
-                                       "row_number() OVER (PARTITION BY page ORDER BY at DESC, id DESC) FROM versions"));
+            auto q =
+                TRY(Query::create(m_db.get(),
+                                  "SELECT id, at, pinned, blocks, length(title) + length(node) + length(blocks), "
+                                  "row_number() OVER (PARTITION BY page ORDER BY at DESC, id DESC) FROM versions"));
             while (TRY(q.step())) {
                 std::string_view list = q.column_bytes(3);
                 auto hashes = TRY(decode_block_list(list));

@@ -39,7 +39,7 @@ struct NewVersion {
     std::string page;
     std::vector<std::string> blocks;
     std::string title;
-    std::string node;  // the page's tree node at that time, as JSON text
+    std::string node;     // the page's tree node at that time, as JSON text
     std::int64_t at = 0;  // milliseconds since the epoch
     std::string reason;
     std::optional<std::string> name;
@@ -79,7 +79,7 @@ struct HistoryPolicy {
 };
 
 struct PruneReport {
-    std::int64_t thinned = 0;     // versions removed by age
+    std::int64_t thinned = 0;      // versions removed by age
     std::int64_t over_budget = 0;  // versions removed for the size budget
     std::int64_t blocks_swept = 0;
 };

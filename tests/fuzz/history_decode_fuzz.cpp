@@ -65,7 +65,8 @@ void read_as_stored(std::int64_t codec, std::int64_t raw_size, const std::string
     sqlite3* db = ws.store->handle();
     exec(db, "DELETE FROM versions; DELETE FROM blobs");
     sqlite3_stmt* blob = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO blobs(hash, codec, raw_size, data) VALUES (?1, ?2, ?3, ?4)", -1, &blob, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO blobs(hash, codec, raw_size, data) VALUES (?1, ?2, ?3, ?4)", -1, &blob,
+                       nullptr);
     // The block is stored under the list's first hash, so that the read reaches the decoder.
     std::string hash = list.size() >= 32 ? list.substr(0, 32) : std::string(32, '\0');
     sqlite3_bind_blob(blob, 1, hash.data(), 32, SQLITE_STATIC);

@@ -1,3 +1,5 @@
+#include "workspace/history_store.h"
+
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -11,7 +13,6 @@
 #include "test_support.h"
 #include "workspace/history_codec.h"
 #include "workspace/history_retention.h"
-#include "workspace/history_store.h"
 
 namespace fv::test {
 namespace {
@@ -156,7 +157,7 @@ TEST_F(History, a_version_equal_to_the_newest_is_not_stored) {
     EXPECT_FALSE(*same) << "the same blocks, title and node again";
 
     add(store, version("p", b, kNow + 2));
-    add(store, version("p", a, kNow + 3)) ;  // equal to an older one only: stored
+    add(store, version("p", a, kNow + 3));  // equal to an older one only: stored
     auto retitled = version("p", a, kNow + 4);
     retitled.title = "Renamed";
     add(store, retitled);
@@ -230,13 +231,16 @@ TEST_F(History, thinning_keeps_the_newest_of_each_hour_day_and_week_up_to_the_re
          90,
          {true, true, true, true, false, true}},
         {"one a day from a week to thirty days",
-         {{ago(1)}, {ago(2)}, {ago(3)}, {ago(10 * kDayMs + kHourMs)}, {ago(10 * kDayMs + 5 * kHourMs)},
+         {{ago(1)},
+          {ago(2)},
+          {ago(3)},
+          {ago(10 * kDayMs + kHourMs)},
+          {ago(10 * kDayMs + 5 * kHourMs)},
           {ago(11 * kDayMs + kHourMs)}},
          90,
          {true, true, true, true, false, true}},
         {"one a week up to the retention age, nothing beyond it",
-         {{ago(1)}, {ago(2)}, {ago(3)}, {ago(40 * kDayMs)}, {ago(41 * kDayMs)}, {ago(50 * kDayMs)},
-          {ago(95 * kDayMs)}},
+         {{ago(1)}, {ago(2)}, {ago(3)}, {ago(40 * kDayMs)}, {ago(41 * kDayMs)}, {ago(50 * kDayMs)}, {ago(95 * kDayMs)}},
          90,
          {true, true, true, true, false, true, false}},
         {"a named version is never pruned",
@@ -317,8 +321,10 @@ TEST_F(History, over_the_budget_the_oldest_unnamed_versions_go_first_never_a_pag
     // The removed ones are the oldest: once one is kept, every newer one is too.
     bool keeping = false;
     for (int i = 1; i < 30; ++i) {
-        if (left.count(ids[i])) keeping = true;
-        else EXPECT_FALSE(keeping) << "version " << i << " went while an older one stayed";
+        if (left.count(ids[i]))
+            keeping = true;
+        else
+            EXPECT_FALSE(keeping) << "version " << i << " went while an older one stayed";
     }
     expect_no_orphans_and_nothing_missing(store);
 
@@ -562,8 +568,8 @@ TEST_F(History, two_writers_on_one_workspace_lose_no_version) {
             return;
         }
         for (int i = 0; i < kEach; ++i) {
-            auto entry = store->add(version(page, {block("1", page + std::to_string(i)), block("s", "shared")},
-                                            kNow + i));
+            auto entry =
+                store->add(version(page, {block("1", page + std::to_string(i)), block("s", "shared")}, kNow + i));
             if (!entry || !*entry) {
                 error = entry ? "not stored" : entry.error();
                 return;
@@ -597,8 +603,8 @@ TEST_F(History, a_writer_killed_mid_write_leaves_a_readable_history) {
             auto store = HistoryStore::open(ws());
             if (!store) ::_exit(2);
             for (int i = 0;; ++i) {
-                (void)store->add(version("p", {block("1", random_bytes(20'000)), block("2", std::to_string(i))},
-                                         kNow + 1 + i));
+                (void)store->add(
+                    version("p", {block("1", random_bytes(20'000)), block("2", std::to_string(i))}, kNow + 1 + i));
                 if (i % 7 == 0) (void)store->prune(HistoryPolicy{kNow + i, 90, 300'000});
             }
         }
