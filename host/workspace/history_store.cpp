@@ -205,34 +205,47 @@ std::expected<HistoryStore, HistoryStore::OpenFailure> HistoryStore::connect(con
     // only while a write is under way.
     if (auto ok = store.exec("PRAGMA journal_mode = DELETE"); !ok) return damaged_now(ok.error());
 
-    auto id = single_integer(raw, "PRAGMA application_id");
-    if (!id) return damaged_now(id.error());
-    auto tables = single_integer(raw, "SELECT count(*) FROM sqlite_schema");
-    if (!tables) return damaged_now(tables.error());
-    if (*id != kApplicationId && (*id != 0 || *tables != 0))
-        return std::unexpected(OpenFailure{"the file is not a page history", true});
-    if (*id == 0) {
+    // What the file holds, read in one transaction: another instance may be creating the tables
+    // meanwhile, and a file seen half way (no mark yet, tables already) is no foreign database.
+    enum class Kind { Fresh, Ours, Foreign };
+    auto kind_of = [&]() -> Result<Kind> {
+        auto id = TRY(single_integer(raw, "PRAGMA application_id"));
+        auto tables = TRY(single_integer(raw, "SELECT count(*) FROM sqlite_schema"));
+        if (id == kApplicationId) return Kind::Ours;
+        return id == 0 && tables == 0 ? Kind::Fresh : Kind::Foreign;
+    };
+    auto kind = [&]() -> Result<Kind> {
+        auto tx = TRY(Transaction::begin(raw, false));
+        return kind_of();
+    }();
+    if (!kind) return damaged_now(kind.error());
+    if (*kind == Kind::Fresh) {
         // Chosen before the first table exists, and outside a transaction, where the library
         // ignores it: incremental, so that pruning gives the freed pages back without rewriting
         // the file.
         if (auto ok = store.exec("PRAGMA auto_vacuum = INCREMENTAL"); !ok) return damaged_now(ok.error());
-        // A fresh file: two instances opening it at once create the tables only once.
         auto tx = Transaction::begin(raw, true);
         if (!tx) return damaged_now(tx.error());
-        if (auto ok = store.exec(kSchema); !ok) return damaged_now(ok.error());
-        auto meta = Query::create(raw, "INSERT OR IGNORE INTO history_meta(name, value) VALUES ('identity', ?1)");
-        if (!meta) return damaged_now(meta.error());
-        if (auto ok = meta->text(1, random_identity()).run(); !ok) return damaged_now(ok.error());
-        std::string pragmas = "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                              "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
-        if (auto ok = store.exec(pragmas.c_str()); !ok) return damaged_now(ok.error());
-        if (auto ok = tx->commit(); !ok) return damaged_now(ok.error());
-    } else {
-        auto version = single_integer(raw, "PRAGMA user_version");
-        if (!version) return damaged_now(version.error());
-        if (*version > kSchemaVersion)
-            return std::unexpected(OpenFailure{"the page history was written by a newer version", false});
+        // Looked at again under the write lock: two instances opening a fresh file at once create
+        // the tables only once.
+        kind = kind_of();
+        if (!kind) return damaged_now(kind.error());
+        if (*kind == Kind::Fresh) {
+            if (auto ok = store.exec(kSchema); !ok) return damaged_now(ok.error());
+            auto meta = Query::create(raw, "INSERT INTO history_meta(name, value) VALUES ('identity', ?1)");
+            if (!meta) return damaged_now(meta.error());
+            if (auto ok = meta->text(1, random_identity()).run(); !ok) return damaged_now(ok.error());
+            std::string pragmas = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                                  "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
+            if (auto ok = store.exec(pragmas.c_str()); !ok) return damaged_now(ok.error());
+            if (auto ok = tx->commit(); !ok) return damaged_now(ok.error());
+        }
     }
+    if (*kind == Kind::Foreign) return std::unexpected(OpenFailure{"the file is not a page history", true});
+    auto version = single_integer(raw, "PRAGMA user_version");
+    if (!version) return damaged_now(version.error());
+    if (*version > kSchemaVersion)
+        return std::unexpected(OpenFailure{"the page history was written by a newer version", false});
     auto identity = Query::create(raw, "SELECT value FROM history_meta WHERE name = 'identity'");
     if (!identity) return damaged_now(identity.error());
     auto row = identity->step();

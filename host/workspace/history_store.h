@@ -18,9 +18,10 @@ namespace fv::workspace {
 // rollback journal, so that nothing but the file itself lasts beyond a write.
 inline constexpr const char* kHistoryFileName = ".fvhistory.db";
 
-// How long a write waits for another instance of the app writing the same history. A history
-// write follows a save and must not hold up the next one for long.
-inline constexpr int kHistoryBusyTimeoutMs = 1000;
+// How long a write waits for another instance of the app writing the same history. The library
+// retries with growing pauses, so a writer can lose the lock several times in a row while two
+// others write back to back: the wait is set well above one write, and only contention reaches it.
+inline constexpr int kHistoryBusyTimeoutMs = 5000;
 
 // The default size budget of a workspace's history.
 inline constexpr std::int64_t kDefaultHistoryBudgetBytes = std::int64_t{512} << 20;
