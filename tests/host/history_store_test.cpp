@@ -591,6 +591,29 @@ TEST_F(History, two_writers_on_one_workspace_lose_no_version) {
     EXPECT_EQ(count(store, "SELECT count(*) FROM blobs"), 3 * kEach + 1);
 }
 
+TEST_F(History, instances_opening_a_fresh_history_at_once_all_open_the_same_one) {
+    for (int round = 0; round < 40; ++round) {
+        TempDir dir;
+        std::vector<std::string> errors(6), identities(6);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < errors.size(); ++t) {
+            threads.emplace_back([&, t] {
+                std::optional<std::string> why;
+                auto store = HistoryStore::open_repairing(dir.path(), &why);
+                if (!store) errors[t] = store.error();
+                else if (why) errors[t] = "moved aside: " + *why;
+                else if (auto e = store->add(version("p", {block("1", std::to_string(t))}, kNow + t)); !e)
+                    errors[t] = e.error();
+                else identities[t] = (*e)->id.substr(0, 16);
+            });
+        }
+        for (auto& t : threads) t.join();
+        for (size_t t = 0; t < errors.size(); ++t) EXPECT_EQ(errors[t], "") << "round " << round;
+        EXPECT_EQ(std::set<std::string>(identities.begin(), identities.end()).size(), 1u) << "round " << round;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / ".fvhistory.db.damaged")) << "round " << round;
+    }
+}
+
 TEST_F(History, a_writer_killed_mid_write_leaves_a_readable_history) {
     {
         auto store = open();
