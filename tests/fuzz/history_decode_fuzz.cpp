@@ -34,8 +34,8 @@ using namespace fv;
 // One history file for the whole run, in a folder of its own that is removed at exit.
 struct Workspace {
     Workspace() {
-        char name[] = "/tmp/fv-history-fuzz-XXXXXX";
-        if (::mkdtemp(name) == nullptr) stop("no temporary folder");
+        std::string name = (std::filesystem::temp_directory_path() / "fv-history-fuzz-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) stop("no temporary folder");
         dir = name;
         auto opened = workspace::HistoryStore::open(dir);
         if (!opened) stop("the history does not open");
