@@ -36,6 +36,7 @@ inline constexpr size_t kMaxDocument = (size_t{1} << 29) - 1;
 
 class Value;
 struct Member;
+Result<std::vector<std::string>> as_distinct_strings(const Value& value);
 
 namespace detail {
 struct Tape;
@@ -120,6 +121,7 @@ public:
 
 private:
     friend Value detail::value_at(const detail::Tape* tape, uint32_t index);
+    friend Result<std::vector<std::string>> as_distinct_strings(const Value& value);
     Value(const detail::Tape* tape, uint32_t index) : m_tape(tape), m_index(index) {}
 
     const detail::Tape* m_tape;
@@ -170,6 +172,9 @@ Result<std::string> as_string(const Value& value);
 Result<uint32_t> as_u32(const Value& value);
 Result<uint64_t> as_u64(const Value& value);
 Result<std::vector<std::string>> as_string_array(const Value& value);
+// As as_string_array, with the same refusals, but an element equal to an earlier one is left out:
+// for arrays read as sets, whose repeats would otherwise each cost a string of their own.
+Result<std::vector<std::string>> as_distinct_strings(const Value& value);
 
 // Appends `s` as a JSON string literal.
 void write_string(std::string& out, std::string_view s);
