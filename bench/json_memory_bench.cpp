@@ -1,5 +1,6 @@
 // Peak memory of a 20 MB save_page body read through the real command table: a page of ordinary
-// blocks, and a body made of tiny values (the reader's worst case, two or three bytes a value).
+// blocks, a body made of tiny values (the reader's worst case, two or three bytes a value), and
+// links arrays of tiny strings: repeated, repeated with an escape, and all distinct.
 // Each body runs in a child process of its own; prints how far the peak grew, and that as a
 // multiple of the body's size.
 

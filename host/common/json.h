@@ -90,8 +90,9 @@ private:
 };
 
 // A parsed value: a light handle into the document that owns it, valid while that document lives.
-// A document keeps one 16-byte record per value and its decoded strings in one buffer, so that its
-// memory stays close to the size of its text even for a text made of tiny values.
+// A document keeps one 16-byte record per value (8 bytes for an element of an array of strings
+// that a command reads) and its decoded strings in one buffer, so that its memory stays close to
+// the size of its text even for a text made of tiny values.
 class Value {
 public:
     enum class Type : uint8_t { Null, Bool, Number, String, Array, Object };
@@ -162,7 +163,8 @@ Result<Document> parse(std::string_view text);
 
 // As parse, but of a root object only the members named in `root_keys` keep their values; every
 // other member is checked as strictly and kept with null in place of its value, so that the bulk
-// of members nobody reads costs no memory.
+// of members nobody reads costs no memory. An array of strings read this way keeps its elements
+// in half the space; they read as in a full parse, positions included.
 Result<Document> parse(std::string_view text, const std::vector<std::string>& root_keys);
 
 // serde-style type errors, e.g. "invalid type: integer `5`, expected a string at line 1 column 3".
