@@ -1,5 +1,6 @@
 // Peak memory of a 20 MB save_page body read through the real command table: a page of ordinary
-// blocks, and a body made of tiny values (the reader's worst case, two or three bytes a value).
+// blocks, a body made of tiny values (the reader's worst case, two or three bytes a value), and
+// links arrays of tiny strings: repeated, repeated with an escape, and all distinct.
 // Each body runs in a child process of its own; prints how far the peak grew, and that as a
 // multiple of the body's size.
 
@@ -70,6 +71,23 @@ std::string tiny_values_body(const std::string& ws, size_t size) {
     return body;
 }
 
+// A links array of distinct short ids ("0" ... "zzzz"): repeats cannot be dropped here.
+std::string distinct_links_body(const std::string& ws, size_t size) {
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string body = "{\"path\":" + json_text(ws) + R"(,"id":"p1","content":"[]","title":"T","text":"","links":[)";
+    for (size_t i = 0; body.size() < size; ++i) {
+        body += i ? ",\"" : "\"";
+        size_t n = i;
+        do {
+            body += digits[n % 62];
+            n /= 62;
+        } while (n != 0);
+        body += '"';
+    }
+    body += "]}";
+    return body;
+}
+
 void measure(const char* name, const std::string& ws, std::string body, const char* command = "save_page") {
     pid_t child = ::fork();
     if (child == 0) {
@@ -100,6 +118,8 @@ int main() {
     measure("tiny values", ws.string(), tiny_values_body(ws.string(), 20'000'000));
     measure("zeros", ws.string(), repeated_body(ws.string(), 20'000'000, "unread", "0"));
     measure("empty links", ws.string(), repeated_body(ws.string(), 20'000'000, "links", "\"\""));
+    measure("escaped", ws.string(), repeated_body(ws.string(), 20'000'000, "links", "\"\\n\""));
+    measure("distinct", ws.string(), distinct_links_body(ws.string(), 20'000'000));
     // A text file of 64 MiB NUL bytes read back: each byte is six once encoded as JSON.
     std::filesystem::create_directories(ws);
     auto nul_file = ws / "nul.txt";

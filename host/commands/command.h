@@ -56,9 +56,11 @@ struct ArgReader<std::string> {
     static Result<std::string> read(const json::Value& v) { return json::as_string(v); }
 };
 
+// The string arrays commands take are the ids a page links to, a set: a repeat adds nothing the
+// index keeps, so it is dropped here rather than stored once per occurrence.
 template <>
 struct ArgReader<std::vector<std::string>> {
-    static Result<std::vector<std::string>> read(const json::Value& v) { return json::as_string_array(v); }
+    static Result<std::vector<std::string>> read(const json::Value& v) { return json::as_distinct_strings(v); }
 };
 
 template <>

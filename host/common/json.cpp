@@ -22,8 +22,47 @@ struct Node {
 };
 
 constexpr uint32_t kTypeBits = 3;
+constexpr uint32_t kTypeMask = (1u << kTypeBits) - 1;
 constexpr uint32_t kChunkBits = 12;
 constexpr uint32_t kChunkSize = 1u << kChunkBits;
+
+// The type code, beside those of Value::Type, of an array of strings kept as items (below) rather
+// than as one record per element. Its `first` is the index of its first item; no record follows it.
+constexpr uint32_t kItemArray = 6;
+// Marks the index of a Value that is such an item.
+constexpr uint32_t kItemBit = 1u << 31;
+
+// A string element of an item array. An array's items are followed by a closing item whose
+// `first` ends the last string, so that each length is the distance to the next item.
+struct Item {
+    uint32_t begin;  // offset of the opening quote
+    uint32_t first;  // offset into the text buffer
+};
+
+// Where a string with escapes ends: for any other string it follows from its length.
+struct ItemEnd {
+    uint32_t item;
+    uint32_t end;
+};
+
+// Fixed-size chunks: growing never copies what is there, and the peak stays at what is used.
+template <typename T>
+struct Chunks {
+    std::vector<std::unique_ptr<T[]>> chunks;
+    uint32_t count = 0;
+
+    T& operator[](uint32_t i) { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+    const T& operator[](uint32_t i) const { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
+    uint32_t push(const T& value) {
+        if ((count & (kChunkSize - 1)) == 0) chunks.push_back(std::make_unique_for_overwrite<T[]>(kChunkSize));
+        (*this)[count] = value;
+        return count++;
+    }
+    void truncate(uint32_t n) {
+        count = n;
+        chunks.resize((n + kChunkSize - 1) >> kChunkBits);
+    }
+};
 
 struct Tape {
     // Fixed-size chunks: growing never copies what is there, and the peak stays at what is used.
@@ -31,6 +70,10 @@ struct Tape {
     uint32_t count = 0;
     std::string strings;                // decoded strings and number literals, back to back
     std::vector<uint32_t> line_starts;  // offset of each line's first byte
+    // The elements of arrays of strings that a command reads: 8 bytes each instead of 16, for a
+    // body may hold millions of tiny ones.
+    Chunks<Item> items;
+    Chunks<ItemEnd> item_ends;  // in item order
 
     Node& node(uint32_t i) { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
     const Node& node(uint32_t i) const { return chunks[i >> kChunkBits][i & (kChunkSize - 1)]; }
@@ -41,16 +84,35 @@ struct Tape {
         return count++;
     }
 
-    static Value::Type type_of(const Node& n) { return static_cast<Value::Type>(n.info & ((1u << kTypeBits) - 1)); }
-    static uint32_t payload(const Node& n) { return n.info >> kTypeBits; }
-    static void set_payload(Node& n, uint32_t value) {
-        n.info = (n.info & ((1u << kTypeBits) - 1)) | (value << kTypeBits);
+    static uint32_t code_of(const Node& n) { return n.info & kTypeMask; }
+    static Value::Type type_of(const Node& n) {
+        uint32_t code = code_of(n);
+        return code == kItemArray ? Value::Type::Array : static_cast<Value::Type>(code);
     }
+    static uint32_t payload(const Node& n) { return n.info >> kTypeBits; }
+    static void set_payload(Node& n, uint32_t value) { n.info = (n.info & kTypeMask) | (value << kTypeBits); }
+    static void set_code(Node& n, uint32_t code) { n.info = (n.info & ~kTypeMask) | code; }
 
     uint32_t subtree(uint32_t i) const {
+        if (i & kItemBit) return 1;
         const Node& n = node(i);
-        Value::Type t = type_of(n);
-        return t == Value::Type::Array || t == Value::Type::Object ? n.first : 1;
+        uint32_t code = code_of(n);
+        return code == static_cast<uint32_t>(Value::Type::Array) || code == static_cast<uint32_t>(Value::Type::Object)
+                   ? n.first
+                   : 1;
+    }
+
+    // `next_first` is where the item's string ends in the text buffer.
+    uint32_t item_end(uint32_t k, uint32_t next_first) const {
+        uint32_t lo = 0;
+        uint32_t hi = item_ends.count;
+        while (lo < hi) {
+            uint32_t mid = lo + (hi - lo) / 2;
+            if (item_ends[mid].item < k) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo < item_ends.count && item_ends[lo].item == k) return item_ends[lo].end;
+        return items[k].begin + (next_first - items[k].first) + 2;
     }
 
     Position position(uint32_t offset, bool at_character) const {
@@ -73,13 +135,26 @@ Member detail::member_at(const Tape* tape, uint32_t index) {
 
 uint32_t detail::next_item(const Tape* tape, uint32_t index) { return index + tape->subtree(index); }
 
+namespace {
+bool is_item(uint32_t index) { return (index & detail::kItemBit) != 0; }
+uint32_t item_of(uint32_t index) { return index & ~detail::kItemBit; }
+}  // namespace
+
 uint32_t detail::next_member(const Tape* tape, uint32_t index) { return index + 1 + tape->subtree(index + 1); }
 
-Value::Type Value::type() const { return Tape::type_of(m_tape->node(m_index)); }
+Value::Type Value::type() const {
+    if (is_item(m_index)) return Type::String;
+    return Tape::type_of(m_tape->node(m_index));
+}
 
 bool Value::boolean() const { return type() == Type::Bool && Tape::payload(m_tape->node(m_index)) != 0; }
 
 std::string_view Value::text() const {
+    if (is_item(m_index)) {
+        uint32_t k = item_of(m_index);
+        uint32_t first = m_tape->items[k].first;
+        return std::string_view(m_tape->strings).substr(first, m_tape->items[k + 1].first - first);
+    }
     const detail::Node& n = m_tape->node(m_index);
     Type t = Tape::type_of(n);
     if (t != Type::String && t != Type::Number) return {};
@@ -91,16 +166,31 @@ size_t Value::size() const {
     return t == Type::Array || t == Type::Object ? Tape::payload(m_tape->node(m_index)) : 0;
 }
 
-Position Value::begin() const { return m_tape->position(m_tape->node(m_index).begin, true); }
+Position Value::begin() const {
+    if (is_item(m_index)) return m_tape->position(m_tape->items[item_of(m_index)].begin, true);
+    return m_tape->position(m_tape->node(m_index).begin, true);
+}
 
-Position Value::end() const { return m_tape->position(m_tape->node(m_index).end, false); }
+Position Value::end() const {
+    if (is_item(m_index)) {
+        uint32_t k = item_of(m_index);
+        return m_tape->position(m_tape->item_end(k, m_tape->items[k + 1].first), false);
+    }
+    return m_tape->position(m_tape->node(m_index).end, false);
+}
 
 Range<Value> Value::items() const {
-    return {m_tape, m_index + 1, static_cast<uint32_t>(is_array() ? size() : 0)};
+    if (!is_array()) return {m_tape, 0, 0};
+    const detail::Node& n = m_tape->node(m_index);
+    if (Tape::code_of(n) == detail::kItemArray) {
+        return {m_tape, detail::kItemBit | n.first, static_cast<uint32_t>(size())};
+    }
+    return {m_tape, m_index + 1, static_cast<uint32_t>(size())};
 }
 
 Range<Member> Value::members() const {
-    return {m_tape, m_index + 1, static_cast<uint32_t>(is_object() ? size() : 0)};
+    if (!is_object()) return {m_tape, 0, 0};
+    return {m_tape, m_index + 1, static_cast<uint32_t>(size())};
 }
 
 std::optional<Value> Value::find(std::string_view name) const {
@@ -165,6 +255,7 @@ private:
         uint32_t node;
         uint32_t count;
         bool object;
+        bool items = false;  // an array of strings so far, kept as items
     };
 
     Position pos() const { return {m_line, m_col}; }
@@ -251,7 +342,10 @@ private:
             // A value starts here.
             if (at_end()) return error_eof("EOF while parsing a value");
             char c = peek();
-            if (c == '{' || c == '[') {
+            if (!open.empty() && open.back().items && c != '"') expand(open.back());
+            if (!open.empty() && open.back().items) {
+                TRY(parse_item());
+            } else if (c == '{' || c == '[') {
                 bool object = c == '{';
                 if (open.size() >= kMaxDepth) return error_here("recursion limit exceeded");
                 uint32_t node = add(object ? Value::Type::Object : Value::Type::Array, offset());
@@ -260,6 +354,14 @@ private:
                 Open container{node, 0, object};
                 if (at_end()) return error_eof(eof_inside(container));
                 if (peek() != (object ? '}' : ']')) {
+                    // An array a command reads straight from the arguments is kept as items while
+                    // it holds only strings: such arrays are the ones that grow long.
+                    if (!object && m_root_keys != nullptr && m_skip_depth == 0 && open.size() == 1 &&
+                        open[0].object) {
+                        container.items = true;
+                        Tape::set_code(m_tape->node(node), detail::kItemArray);
+                        m_tape->node(node).first = m_tape->items.count;
+                    }
                     open.push_back(container);
                     want_key = object;
                     continue;
@@ -298,8 +400,44 @@ private:
     void close(const Open& container) {
         detail::Node& n = record(container.node);
         n.end = offset();
-        n.first = m_tape->count - container.node;
+        if (container.items) {
+            m_tape->items.push({offset(), static_cast<uint32_t>(m_tape->strings.size())});
+        } else {
+            n.first = m_tape->count - container.node;
+        }
         Tape::set_payload(n, container.count);
+    }
+
+    // An array kept as items met a value that is not a string: its items become records, which
+    // they can since no record has been added after the array's own.
+    void expand(Open& container) {
+        Tape& tape = *m_tape;
+        uint32_t base = tape.node(container.node).first;
+        Tape::set_code(tape.node(container.node), static_cast<uint32_t>(Value::Type::Array));
+        uint32_t ends = tape.item_ends.count;
+        while (ends > 0 && tape.item_ends[ends - 1].item >= base) --ends;
+        for (uint32_t k = base; k < tape.items.count; ++k) {
+            uint32_t next_first =
+                k + 1 < tape.items.count ? tape.items[k + 1].first : static_cast<uint32_t>(tape.strings.size());
+            uint32_t end = tape.item_end(k, next_first);
+            uint32_t i = tape.add(Value::Type::String, tape.items[k].begin);
+            detail::Node& s = tape.node(i);
+            s.end = end;
+            s.first = tape.items[k].first;
+            Tape::set_payload(s, next_first - tape.items[k].first);
+        }
+        tape.items.truncate(base);
+        tape.item_ends.truncate(ends);
+        container.items = false;
+    }
+
+    Status parse_item() {
+        uint32_t begin = offset();
+        auto first = static_cast<uint32_t>(m_tape->strings.size());
+        TRY(parse_string(m_tape->strings));
+        uint32_t k = m_tape->items.push({begin, first});
+        if (offset() - begin != m_tape->strings.size() - first + 2) m_tape->item_ends.push({k, offset()});
+        return {};
     }
 
     Status parse_scalar(char c) {
@@ -531,6 +669,56 @@ Result<std::vector<std::string>> as_string_array(const Value& value) {
         auto s = TRY(as_string(item));
         out.push_back(std::move(s));
     }
+    return out;
+}
+
+Result<std::vector<std::string>> as_distinct_strings(const Value& value) {
+    if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
+    for (const auto& item : value.items()) {
+        if (!item.is_string()) return fail(invalid_type(item, "a string"));
+    }
+    // Elements are told apart with a table of their ordinals, 4 bytes a slot at most half full,
+    // instead of a set of nodes: an array of distinct short strings would otherwise cost several
+    // times its text before a single string is built.
+    const detail::Tape* tape = value.m_tape;
+    const detail::Node& array = tape->node(value.m_index);
+    uint32_t base = Tape::code_of(array) == detail::kItemArray ? detail::kItemBit | array.first : value.m_index + 1;
+    auto text_of = [&](uint32_t k) { return detail::value_at(tape, base + k).text(); };
+    constexpr uint32_t kFree = UINT32_MAX;
+    std::vector<uint32_t> slots(16, kFree);
+    size_t distinct = 0;
+    auto place = [&](std::vector<uint32_t>& table, uint32_t k, bool check) {
+        size_t mask = table.size() - 1;
+        std::string_view text = text_of(k);
+        for (size_t i = std::hash<std::string_view>{}(text) & mask;; i = (i + 1) & mask) {
+            if (table[i] == kFree) {
+                table[i] = k;
+                return true;
+            }
+            if (check && text_of(table[i]) == text) return false;
+        }
+    };
+    auto count = static_cast<uint32_t>(value.size());
+    for (uint32_t k = 0; k < count; ++k) {
+        if (!place(slots, k, true)) continue;
+        if (++distinct * 2 > slots.size()) {
+            std::vector<uint32_t> grown(slots.size() * 2, kFree);
+            for (uint32_t kept : slots) {
+                if (kept != kFree) place(grown, kept, false);
+            }
+            slots = std::move(grown);
+        }
+    }
+    std::vector<uint32_t> firsts;
+    firsts.reserve(distinct);
+    for (uint32_t kept : slots) {
+        if (kept != kFree) firsts.push_back(kept);
+    }
+    slots = {};
+    std::sort(firsts.begin(), firsts.end());
+    std::vector<std::string> out;
+    out.reserve(firsts.size());
+    for (uint32_t k : firsts) out.emplace_back(text_of(k));
     return out;
 }
 

@@ -36,6 +36,7 @@ inline constexpr size_t kMaxDocument = (size_t{1} << 29) - 1;
 
 class Value;
 struct Member;
+Result<std::vector<std::string>> as_distinct_strings(const Value& value);
 
 namespace detail {
 struct Tape;
@@ -89,8 +90,9 @@ private:
 };
 
 // A parsed value: a light handle into the document that owns it, valid while that document lives.
-// A document keeps one 16-byte record per value and its decoded strings in one buffer, so that its
-// memory stays close to the size of its text even for a text made of tiny values.
+// A document keeps one 16-byte record per value (8 bytes for an element of an array of strings
+// that a command reads) and its decoded strings in one buffer, so that its memory stays close to
+// the size of its text even for a text made of tiny values.
 class Value {
 public:
     enum class Type : uint8_t { Null, Bool, Number, String, Array, Object };
@@ -120,6 +122,7 @@ public:
 
 private:
     friend Value detail::value_at(const detail::Tape* tape, uint32_t index);
+    friend Result<std::vector<std::string>> as_distinct_strings(const Value& value);
     Value(const detail::Tape* tape, uint32_t index) : m_tape(tape), m_index(index) {}
 
     const detail::Tape* m_tape;
@@ -160,7 +163,8 @@ Result<Document> parse(std::string_view text);
 
 // As parse, but of a root object only the members named in `root_keys` keep their values; every
 // other member is checked as strictly and kept with null in place of its value, so that the bulk
-// of members nobody reads costs no memory.
+// of members nobody reads costs no memory. An array of strings read this way keeps its elements
+// in half the space; they read as in a full parse, positions included.
 Result<Document> parse(std::string_view text, const std::vector<std::string>& root_keys);
 
 // serde-style type errors, e.g. "invalid type: integer `5`, expected a string at line 1 column 3".
@@ -170,6 +174,9 @@ Result<std::string> as_string(const Value& value);
 Result<uint32_t> as_u32(const Value& value);
 Result<uint64_t> as_u64(const Value& value);
 Result<std::vector<std::string>> as_string_array(const Value& value);
+// As as_string_array, with the same refusals, but an element equal to an earlier one is left out:
+// for arrays read as sets, whose repeats would otherwise each cost a string of their own.
+Result<std::vector<std::string>> as_distinct_strings(const Value& value);
 
 // Appends `s` as a JSON string literal.
 void write_string(std::string& out, std::string_view s);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <iostream>
+#include <algorithm>
+#include <numeric>
 #include <optional>
 #include <unordered_set>
 
@@ -145,10 +147,22 @@ Status index_page(IndexDb& db, std::string_view id, std::string_view title, std:
 
     TRY(run(db, "DELETE FROM links WHERE src_id = ?1", id));
     auto link = TRY(Statement::create(db.handle(), "INSERT INTO links (src_id, dst_id) VALUES (?1, ?2)"));
-    std::unordered_set<std::string_view> seen;
-    for (const auto& target : links) {
-        if (target == id || !seen.insert(target).second) continue;
-        TRY(link.bind(1, id).bind(2, target).run());
+    // Repeats are found by sorting the entries' positions, 4 bytes an entry, rather than with a
+    // set of nodes ten times that: a page may carry millions of links.
+    std::vector<uint32_t> order(links.size());
+    std::iota(order.begin(), order.end(), uint32_t{0});
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        int c = links[a].compare(links[b]);
+        return c < 0 || (c == 0 && a < b);
+    });
+    std::vector<bool> repeat(links.size());
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (links[order[i]] == links[order[i - 1]]) repeat[order[i]] = true;
+    }
+    order = {};
+    for (size_t i = 0; i < links.size(); ++i) {
+        if (links[i] == id || repeat[i]) continue;
+        TRY(link.bind(1, id).bind(2, links[i]).run());
     }
     TRY(write_stamp(db, id, stamp));
     return transaction.commit();

@@ -99,6 +99,125 @@ TEST(JsonReader, members_of_the_root_that_nobody_reads_are_checked_but_not_kept)
     }
 }
 
+// Every value of a tree with where it starts and ends, in document order.
+std::vector<std::string> dump(const Value& root) {
+    std::vector<std::string> out;
+    std::vector<Value> todo = {root};
+    while (!todo.empty()) {
+        Value v = todo.back();
+        todo.pop_back();
+        out.push_back(v.describe() + " size " + std::to_string(v.size()) + at(v.begin()) + " to" + at(v.end()));
+        std::vector<Value> children;
+        for (const auto& item : v.items()) children.push_back(item);
+        for (const auto& [key, value] : v.members()) children.push_back(value);
+        todo.insert(todo.end(), children.rbegin(), children.rend());
+    }
+    return out;
+}
+
+TEST(JsonReader, arrays_of_strings_a_command_reads_are_the_same_values_as_in_a_full_read) {
+    const std::vector<std::string> read = {"links", "more"};
+    const char* texts[] = {
+        R"({"links":["a","","a"]})",
+        "{\"links\": [\n  \"\\n\",\"\\u00e9x\" ,\n \"\\ud83d\\ude00\", \"plain\"\n]}",
+        // A value that is not a string turns the strings read so far back into ordinary ones.
+        R"({"links":["a","b\tc",1,"d"],"more":["x",["y","z"],{"k":"\"v\""}]})",
+        R"({"links":["\\",null],"links":["again"],"other":["q"]})",
+        R"({"links":[[],"a"],"more":[]})",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        auto reading = parse(text, read);
+        auto full = parse(text);
+        ASSERT_TRUE(reading) << reading.error();
+        ASSERT_TRUE(full) << full.error();
+        std::vector<std::string> expected;
+        for (const auto& [key, value] : full->root().members()) {
+            bool kept = key == "links" || key == "more";
+            expected.push_back(std::string(key) + " " + (kept ? "" : "skipped"));
+            if (kept) {
+                auto values = dump(value);
+                expected.insert(expected.end(), values.begin(), values.end());
+            }
+        }
+        std::vector<std::string> got;
+        for (const auto& [key, value] : reading->root().members()) {
+            bool kept = key == "links" || key == "more";
+            got.push_back(std::string(key) + " " + (kept ? "" : "skipped"));
+            if (kept) {
+                auto values = dump(value);
+                got.insert(got.end(), values.begin(), values.end());
+            }
+        }
+        EXPECT_EQ(got, expected);
+        std::vector<std::string> texts_read;
+        for (const auto& item : reading->root().find("links")->items()) texts_read.emplace_back(item.text());
+        std::vector<std::string> texts_full;
+        for (const auto& item : full->root().find("links")->items()) texts_full.emplace_back(item.text());
+        EXPECT_EQ(texts_read, texts_full);
+    }
+
+    const char* malformed[] = {
+        R"({"links":["a","b)", R"({"links":["a",])", R"({"links":["a" "b"]})", "{\"links\":[\"a\",\"\\x\"]}",
+        "{\"links\":[\"a\",\n\"\x01\"]}", R"({"links":["a",1x]})",
+    };
+    for (const char* text : malformed) {
+        auto bad = parse(text, read);
+        ASSERT_FALSE(bad) << text;
+        EXPECT_EQ(bad.error(), parse(text).error()) << text;
+    }
+}
+
+TEST(JsonReader, a_set_of_strings_keeps_the_first_of_each_and_refuses_what_a_string_array_refuses) {
+    const std::vector<std::string> read = {"links"};
+    struct Case {
+        std::string text;
+        std::vector<std::string> distinct;
+    };
+    std::string many = R"({"links":[)";
+    for (int i = 0; i < 3000; ++i) many += (i ? ",\"" : "\"") + std::to_string(i % 1000) + "\"";
+    many += "]}";
+    std::vector<std::string> thousand;
+    for (int i = 0; i < 1000; ++i) thousand.push_back(std::to_string(i));
+    const Case cases[] = {
+        {R"({"links":[]})", {}},
+        {R"({"links":["b","b","a","","c","a",""]})", {"b", "a", "", "c"}},
+        {R"({"links":["x","\u0078","y"]})", {"x", "y"}},
+        {many, thousand},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        for (bool arguments : {true, false}) {
+            auto doc = arguments ? parse(c.text, read) : parse(c.text);
+            ASSERT_TRUE(doc) << doc.error();
+            auto distinct = as_distinct_strings(*doc->root().find("links"));
+            ASSERT_TRUE(distinct) << distinct.error();
+            EXPECT_EQ(*distinct, c.distinct);
+        }
+    }
+
+    const char* refused[] = {
+        R"({"links":"a"})",
+        R"({"links":{"a":"b"}})",
+        R"({"links":["a","a",5,"b"]})",
+        "{\"links\":[\"a\",\n [\"b\"]]}",
+        R"({"links":["a",null]})",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        auto doc = parse(text, read);
+        ASSERT_TRUE(doc) << doc.error();
+        auto distinct = as_distinct_strings(*doc->root().find("links"));
+        auto array = as_string_array(*doc->root().find("links"));
+        ASSERT_FALSE(distinct);
+        ASSERT_FALSE(array);
+        EXPECT_EQ(distinct.error(), array.error());
+    }
+    auto doc = parse("{\"links\":[\"a\",\n [\"b\"]]}", read);
+    EXPECT_EQ(as_distinct_strings(*doc->root().find("links")).error(),
+              "invalid type: sequence, expected a string at line 2 column 6");
+}
+
 TEST(JsonWriter, the_encoded_size_of_a_string_is_known_before_it_is_written) {
     const std::string_view cases[] = {"", "plain", "\"quoted\"", "back\\slash", "\b\f\n\r\t",
                                       std::string_view("\0\x01\x1f", 3), "\x7f", "über 日本"};

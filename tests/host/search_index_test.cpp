@@ -140,6 +140,31 @@ TEST_F(SearchIndex, links_are_stored_once_without_self_links_and_replaced_on_eve
         << "a re-save keeps one row per page";
 }
 
+TEST_F(SearchIndex, links_keep_the_order_of_their_first_mention_and_bad_links_save_nothing) {
+    save("A", "Alpha", "text", {"C", "", "B", "C", "A", "", "\u00e9", "B", "D"});
+    EXPECT_EQ(rows(ws(), "SELECT src_id, dst_id FROM links ORDER BY rowid"),
+              (std::vector<std::string>{"A|C", "A|", "A|B", "A|\u00e9", "A|D"}));
+
+    std::string body = save_body("A", "Changed", "changed", {});
+    body.resize(body.size() - std::string(R"(,"links":[]})").size());
+    struct Case {
+        const char* links;
+        const char* error;
+    };
+    const Case refused[] = {
+        {R"("B")", "invalid args `links` for command `save_page`: invalid type: string \"B\", expected a sequence"},
+        {R"(["B","B",7])", "invalid args `links` for command `save_page`: invalid type: integer `7`, expected a string"},
+        {R"(["B",null,"C"])", "invalid args `links` for command `save_page`: invalid type: null, expected a string"},
+    };
+    for (const auto& c : refused) {
+        std::string text = body + ",\"links\":" + c.links + "}";
+        std::string message = error("save_page", text);
+        EXPECT_EQ(message.substr(0, message.find(" at line ")), c.error) << text;
+    }
+    EXPECT_EQ(rows(ws(), "SELECT count(*) FROM links"), (std::vector<std::string>{"5"})) << "the old links stay";
+    EXPECT_EQ(rows(ws(), "SELECT title FROM pages_fts"), (std::vector<std::string>{"Alpha"}));
+}
+
 TEST_F(SearchIndex, backlinks_come_in_byte_order_of_titles_without_the_page_itself) {
     save("T", "Target", "", {"T"});
     save("p1", "beta", "", {"T"});
