@@ -8,20 +8,14 @@ import { PageEditor } from "../editor/PageEditor";
 import { App } from "./App";
 import { LAST_WORKSPACE_KEY } from "./recentWorkspaces";
 import { withWorkspaceHost } from "./testing/workspaceHost";
-import type { PageNode } from "./tree";
+import { page, paragraph } from "./testing/pageTree";
+
+const STYLE = { textColor: "default", backgroundColor: "default", textAlignment: "left" };
 
 const host = withWorkspaceHost();
 
 afterEach(() => cleanup());
 
-const page = (id: string): PageNode => ({ id, title: id.toUpperCase(), kind: "page", children: [] });
-const paragraph = (id: string, text: string) => ({
-  id,
-  type: "paragraph",
-  props: { textColor: "default", backgroundColor: "default", textAlignment: "left" },
-  content: [{ type: "text", text, styles: {} }],
-  children: [],
-});
 
 function deferred() {
   let resolve!: () => void;
@@ -53,8 +47,8 @@ const stored = (id: string) => notes.pages.get(id) ?? "";
 
 async function openNotes() {
   notes = host().add("/home/ana/Notes", { version: 1, pages: [page("a"), page("b")] }, {
-    a: JSON.stringify([paragraph("pa", "Alpha")]),
-    b: JSON.stringify([paragraph("pb", "Beta")]),
+    a: JSON.stringify([paragraph("Alpha", { id: "pa", props: STYLE })]),
+    b: JSON.stringify([paragraph("Beta", { id: "pb", props: STYLE })]),
   });
   localStorage.setItem(LAST_WORKSPACE_KEY, "/home/ana/Notes");
   const root = document.getElementById("root")!;
