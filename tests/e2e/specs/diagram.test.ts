@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { DIAGRAM_TEMPLATES } from "../../../ui/editor/visuals/diagramTemplates";
 import { App } from "../harness/app";
 import { until } from "../harness/processes";
-import { openPage as openDiagramPage, openWorkspace, storedPage, writeWorkspace } from "../harness/workspacePages";
+import { openPage as openDiagramPage, openWorkspace, paragraph, storedPage, writeWorkspace } from "../harness/workspacePages";
 
 const BACKSPACE = "\uE003";
 const CONTROL = "\uE009";
@@ -18,7 +18,6 @@ const GANTT = template("gantt");
 const FLOWCHART = template("flowchart");
 
 type Block = { id: string; type: string; props?: Record<string, unknown>; content?: unknown; children: Block[] };
-const paragraph = (id: string, text: string): Block => ({ id, type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
 const diagram = (id: string, source: string): Block => ({ id, type: "diagram", props: { source }, children: [] });
 
 /** The one page of each diagram workspace. */
@@ -106,7 +105,7 @@ async function openEditor(id: string) {
 
 describe("diagram blocks", () => {
   it("draw their source as an SVG with the renderer's numbered ids", async () => {
-    await openPage([paragraph("p", "Above"), diagram("dg", "graph TD; A-->B")]);
+    await openPage([paragraph("Above", "p"), diagram("dg", "graph TD; A-->B")]);
     const svg = await drawn("dg");
     expect(svg.id).toMatch(/^fv-mmd-\d+$/);
     // Drawn in the theme's colours, handed over as plain rgb() values.
@@ -148,7 +147,7 @@ describe("diagram blocks", () => {
   });
 
   it("store exactly the chosen template's source when closed with Escape", async () => {
-    const dir = await openPage([diagram("dg", "graph TD; A-->B"), paragraph("p", "Below")]);
+    const dir = await openPage([diagram("dg", "graph TD; A-->B"), paragraph("Below", "p")]);
     await drawn("dg");
     await openEditor("dg");
     const labels = await app.session.execute<string[]>(
@@ -176,7 +175,7 @@ describe("diagram blocks", () => {
   });
 
   it("come from the slash menu with the Flowchart and draw it", async () => {
-    const dir = await openPage([paragraph("p", "")]);
+    const dir = await openPage([paragraph("", "p")]);
     await app.click('[data-id="p"] .bn-inline-content');
     await typeKeys("/mermaid");
     await app.waitForText(".bn-suggestion-menu-item", /Diagram/);
@@ -189,7 +188,7 @@ describe("diagram blocks", () => {
   });
 
   it("keep a paste into the source to the source: the page takes none of it", async () => {
-    const dir = await openPage([diagram("dg", "graph TD; A-->B"), paragraph("p", "Below")]);
+    const dir = await openPage([diagram("dg", "graph TD; A-->B"), paragraph("Below", "p")]);
     await drawn("dg");
     await openEditor("dg");
     const taken = await app.session.execute<boolean>(
@@ -257,7 +256,7 @@ describe("diagram blocks", () => {
   });
 
   it("far down a long page, draw only once the reader comes near", async () => {
-    const filler = Array.from({ length: 220 }, (_, n) => paragraph(`p${n}`, `Paragraph ${n}`));
+    const filler = Array.from({ length: 220 }, (_, n) => paragraph(`Paragraph ${n}`, `p${n}`));
     await openPage([diagram("top", "graph TD; A-->B"), ...filler, diagram("far", "graph TD; X-->Y")]);
     await drawn("top");
     await app.element(`${box("far")} .fv-visual-loading`);

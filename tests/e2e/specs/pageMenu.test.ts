@@ -1,25 +1,13 @@
 // The page menu in the real app: Duplicate and Move to… from a tree row's menu
 // and the page header's, and finding an icon by name in the icon picker.
 
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App } from "../harness/app";
 import { until } from "../harness/processes";
-import { openPage, openWorkspace as open, pageFile, storedPage, treeRow as row } from "../harness/workspacePages";
-
-interface Node {
-  id: string;
-  title: string;
-  kind: string;
-  icon?: string;
-  children: Node[];
-}
-
-const page = (id: string, children: Node[] = []): Node => ({ id, title: id.toUpperCase(), kind: "page", children });
-const folder = (id: string, children: Node[] = []): Node => ({ id, title: id.toUpperCase(), kind: "folder", children });
-const paragraph = (text: string) => ({ type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
+import { folder, openPage, openWorkspace as open, page, pageFile, paragraph, scratchWorkspaces, storedPage, treeRow as row, type TreeNode as Node } from "../harness/workspacePages";
 
 let app: App;
 beforeAll(async () => {
@@ -29,15 +17,7 @@ afterAll(async () => {
   await app?.quit();
 });
 
-let made = 0;
-/** A workspace in the app's home with a nested tree; each gets its own name for the top bar to show. */
-function workspace(pages: Node[], files: Record<string, unknown[]> = {}): string {
-  const dir = join(app.home.path, "workspaces", `menu${++made}`);
-  mkdirSync(join(dir, "pages"), { recursive: true });
-  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
-  for (const [id, content] of Object.entries(files)) writeFileSync(pageFile(dir, id), JSON.stringify(content));
-  return dir;
-}
+const workspaces = scratchWorkspaces("menu");
 
 const manifest = (dir: string): { pages: Node[] } => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
 const openWorkspace = (dir: string) => open(app, dir);
@@ -63,7 +43,7 @@ const rowTexts = (css: string) =>
 
 describe("Duplicate", () => {
   it("copies a page with its subpages right after it, with fresh ids and the words of each page", async () => {
-    const dir = workspace([page("a", [page("a1")]), page("b")], { a: [paragraph("apple words")], a1: [paragraph("inner words")] });
+    const dir = workspaces.write([page("a", [page("a1")]), page("b")], { a: [paragraph("apple words")], a1: [paragraph("inner words")] });
     await openWorkspace(dir);
     await app.rightClick(await app.element(row("a")));
     await app.click('[data-testid="menu-duplicate-subpages"]');
@@ -82,7 +62,7 @@ describe("Duplicate", () => {
   });
 
   it("copies only the open page from the page header's menu", async () => {
-    const dir = workspace([page("a", [page("a1")])], { a: [paragraph("header words")] });
+    const dir = workspaces.write([page("a", [page("a1")])], { a: [paragraph("header words")] });
     await openWorkspace(dir);
     await openPage(app, "a");
     await pointAtPage();
@@ -96,7 +76,7 @@ describe("Duplicate", () => {
 
 describe("Move to…", () => {
   it("offers neither the page nor what lies inside it, and moves it where it is sent", async () => {
-    const dir = workspace([page("a", [page("a1")]), folder("f", [page("f1")]), page("b")]);
+    const dir = workspaces.write([page("a", [page("a1")]), folder("f", [page("f1")]), page("b")]);
     await openWorkspace(dir);
     await app.rightClick(await app.element(row("a")));
     await app.click('[data-testid="menu-move-to"]');
@@ -121,7 +101,7 @@ describe("Move to…", () => {
 
 describe("the icon picker", () => {
   it("finds an icon by a German word and sets it", async () => {
-    const dir = workspace([page("a")], { a: [paragraph("icon words")] });
+    const dir = workspaces.write([page("a")], { a: [paragraph("icon words")] });
     await openWorkspace(dir);
     await openPage(app, "a");
     await pointAtPage();

@@ -8,13 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { Home, until } from "../harness/processes";
-
-interface Node {
-  id: string;
-  title: string;
-  kind: string;
-  children: Node[];
-}
+import { paragraph, type TreeNode as Node } from "../harness/workspacePages";
 
 const FOLDERS = 30;
 const PER_FOLDER = 10;
@@ -38,7 +32,6 @@ function bigTree(): Node[] {
 }
 
 const row = (id: string) => `[data-testid="tree-row"][data-id="${id}"]`;
-const paragraph = (text: string) => ({ type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
 
 async function typeKeys(app: App, text: string) {
   const actions = [...text].flatMap((value) => [
