@@ -110,12 +110,29 @@ describe("the shell's keys", () => {
     expect(screen.queryByTestId("switcher-field")).toBeNull();
   });
 
-  it("leaves the keys to a confirmation dialog while one is open", async () => {
+  it.each([
+    [
+      "a confirmation",
+      async () => {
+        fireEvent.click(screen.getByTestId("bin-toggle"));
+        fireEvent.click(await screen.findByTestId("bin-empty"));
+        return screen.findByTestId("confirm-overlay");
+      },
+    ],
+    [
+      // Drawn like the quick switcher, but a dialog of its own.
+      "Move to",
+      async () => {
+        fireEvent.contextMenu(document.querySelector('[data-testid="tree-row"][data-id="b"]')!);
+        fireEvent.click(await screen.findByTestId("menu-move-to"));
+        return screen.findByTestId("move-to-field");
+      },
+    ],
+  ])("leaves the keys to %s while it is open", async (_, openDialog) => {
     await startWithNotes();
-    fireEvent.click(screen.getByTestId("bin-toggle"));
-    fireEvent.click(await screen.findByTestId("bin-empty"));
-    await screen.findByTestId("confirm-overlay");
+    const inside = await openDialog();
     key(window, "p");
+    key(inside, "p");
     expect(screen.queryByTestId("switcher-field")).toBeNull();
   });
 });
