@@ -43,17 +43,6 @@ async function openPage(blocks: Block[]): Promise<string> {
   return dir;
 }
 
-async function typeKeys(...sequence: string[]) {
-  const actions = sequence
-    .flatMap((key) => [...key])
-    .flatMap((value) => [
-      { type: "keyDown", value },
-      { type: "keyUp", value },
-    ]);
-  await app.session.actions([{ type: "key", id: "kb", actions }]);
-  await app.session["call"]("DELETE", "/actions");
-}
-
 async function chord(modifier: string, key: string) {
   await app.session.actions([
     {
@@ -118,7 +107,7 @@ describe("diagram blocks", () => {
     const before = await drawn("dg");
     await openEditor("dg");
     expect(await app.session.execute<number>(`return document.activeElement.selectionStart`)).toBe("graph TD; A-->B".length);
-    await typeKeys(BACKSPACE);
+    await app.typeKeys(BACKSPACE);
     const line = await until("the error line", async () => (await errorText("dg")) || undefined);
     expect(line).not.toContain("\n");
     expect(line.length).toBeGreaterThan(0);
@@ -137,11 +126,11 @@ describe("diagram blocks", () => {
     expect(look.color).toBe(look.danger);
     expect(look.font).toMatch(/mono|Cascadia|Consolas/i);
 
-    await typeKeys("C");
+    await app.typeKeys("C");
     await drawn("dg", before.id);
     await until("the error cleared", async () => (await errorText("dg")) === null);
     // The typing went into the source, never into the page around it.
-    await typeKeys(ESCAPE);
+    await app.typeKeys(ESCAPE);
     await until("the edited source saved", async () => storedBlocks(dir)[0]?.props?.source === "graph TD; A-->C");
     expect(storedBlocks(dir)).toHaveLength(1);
   });
@@ -158,7 +147,7 @@ describe("diagram blocks", () => {
     await app.click(`${box("dg")} [data-template="gantt"]`);
     expect(await app.session.execute<string>(`return document.querySelector(arguments[0] + " textarea").value`, box("dg"))).toBe(GANTT);
     await app.click(`${box("dg")} textarea.fv-visual-source`);
-    await typeKeys(ESCAPE);
+    await app.typeKeys(ESCAPE);
     await until("the panel closed", async () =>
       app.session.execute<boolean>(`return !document.querySelector(arguments[0] + " .fv-visual-panel")`, box("dg")),
     );
@@ -177,9 +166,9 @@ describe("diagram blocks", () => {
   it("come from the slash menu with the Flowchart and draw it", async () => {
     const dir = await openPage([paragraph("", "p")]);
     await app.click('[data-id="p"] .bn-inline-content');
-    await typeKeys("/mermaid");
+    await app.typeKeys("/mermaid");
     await app.waitForText(".bn-suggestion-menu-item", /Diagram/);
-    await typeKeys(ENTER);
+    await app.typeKeys(ENTER);
     const id = await until("the diagram block", () =>
       app.session.execute<string | null>(`return document.querySelector('[data-content-type="diagram"]')?.closest("[data-id]")?.dataset.id ?? null`),
     );
@@ -201,7 +190,7 @@ describe("diagram blocks", () => {
     );
     // The page would cancel the text area's own paste and insert the words as blocks of its own.
     expect(taken).toBe(false);
-    await typeKeys(ESCAPE);
+    await app.typeKeys(ESCAPE);
     await until("the panel closed", async () =>
       app.session.execute<boolean>(`return !document.querySelector(arguments[0] + " .fv-visual-panel")`, box("dg")),
     );

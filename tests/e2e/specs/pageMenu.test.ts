@@ -22,14 +22,6 @@ const workspaces = scratchWorkspaces("menu");
 const manifest = (dir: string): { pages: Node[] } => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
 const openWorkspace = (dir: string) => open(app, dir);
 
-async function typeKeys(text: string) {
-  const actions = [...text].flatMap((value) => [
-    { type: "keyDown", value },
-    { type: "keyUp", value },
-  ]);
-  await app.session.actions([{ type: "key", id: "kb", actions }]);
-}
-
 /** The header's controls show while the pointer is over the page column. */
 async function pointAtPage() {
   const column = await app.element('[data-testid="page-column"]');
@@ -82,7 +74,7 @@ describe("Move to…", () => {
     await app.click('[data-testid="menu-move-to"]');
     await app.element('[data-testid="move-to-field"]');
     expect(await rowTexts('[data-testid="move-to-row"]')).toEqual(["", "f", "f1", "b"]);
-    await typeKeys("a1");
+    await app.typeKeys("a1");
     await app.element('[data-testid="move-to-empty"]');
     await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
     await until("the dialog to close", async () => (await app.session.findAll('[data-testid="move-to-field"]')).length === 0);
@@ -91,9 +83,9 @@ describe("Move to…", () => {
     await app.rightClick(await app.element(row("b")));
     await app.click('[data-testid="menu-move-to"]');
     await app.element('[data-testid="move-to-field"]');
-    await typeKeys("f1");
+    await app.typeKeys("f1");
     await until("f1 first", async () => (await rowTexts('[data-testid="move-to-row"]'))[0] === "f1");
-    await typeKeys("\uE007");
+    await app.typeKeys("\uE007");
     await until("b under f1", async () => manifest(dir).pages[1]?.children[0]?.children[0]?.id === "b");
     expect(manifest(dir).pages.map((node) => node.id)).toEqual(["a", "f"]);
   });
@@ -107,13 +99,13 @@ describe("the icon picker", () => {
     await pointAtPage();
     await app.click('[data-testid="add-icon"]');
     await app.element('[data-testid="icon-search"]');
-    await typeKeys("idee");
+    await app.typeKeys("idee");
     await until("one icon left", async () => (await app.session.findAll('[data-testid="icon-choice"]')).length === 1);
     await app.click('[data-testid="icon-choice"]');
     await until("the icon in the manifest", async () => manifest(dir).pages[0]?.icon === "💡");
 
     await app.click('[data-testid="page-icon"]');
-    await typeKeys("zebra");
+    await app.typeKeys("zebra");
     await app.element('[data-testid="icon-no-matches"]');
   });
 });

@@ -35,14 +35,6 @@ async function index(dir: string, pages: Record<string, [title: string, text: st
   }
 }
 
-async function typeKeys(text: string) {
-  const actions = [...text].flatMap((value) => [
-    { type: "keyDown", value },
-    { type: "keyUp", value },
-  ]);
-  await app.session.actions([{ type: "key", id: "kb", actions }]);
-}
-
 /** Counts the host calls of one command the page makes from now on. */
 async function countCalls(command: string) {
   await app.session.execute(
@@ -67,13 +59,13 @@ describe("the search box", () => {
     await index(dir, { a: ["Apples", "red apples and green apples"], b: ["Bananas", "apples next to bananas"] });
     const calls = await countCalls("search_pages");
     await app.click('[data-testid="search-field"]');
-    await typeKeys("app");
+    await app.typeKeys("app");
     await until("two hits", async () => (await texts('[data-testid="search-hit"]')).length === 2);
     expect(await calls()).toBe(1);
     expect(await texts('[data-testid="search-snippet"] mark')).toContain("apples");
 
     // Into the bin from the tree, then the same search again: the binned page's hit stays hidden.
-    await typeKeys("\uE00C");
+    await app.typeKeys("\uE00C");
     const bananas = await app.element('[data-testid="tree-row"][data-id="b"]');
     await app.session.actions([
       { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: bananas, x: 0, y: 0, duration: 0 }] },
@@ -81,10 +73,10 @@ describe("the search box", () => {
     await app.click('[data-testid="tree-row"][data-id="b"] [data-testid="row-delete"]');
     await until("B in the bin", async () => (manifest(dir).trash ?? []).length === 1);
     await app.click('[data-testid="search-field"]');
-    await typeKeys("app");
+    await app.typeKeys("app");
     await until("one hit", async () => (await texts('[data-testid="search-hit"] .fv-search-title')).join() === "Apples");
     const sent = await countCalls("search_pages");
-    await typeKeys("\uE003\uE003\uE003bananas");
+    await app.typeKeys("\uE003\uE003\uE003bananas");
     await until("the search for bananas", async () => (await sent()) === 1);
     await sleep(300);
     expect(await app.text('[data-testid="search-empty"]')).toBe("No matches");
@@ -102,7 +94,7 @@ describe("an index that went wrong", () => {
     await app.waitForText('[data-testid="error-text"]', "The search index was damaged (file is not a database) and is being rebuilt from your pages; until then search may miss some of them.");
     expect(readFileSync(join(dir, ".fvindex.db.damaged")).length).toBe(8192);
     await app.click('[data-testid="search-field"]');
-    await typeKeys("orchard");
+    await app.typeKeys("orchard");
     await until("both pages found", async () => (await texts('[data-testid="search-hit"] .fv-search-title')).sort().join() === "Apples,Bananas");
   });
 });
@@ -115,7 +107,7 @@ describe("the page header", () => {
     await app.element('[data-testid="page-header"]');
     await app.click('[data-testid="add-tag"]');
     await app.element('[data-testid="tag-field"]');
-    await typeKeys(`Draft${ENTER}`);
+    await app.typeKeys(`Draft${ENTER}`);
     await sleep(300);
     expect(await texts('[data-testid="tag-chip-text"]')).toEqual(["draft"]);
     expect(node(dir, "a").tags).toEqual(["draft"]);
@@ -159,9 +151,9 @@ describe("linked references", () => {
        getSelection().removeAllRanges();
        getSelection().addRange(range);`,
     );
-    await typeKeys("@Banan");
+    await app.typeKeys("@Banan");
     await app.waitForText(".bn-suggestion-menu-item", /Bananas/);
-    await typeKeys(ENTER);
+    await app.typeKeys(ENTER);
     await until("A saved with its link", async () => readFileSync(join(dir, "pages", "a.json"), "utf8").includes('"pageId":"b"'));
     await app.click('[data-testid="tree-row"][data-id="b"]');
     await app.waitForText('[data-testid="backlinks"]', /Linked references/i);

@@ -17,14 +17,6 @@ const pageFile = (dir: string, id: string) => readFileSync(join(dir, "pages", `$
 
 const row = (id: string) => `[data-testid="tree-row"][data-id="${id}"]`;
 
-async function typeKeys(app: App, text: string) {
-  const actions = [...text].flatMap((value) => [
-    { type: "keyDown", value },
-    { type: "keyUp", value },
-  ]);
-  await app.session.actions([{ type: "key", id: "kb", actions }]);
-}
-
 // The page editor is reached only through what every editor has: a focusable
 // text area in the page column, and the text it shows.
 async function focusPageEnd(app: App) {
@@ -94,14 +86,14 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await until("the new page's heading to take the focus", () =>
       app.session.execute<boolean>("return !!document.activeElement?.closest('.editor-wrap')"),
     );
-    await typeKeys(app, "Meeting notes");
+    await app.typeKeys("Meeting notes");
     await until("the sidebar to show the new title", async () => (await rowTitles(app))[0] === "Meeting notes");
     await until("the manifest to carry it", () => manifest(dir).pages[0]?.title === "Meeting notes");
     const id = manifest(dir).pages[0].id;
     // The manifest is written first, the page right after it.
     await until("the page file", () => JSON.parse(pageFile(dir, id))[0]?.content?.[0]?.text === "Meeting notes");
     expect(JSON.parse(pageFile(dir, id))[0].type).toBe("heading");
-    await typeKeys(app, "\uE003".repeat("Meeting notes".length));
+    await app.typeKeys("\uE003".repeat("Meeting notes".length));
     await until("the title to fall back", async () => (await rowTitles(app))[0] === "Untitled");
   });
 
@@ -114,7 +106,7 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await until("the page's text", async () => (await pageText(app)).includes("start"));
     await app.click('[data-testid="workspace-button"]');
     await focusPageEnd(app);
-    await typeKeys(app, " late");
+    await app.typeKeys(" late");
     await app.click('[data-testid="recent-workspace"][title$="/other"]');
     await app.waitForText('[data-testid="workspace-name"]', "other");
     await until("the keystrokes on disk", () => pageFile(dir, "p").includes("start late"));
@@ -143,10 +135,10 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await app.click(row("c"));
     await until("the page's text", async () => (await pageText(app)).includes("see the chart"));
     await focusPageEnd(app);
-    await typeKeys(app, "!");
+    await app.typeKeys("!");
     await until("the version in the manifest", () => manifest(dir).minAppVersion === "0.14.0");
     const written = statSync(join(dir, "manifest.json")).mtimeMs;
-    await typeKeys(app, "?");
+    await app.typeKeys("?");
     await until("the second save", () => pageFile(dir, "c").includes("see the chart!?"));
     expect(statSync(join(dir, "manifest.json")).mtimeMs).toBe(written);
     expect(JSON.parse(pageFile(dir, "c"))[1].children[0].type).toBe("chart");
@@ -159,7 +151,7 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages: [page("top"), page("m"), page("theirs")] }, null, 2));
     await hoverAndClick(app, row("m"), '[data-testid="row-rename"]');
     await app.element('[data-testid="rename-field"]');
-    await typeKeys(app, "Mine\uE007");
+    await app.typeKeys("Mine\uE007");
     await until("both changes on disk", () => manifest(dir).pages.map((node: Node) => node.title).join() === "TOP,Mine,THEIRS");
     await until("the tree shows both", async () => (await rowTitles(app)).join() === "TOP,Mine,THEIRS");
   });
@@ -169,12 +161,12 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await openWorkspace(app, dir);
     await hoverAndClick(app, row("r"), '[data-testid="row-rename"]');
     await app.element('[data-testid="rename-field"]');
-    await typeKeys(app, "Plans\uE007");
+    await app.typeKeys("Plans\uE007");
     await until("the new title on disk", () => manifest(dir).pages[0].title === "Plans");
     await until("the page file's title", () => existsSync(join(dir, "pages", "r.json")) && pageFile(dir, "r").includes("body"));
     await hoverAndClick(app, row("r"), '[data-testid="row-rename"]');
     await app.element('[data-testid="rename-field"]');
-    await typeKeys(app, "\uE003\uE007");
+    await app.typeKeys("\uE003\uE007");
     await until("Untitled on disk", () => manifest(dir).pages[0].title === "Untitled");
 
     const tree = await app.element('[data-testid="page-tree"]');
@@ -182,7 +174,7 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await app.click('[data-testid="menu-new-folder"]');
     await app.element('[data-testid="rename-field"]');
     // Lower case: WebKit's driver delivered a capital here in lower case, and case is not the point.
-    await typeKeys(app, "archive\uE007");
+    await app.typeKeys("archive\uE007");
     await until("the folder on disk", () => manifest(dir).pages[1]?.title === "archive" && manifest(dir).pages[1].kind === "folder");
   });
 
@@ -369,7 +361,7 @@ describe.runIf(engine === "webkit")("closing the window", () => {
       await app.click(row("q"));
       await until("the page's text", async () => (await pageText(app)).includes("draft"));
       await focusPageEnd(app);
-      await typeKeys(app, " final");
+      await app.typeKeys(" final");
       await app.closeWindow();
       await until("the keystrokes on disk", () => pageFile(dir, "q").includes("draft final"));
     } finally {
