@@ -70,11 +70,10 @@ endif()
 install(FILES ${FV_PACKAGING_OUT}/changelog.gz DESTINATION ${FV_DOC_DIR})
 
 # The copyright file lists the components inside the executables: from the component notices file
-# when the build makes one, otherwise from the build's own header libraries and the interface's
+# when the build makes one, otherwise from the host libraries named here and the interface's
 # installed modules.
 set(FV_COPYRIGHT ${FV_PACKAGING_OUT}/copyright)
-set(FV_COPYRIGHT_ARGS --out ${FV_COPYRIGHT} --ui ${CMAKE_SOURCE_DIR}/ui --source ${FV_PROJECT_URL}
-    --host "nlohmann-json|${nlohmann_json_VERSION}|MIT|https://github.com/nlohmann/json")
+set(FV_COPYRIGHT_ARGS --out ${FV_COPYRIGHT} --ui ${CMAKE_SOURCE_DIR}/ui --source ${FV_PROJECT_URL})
 if(FV_BUILD_SERVER)
   list(APPEND FV_COPYRIGHT_ARGS --host "cpp-httplib|${HTTPLIB_VERSION}|MIT|https://github.com/yhirose/cpp-httplib")
 endif()

@@ -53,7 +53,7 @@ commands_answer() {
 }
 copyright_lists_components() {
     local copyright="$tree/usr/share/doc/folvane-docs/copyright"
-    grep -q '^ react ' "$copyright" && grep -Eq '^ nlohmann-json(3-dev)? ' "$copyright"
+    grep -q '^ react ' "$copyright" && grep -q '^ libsqlite3-0 ' "$copyright"
 }
 
 check "lintian" lintian --fail-on error,warning "$deb"

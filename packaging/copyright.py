@@ -2,8 +2,8 @@
 """Writes the package's copyright file: the app's own notice, then every component built into the
 executables with its licence, and the licence texts.
 
-The list comes from the component notices file when the build made one. Without it, the host's
-compiled-in header libraries are named from the build and the interface's components are found by
+The list comes from the component notices file when the build made one. Without it, the host
+libraries the build names (--host) are listed and the interface's components are found by
 walking the production dependencies of ui/package.json through ui/node_modules."""
 
 import argparse

@@ -10,8 +10,6 @@
 set(FV_NOTICES_DIR ${CMAKE_BINARY_DIR}/notices)
 set(FV_NOTICES_FILE ${FV_NOTICES_DIR}/component-notices.json)
 set(FV_NOTICES_LINK_LIST ${FV_NOTICES_DIR}/host-files.txt)
-# Header-only packages compiled into the host without a target to link.
-set(FV_NOTICES_HEADER_PACKAGES nlohmann_json)
 # Licences of the packages whose copyright files are free-form, read from those files by hand.
 set(FV_NOTICES_LICENSES
     "libc6-dev=LGPL-2.1-or-later"
@@ -139,9 +137,6 @@ function(_fv_notices_write_link_list)
     endif()
   endforeach()
   fv_notices_link_files(files ${targets})
-  foreach(package ${FV_NOTICES_HEADER_PACKAGES})
-    list(APPEND files ${${package}_CONFIG})
-  endforeach()
   list(JOIN files "\n" text)
   file(CONFIGURE OUTPUT ${FV_NOTICES_LINK_LIST} CONTENT "${text}\n" @ONLY)
 endfunction()

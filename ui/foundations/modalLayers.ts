@@ -198,6 +198,11 @@ function giveBack(entry: Entry, box: HTMLElement | null): void {
   focusTopTrap();
 }
 
+/** How many dialogs are open: the layers that keep the focus (menus do not count). */
+export function openDialogCount(): number {
+  return layers.filter((entry) => entry.trapFocus).length;
+}
+
 /** Puts a layer on the stack; the caller closes it when it goes. */
 export function openLayer(options: LayerOptions): Layer {
   const box = options.element();

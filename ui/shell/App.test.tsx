@@ -9,9 +9,9 @@ import { PlainPageEditor } from "./testing/PlainPageEditor";
 import { LAST_WORKSPACE_KEY, RECENT_KEY } from "./recentWorkspaces";
 import { START_PATIENCE_MS } from "./ShellCore";
 import { withWorkspaceHost } from "./testing/workspaceHost";
-import type { Manifest, PageNode } from "./tree";
+import type { Manifest } from "./tree";
+import { page } from "./testing/pageTree";
 
-const page = (id: string, children: PageNode[] = []): PageNode => ({ id, title: id.toUpperCase(), kind: "page", children });
 const notes = (): Manifest => ({
   version: 1,
   pages: [page("a", [page("a1")]), { id: "f", title: "F", kind: "folder", children: [page("f1")] }],

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalStore, type ComponentType } from "react";
+import { useEffect, useEffectEvent, useMemo, useRef, useState, useSyncExternalStore, type ComponentType } from "react";
 import { registerPendingSave } from "../foundations/windowLifecycle";
 import { PageEditor, type PageEditorProps } from "../editor/PageEditor";
 import { ContextMenuHost, openContextMenu } from "../foundations/ContextMenu";
@@ -8,7 +8,6 @@ import { NoticeHost } from "../foundations/Notices";
 import { loadSettings, type Settings } from "../foundations/settings";
 import { resolveLanguage, setCurrentLanguage } from "../foundations/translate";
 import { useAppliedSettings, useSettings } from "../foundations/useSettings";
-import { CloudBackupsDialog } from "./cloud/CloudBackupsDialog";
 import { MainArea } from "./MainArea";
 import { markdownActions } from "./markdownActions";
 import { derivePages } from "./pageLinks";
@@ -95,8 +94,6 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
   const tags = useMemo(() => countTags(state.manifest?.pages ?? []), [state.manifest]);
   const pageCount = useMemo(() => flattenPages(state.manifest?.pages ?? []).length, [state.manifest]);
 
-  const [cloudOpen, setCloudOpen] = useState(false);
-  const openCloudBackups = useCallback(() => setCloudOpen(true), []);
   const hasWorkspace = state.path !== null;
   const { sidebarCollapsed } = settings;
   const { manifest } = state;
@@ -160,7 +157,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
           onOpenWorkspace={controller.chooseWorkspace}
           onImportWorkspace={controller.importWorkspace}
           onExportWorkspace={controller.exportWorkspace}
-          onCloudBackups={openCloudBackups}
+          onCloudBackups={dialogs.openCloudBackups}
           onImportFile={actions.importFile}
           onOpenSettings={dialogs.openSettings}
         />
@@ -185,19 +182,15 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
             pageMenu={(node) => rowMenu(node, actions)}
           />
         </div>
-        {cloudOpen && (
-          <CloudBackupsDialog
-            workspacePath={state.path}
-            onRestored={(path) => {
-              setCloudOpen(false);
-              // Remembered as the workspace to reopen, like any folder the user opens.
-              void controller.switchWorkspace(path);
-            }}
-            onClose={() => setCloudOpen(false)}
-          />
-        )}
-        <DialogHost dialogs={dialogs} settings={settings} onSettingsChange={updateSettings} />
-        <ShellShortcuts state={state} controller={controller} settings={settings} onSettingsChange={updateSettings} />
+        <DialogHost
+          dialogs={dialogs}
+          settings={settings}
+          onSettingsChange={updateSettings}
+          workspacePath={state.path}
+          // Remembered as the workspace to reopen, like any folder the user opens.
+          onCloudRestored={(path) => void controller.switchWorkspace(path)}
+        />
+        <ShellShortcuts state={state} controller={controller} dialogs={dialogs} settings={settings} onSettingsChange={updateSettings} />
         <ContextMenuHost />
         <NoticeHost />
       </DialogsContext.Provider>

@@ -6,9 +6,9 @@ import { LAST_WORKSPACE_KEY, VIEW_STATE_PREFIX } from "./recentWorkspaces";
 import { ShellController } from "./ShellController";
 import { PlainPageEditor } from "./testing/PlainPageEditor";
 import { deferred, withWorkspaceHost } from "./testing/workspaceHost";
-import type { Manifest, PageNode } from "./tree";
+import type { Manifest } from "./tree";
+import { page } from "./testing/pageTree";
 
-const page = (id: string): PageNode => ({ id, title: id.toUpperCase(), kind: "page", children: [] });
 const PATH = "/home/ana/Notes";
 
 const host = withWorkspaceHost();

@@ -7,12 +7,12 @@ import { LAST_WORKSPACE_KEY, VIEW_STATE_PREFIX } from "./recentWorkspaces";
 import { ShellController } from "./ShellController";
 import { PlainPageEditor } from "./testing/PlainPageEditor";
 import { deferred, withWorkspaceHost } from "./testing/workspaceHost";
-import { findNode, type Manifest, type PageNode } from "./tree";
+import { findNode, type Manifest } from "./tree";
+import { page } from "./testing/pageTree";
 
-const page = (id: string, extra: Partial<PageNode> = {}): PageNode => ({ id, title: id.toUpperCase(), kind: "page", children: [], ...extra });
 const notes = (): Manifest => ({
   version: 1,
-  pages: [page("a", { tags: ["draft"] }), page("b", { tags: ["Ideas", "work"] }), page("c")],
+  pages: [page("a", [], { tags: ["draft"] }), page("b", [], { tags: ["Ideas", "work"] }), page("c")],
   trash: [{ node: page("t"), parentId: null, index: 0, deletedAt: 1 }],
 });
 const PATH = "/home/ana/Notes";
@@ -217,7 +217,7 @@ describe("the cover", () => {
 
   it("is shown 172 pixels high from read_asset, and removed from the node while the file stays", async () => {
     const manifest = notes();
-    manifest.pages[2] = page("c", { cover: "assets/c-00000000.png" });
+    manifest.pages[2] = page("c", [], { cover: "assets/c-00000000.png" });
     host().before.set("read_asset", (args) => ({ json: `data:image/png;base64,${btoa(String(args.rel))}` }));
     const ws = await openPage("c", manifest);
     const image = (await screen.findByTestId("cover-image")) as HTMLImageElement;
@@ -231,7 +231,7 @@ describe("the cover", () => {
 
   it("offers Change cover and Remove when its picture cannot be read", async () => {
     const manifest = notes();
-    manifest.pages[2] = page("c", { cover: "assets/c-missing0.png" });
+    manifest.pages[2] = page("c", [], { cover: "assets/c-missing0.png" });
     const ws = await openPage("c", manifest);
     await screen.findByTestId("cover");
     expect(screen.queryByTestId("cover-image")).toBeNull();
@@ -243,7 +243,7 @@ describe("the cover", () => {
 
   it("shows only the picture of the latest cover read", async () => {
     const manifest = notes();
-    manifest.pages[2] = page("c", { cover: "assets/old.png" });
+    manifest.pages[2] = page("c", [], { cover: "assets/old.png" });
     const slow = deferred();
     host().before.set("read_asset", async (args) => {
       if (args.rel === "assets/old.png") await slow.promise;

@@ -3,13 +3,11 @@ import { setCurrentLanguage } from "../foundations/translate";
 import { LAST_WORKSPACE_KEY, readRecentWorkspaces, readViewState, VIEW_STATE_PREFIX } from "./recentWorkspaces";
 import { ShellController } from "./ShellController";
 import { deferred, startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
-import type { Manifest, PageNode } from "./tree";
+import type { Manifest } from "./tree";
+import { folder, page, paragraph } from "./testing/pageTree";
 
-const page = (id: string, children: PageNode[] = [], title = id.toUpperCase()): PageNode => ({ id, title, kind: "page", children });
-const folder = (id: string, children: PageNode[] = []): PageNode => ({ id, title: id.toUpperCase(), kind: "folder", children });
 
 const heading = (text: string) => ({ type: "heading", props: { level: 1 }, content: text ? [{ type: "text", text, styles: {} }] : [], children: [] });
-const paragraph = (text: string) => ({ type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
 const chartInList = () => ({
   type: "bulletListItem",
   content: [{ type: "text", text: "item", styles: {} }],

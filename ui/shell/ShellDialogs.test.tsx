@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LanguageContext } from "../foundations/LanguageContext";
-import { DEFAULT_SETTINGS } from "../foundations/settings";
-import { DialogHost, DialogsContext, ShellDialogs, useDialogs } from "./ShellDialogs";
+import { ShellDialogs, useDialogs } from "./ShellDialogs";
+import { WithDialogs } from "./testing/withDialogs";
 
 afterEach(cleanup);
 
@@ -20,10 +20,9 @@ function show(action = vi.fn()) {
   const dialogs = new ShellDialogs();
   render(
     <LanguageContext.Provider value="en">
-      <DialogsContext.Provider value={dialogs}>
+      <WithDialogs dialogs={dialogs}>
         <Asker action={action} />
-        <DialogHost dialogs={dialogs} settings={DEFAULT_SETTINGS} onSettingsChange={() => {}} />
-      </DialogsContext.Provider>
+      </WithDialogs>
     </LanguageContext.Provider>,
   );
   return { dialogs, action };

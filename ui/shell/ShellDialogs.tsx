@@ -1,12 +1,16 @@
-// The shell's dialogs in one place: any part of the window asks for a
-// confirmation, the settings or the Markdown options through the context, and
-// the host below the shell draws whichever are open. Asking needs no props
-// passed down, and nothing that asks imports what draws.
+// The shell's dialogs in one place: any part of the window (a menu, the bin, a
+// dialog asking before a step of its own) opens one through the context, and
+// the hosts below the shell draw whichever are open: `DialogHost` the dialogs,
+// `ShellShortcuts` the quick switcher and the shortcuts sheet, which need the
+// tree and the keys it holds. Asking needs no props passed down, and nothing
+// that asks imports what draws.
 
 import { createContext, useContext, useSyncExternalStore } from "react";
 import type { MarkdownOptionsRequest } from "../editor/markdown/MarkdownOptionsDialog";
 import { MarkdownOptionsDialog } from "../editor/markdown/MarkdownOptionsDialog";
 import { ConfirmDialog } from "../foundations/ConfirmDialog";
+import { focusSnapshot, type FocusSnapshot } from "../foundations/modalLayers";
+import { CloudBackupsDialog } from "./cloud/CloudBackupsDialog";
 import { MoveToDialog, type MoveToRequest } from "./quickSwitcher/MoveToDialog";
 import type { Settings } from "../foundations/settings";
 import { SettingsDialog } from "./settings/SettingsDialog";
@@ -19,18 +23,25 @@ export interface ConfirmRequest {
   action: () => void;
 }
 
+/** The shell's own overlays over the page: the quick switcher and the shortcuts sheet. */
+export type ShortcutOverlay = { kind: "switcher"; recent: string[] } | { kind: "sheet" };
+
 interface OpenDialogs {
   confirm: ConfirmRequest | null;
   markdownOptions: MarkdownOptionsRequest | null;
   settings: boolean;
   moveTo: MoveToRequest | null;
+  cloudBackups: boolean;
+  /** One at a time: opening the other replaces it. */
+  overlay: ShortcutOverlay | null;
 }
 
-const NONE: OpenDialogs = { confirm: null, markdownOptions: null, settings: false, moveTo: null };
+const NONE: OpenDialogs = { confirm: null, markdownOptions: null, settings: false, moveTo: null, cloudBackups: false, overlay: null };
 
 /** Which dialogs are open; each kind has its own slot, so one never hides another's pending answer. */
 export class ShellDialogs {
   private m_open = NONE;
+  private m_overlayOpener: FocusSnapshot | null = null;
   private readonly m_listeners = new Set<() => void>();
 
   subscribe = (listener: () => void): (() => void) => {
@@ -44,6 +55,21 @@ export class ShellDialogs {
   askMarkdownOptions = (request: MarkdownOptionsRequest): void => this.set({ markdownOptions: request });
   openSettings = (): void => this.set({ settings: true });
   askMoveTo = (request: MoveToRequest): void => this.set({ moveTo: request });
+  openCloudBackups = (): void => this.set({ cloudBackups: true });
+
+  /**
+   * Opens an overlay, or closes it with null. Where the focus was when the first one opened is
+   * kept for its host, which gives it back when the overlay closes without opening anything:
+   * switching from one overlay to the other does not move it.
+   */
+  showOverlay = (overlay: ShortcutOverlay | null): void => {
+    if (overlay !== null && this.m_open.overlay === null) this.m_overlayOpener = focusSnapshot();
+    this.set({ overlay });
+  };
+  openShortcutsSheet = (): void => this.showOverlay({ kind: "sheet" });
+
+  /** Where the focus was before the open overlay (or the last one) opened. */
+  overlayOpener = (): FocusSnapshot | null => this.m_overlayOpener;
 
   private set(patch: Partial<OpenDialogs>): void {
     this.m_open = { ...this.m_open, ...patch };
@@ -68,10 +94,15 @@ export function DialogHost({
   dialogs,
   settings,
   onSettingsChange,
+  workspacePath,
+  onCloudRestored,
 }: {
   dialogs: ShellDialogs;
   settings: Settings;
   onSettingsChange: (patch: Partial<Settings>) => void;
+  workspacePath: string | null;
+  /** The folder a cloud backup was restored into, to open. */
+  onCloudRestored: (path: string) => void;
 }) {
   const open = useSyncExternalStore(dialogs.subscribe, dialogs.getOpen);
   const confirm = open.confirm;
@@ -82,6 +113,17 @@ export function DialogHost({
       )}
       {open.moveTo && <MoveToDialog request={open.moveTo} onDone={() => dialogs.close("moveTo")} />}
       {open.settings && <SettingsDialog settings={settings} onChange={onSettingsChange} onClose={() => dialogs.close("settings")} />}
+      {open.cloudBackups && (
+        <CloudBackupsDialog
+          workspacePath={workspacePath}
+          onRestored={(path) => {
+            dialogs.close("cloudBackups");
+            onCloudRestored(path);
+          }}
+          onClose={() => dialogs.close("cloudBackups")}
+        />
+      )}
+      {/* Last, so that a confirmation asked for from another dialog stands over it. */}
       {confirm && (
         <ConfirmDialog
           title={confirm.title}

@@ -6,18 +6,12 @@ import { SEARCH_DELAY_MS } from "./search";
 import { ShellController } from "./ShellController";
 import { PlainPageEditor } from "./testing/PlainPageEditor";
 import { deferred, withWorkspaceHost } from "./testing/workspaceHost";
-import type { Manifest, PageNode } from "./tree";
+import type { Manifest } from "./tree";
+import { page } from "./testing/pageTree";
 
-const page = (id: string, tags?: string[], children: PageNode[] = []): PageNode => ({
-  id,
-  title: id.toUpperCase(),
-  kind: "page",
-  children,
-  ...(tags ? { tags } : {}),
-});
 const notes = (): Manifest => ({
   version: 1,
-  pages: [page("a", ["draft"]), { id: "f", title: "F", kind: "folder", tags: ["draft"], children: [page("f1", ["Ideas"])] }, page("b")],
+  pages: [page("a", [], { tags: ["draft"] }), { id: "f", title: "F", kind: "folder", tags: ["draft"], children: [page("f1", [], { tags: ["Ideas"] })] }, page("b")],
   trash: [{ node: page("t"), parentId: null, index: 0, deletedAt: 1 }],
 });
 

@@ -6,7 +6,7 @@ import { pluralKey } from "../foundations/translate";
 import { useLayer } from "../foundations/useLayer";
 import { MinusIcon, MoonIcon, PlusIcon, SunIcon } from "./icons";
 import { lastSegment } from "./recentWorkspaces";
-import { openShortcutsSheet } from "./shortcuts/openShortcutsSheet";
+import { useDialogs } from "./ShellDialogs";
 
 export interface TopbarProps {
   settings: Settings;
@@ -32,6 +32,7 @@ export function zoomStep(zoom: number, direction: 1 | -1): number {
 
 export const Topbar = memo(function Topbar(props: TopbarProps) {
   const { t } = useTranslation();
+  const { openShortcutsSheet } = useDialogs();
   const [menu, setMenu] = useState<MenuName | null>(null);
   const { settings, onChange } = props;
   const hasWorkspace = props.workspacePath !== null;

@@ -15,6 +15,7 @@ import { QuickSwitcher } from "./quickSwitcher/QuickSwitcher";
 import { SettingsDialog } from "./settings/SettingsDialog";
 import { ShortcutsSheet } from "./shortcuts/ShortcutsSheet";
 import type { PageNode } from "./tree";
+import { WithDialogs } from "./testing/withDialogs";
 import { WorkspaceMenu } from "./WorkspaceMenu";
 
 // Every dialog, sheet and menu over an open page with the caret in it: while it is open no key
@@ -157,7 +158,9 @@ function openOver(row: Case) {
   }
   render(
     <LanguageContext.Provider value="en">
-      <Window />
+      <WithDialogs>
+        <Window />
+      </WithDialogs>
     </LanguageContext.Provider>,
   );
   const page = screen.getByTestId("page");

@@ -3,7 +3,8 @@ import { setCurrentLanguage } from "../foundations/translate";
 import { INDEX_RECHECK_MS } from "./ShellCore";
 import { ShellController } from "./ShellController";
 import { deferred, withWorkspaceHost } from "./testing/workspaceHost";
-import type { Manifest, PageNode } from "./tree";
+import type { Manifest } from "./tree";
+import { page } from "./testing/pageTree";
 
 const host = withWorkspaceHost();
 
@@ -13,7 +14,6 @@ beforeEach(() => {
   shell = new ShellController();
 });
 
-const page = (id: string, title: string, children: PageNode[] = []): PageNode => ({ id, title, kind: "page", children });
 const text = (words: string) => ({ type: "text", text: words, styles: {} });
 const doc = (...blocks: object[]) => JSON.stringify(blocks);
 const heading = (words: string) => ({ type: "heading", props: { level: 1 }, content: [text(words)], children: [] });
@@ -23,8 +23,8 @@ const sent = () => host().requests.map((request) => `${request.command} ${String
 
 const tree = (): Manifest => ({
   version: 1,
-  pages: [page("a", "Alpha"), { id: "f", title: "Folder", kind: "folder", children: [page("b", "Bravo")] }],
-  trash: [{ node: page("binned", "Binned"), parentId: null, index: 2, deletedAt: 1 }],
+  pages: [page("a", [], { title: "Alpha" }), { id: "f", title: "Folder", kind: "folder", children: [page("b", [], { title: "Bravo" })] }],
+  trash: [{ node: page("binned", [], { title: "Binned" }), parentId: null, index: 2, deletedAt: 1 }],
 });
 
 /** A workspace whose page files changed (or arrived) without their index rows following. */

@@ -9,9 +9,8 @@ import { ShellController } from "./ShellController";
 import { rowMenu, type MenuActions } from "./shellMenus";
 import { withWorkspaceHost } from "./testing/workspaceHost";
 import { collectPageIds, findNode, locateNode, type Manifest, type PageNode } from "./tree";
+import { folder, page } from "./testing/pageTree";
 
-const page = (id: string, children: PageNode[] = [], title = id.toUpperCase()): PageNode => ({ id, title, kind: "page", children });
-const folder = (id: string, children: PageNode[] = []): PageNode => ({ id, title: id.toUpperCase(), kind: "folder", children });
 const text = (value: string) => ({ type: "text", text: value, styles: {} });
 const heading = (value: string) => ({ type: "heading", props: { level: 1 }, content: [text(value)], children: [] });
 const linkTo = (pageId: string, label = "Linked") => ({ type: "paragraph", content: [{ type: "pageLink", props: { pageId, label } }], children: [] });

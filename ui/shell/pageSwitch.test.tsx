@@ -2,50 +2,19 @@
 // page it was typed in, and nothing of one page (its words, its undo history) reaches the next.
 
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import type { EditorView } from "@tiptap/pm/view";
 import { afterEach, describe, expect, it } from "vitest";
 import { PageEditor } from "../editor/PageEditor";
 import { App } from "./App";
 import { LAST_WORKSPACE_KEY } from "./recentWorkspaces";
-import { withWorkspaceHost } from "./testing/workspaceHost";
-import type { PageNode } from "./tree";
+import { editorView as view, typeAtEnd as typeText } from "./testing/editorView";
+import { page, paragraph } from "./testing/pageTree";
+import { deferred, withWorkspaceHost } from "./testing/workspaceHost";
+
+const STYLE = { textColor: "default", backgroundColor: "default", textAlignment: "left" };
 
 const host = withWorkspaceHost();
 
 afterEach(() => cleanup());
-
-const page = (id: string): PageNode => ({ id, title: id.toUpperCase(), kind: "page", children: [] });
-const paragraph = (id: string, text: string) => ({
-  id,
-  type: "paragraph",
-  props: { textColor: "default", backgroundColor: "default", textAlignment: "left" },
-  content: [{ type: "text", text, styles: {} }],
-  children: [],
-});
-
-function deferred() {
-  let resolve!: () => void;
-  const promise = new Promise<void>((done) => (resolve = done));
-  return { promise, resolve };
-}
-
-// The editor view behind the page column, which the editor library hangs on its element.
-function view(): EditorView {
-  const element = document.querySelector(".ProseMirror") as (HTMLElement & { editor?: { view: EditorView } }) | null;
-  if (!element?.editor) throw new Error("no editor view");
-  return element.editor.view;
-}
-
-/** Types at the end of the document's first text block, the way input reaches the view. */
-function typeText(text: string) {
-  const target = view();
-  let end = 0;
-  target.state.doc.descendants((node, pos) => {
-    if (end === 0 && node.isTextblock) end = pos + 1 + node.content.size;
-    return end === 0;
-  });
-  target.dispatch(target.state.tr.insertText(text, end));
-}
 
 const shownText = () => view().state.doc.textContent;
 let notes: { pages: Map<string, string> };
@@ -53,8 +22,8 @@ const stored = (id: string) => notes.pages.get(id) ?? "";
 
 async function openNotes() {
   notes = host().add("/home/ana/Notes", { version: 1, pages: [page("a"), page("b")] }, {
-    a: JSON.stringify([paragraph("pa", "Alpha")]),
-    b: JSON.stringify([paragraph("pb", "Beta")]),
+    a: JSON.stringify([paragraph("Alpha", { id: "pa", props: STYLE })]),
+    b: JSON.stringify([paragraph("Beta", { id: "pb", props: STYLE })]),
   });
   localStorage.setItem(LAST_WORKSPACE_KEY, "/home/ana/Notes");
   const root = document.getElementById("root")!;

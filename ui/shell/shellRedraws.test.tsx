@@ -9,7 +9,8 @@ import { App } from "./App";
 import { LAST_WORKSPACE_KEY } from "./recentWorkspaces";
 import { PlainPageEditor } from "./testing/PlainPageEditor";
 import { withWorkspaceHost } from "./testing/workspaceHost";
-import type { Manifest, PageNode } from "./tree";
+import type { Manifest } from "./tree";
+import { page, paragraph } from "./testing/pageTree";
 
 const drawn = vi.hoisted(() => ({ rowIcons: 0 }));
 
@@ -32,10 +33,8 @@ afterEach(async () => {
   cleanup();
 });
 
-const page = (id: string): PageNode => ({ id, title: `Page ${id}`, kind: "page", children: [] });
 // Twenty rows, all in view: a redraw of the whole tree shows as twenty icons or more.
 const manifest = (): Manifest => ({ version: 1, pages: Array.from({ length: 20 }, (_, i) => page(`p${i}`)) });
-const paragraph = (text: string) => JSON.stringify([{ id: "b", type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] }]);
 
 async function openAndWait(id: string, text: string) {
   fireEvent.click(screen.getAllByTestId("tree-row").find((row) => row.dataset.id === id)!);
@@ -43,7 +42,7 @@ async function openAndWait(id: string, text: string) {
 }
 
 async function startOn(first: string) {
-  const pages = Object.fromEntries(manifest().pages.map(({ id }) => [id, paragraph(`Text of ${id}`)]));
+  const pages = Object.fromEntries(manifest().pages.map(({ id }) => [id, JSON.stringify([paragraph(`Text of ${id}`, { id: "b" })])]));
   host().add("/home/ana/Notes", manifest(), pages);
   localStorage.setItem(LAST_WORKSPACE_KEY, "/home/ana/Notes");
   const root = document.getElementById("root")!;

@@ -3,12 +3,12 @@
 // up behind it.
 
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import type { EditorView } from "@tiptap/pm/view";
 import { afterEach, describe, expect, it } from "vitest";
 import { AUTOSAVE_LONGEST_WAIT_MS } from "../editor/autosaveSchedule";
 import { PageEditor } from "../editor/PageEditor";
 import { App } from "./App";
 import { LAST_WORKSPACE_KEY } from "./recentWorkspaces";
+import { editorView as view, typeAtEnd as typeChar } from "./testing/editorView";
 import { deferred, withWorkspaceHost } from "./testing/workspaceHost";
 
 const host = withWorkspaceHost();
@@ -17,22 +17,6 @@ afterEach(() => cleanup());
 
 const KEY_GAP_MS = 100;
 
-function view(): EditorView {
-  const element = document.querySelector(".ProseMirror") as (HTMLElement & { editor?: { view: EditorView } }) | null;
-  if (!element?.editor) throw new Error("no editor view");
-  return element.editor.view;
-}
-
-/** Types one character at the end of the first text block, the way input reaches the view. */
-function typeChar(char: string) {
-  const target = view();
-  let end = 0;
-  target.state.doc.descendants((node, pos) => {
-    if (end === 0 && node.isTextblock) end = pos + 1 + node.content.size;
-    return end === 0;
-  });
-  target.dispatch(target.state.tr.insertText(char, end));
-}
 
 const pageSaves = () => host().requests.filter((request) => request.command === "save_page");
 const savedText = (index: number) => {

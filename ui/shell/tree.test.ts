@@ -16,16 +16,8 @@ import {
   renameNode,
   type PageNode,
 } from "./tree";
+import { folder, page } from "./testing/pageTree";
 
-const page = (id: string, children: PageNode[] = [], extra: Partial<PageNode> = {}): PageNode => ({
-  id,
-  title: id.toUpperCase(),
-  kind: "page",
-  children,
-  ...extra,
-});
-const folder = (id: string, children: PageNode[] = [], extra: Partial<PageNode> = {}): PageNode =>
-  page(id, children, { kind: "folder", ...extra });
 
 // a
 //   a1

@@ -10,7 +10,7 @@ import {
 } from "./recentWorkspaces";
 import { ShellController } from "./ShellController";
 import { withWorkspaceHost } from "./testing/workspaceHost";
-import type { Manifest, PageNode } from "./tree";
+import type { Manifest } from "./tree";
 import {
   collapsedAtOpen,
   flushTreeScroll,
@@ -21,9 +21,8 @@ import {
   scrollToShow,
   viewStateFor,
 } from "./treeFollow";
+import { folder, page } from "./testing/pageTree";
 
-const page = (id: string, children: PageNode[] = []): PageNode => ({ id, title: id, kind: "page", children });
-const folder = (id: string, children: PageNode[] = []): PageNode => ({ id, title: id, kind: "folder", children });
 
 /** f > (f1, g > (g1, deep)), h > (h1), b — small. */
 const small = (): Manifest => ({

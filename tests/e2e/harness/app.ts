@@ -129,6 +129,17 @@ export class App {
     await this.session.click(await this.element(css));
   }
 
+  /** Presses and releases each character of each string in turn, on whatever has the focus. */
+  async typeKeys(...sequence: string[]) {
+    const actions = sequence
+      .flatMap((key) => [...key])
+      .flatMap((value) => [
+        { type: "keyDown", value },
+        { type: "keyUp", value },
+      ]);
+    await this.session.actions([{ type: "key", id: "kb", actions }]);
+  }
+
   /** A right click at an offset from an element's centre, or at a point of the viewport. */
   async rightClick(origin: ElementRef | "viewport", x = 0, y = 0) {
     await this.session.actions([

@@ -1,31 +1,21 @@
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
+import { page, scratchWorkspaces } from "../harness/workspacePages";
 
-function workspaceWithPages(): string {
-  const dir = mkdtempSync(join(tmpdir(), "fv-ws-"));
-  mkdirSync(join(dir, "pages"));
-  const node = (id: string, children: unknown[] = []) => ({ id, title: id, kind: "page", children });
-  writeFileSync(
-    join(dir, "manifest.json"),
-    JSON.stringify({ version: 1, pages: [node("a", [node("a1"), node("a2")]), node("b")] }, null, 2),
-  );
-  return dir;
-}
+const workspaces = scratchWorkspaces("ws");
+const workspaceWithPages = () => workspaces.write([page("a", [page("a1"), page("a2")]), page("b")]);
 
 describe(`the interface and the host talk (${engine})`, () => {
   let app: App;
-  const folders: string[] = [];
   beforeAll(async () => {
     app = await App.launch();
   });
   afterAll(async () => {
     await app?.quit();
-    for (const f of folders) rmSync(f, { recursive: true, force: true });
   });
 
   it("answers commands from inside the page, errors as plain text", async () => {
@@ -40,15 +30,13 @@ describe(`the interface and the host talk (${engine})`, () => {
 
   it("opens a folder chosen in the dialog and counts its pages", async () => {
     const ws = workspaceWithPages();
-    folders.push(ws);
     await app.answerDialog(ws);
     await app.click('[data-testid="open-workspace"]');
     await app.waitForText('[data-testid="page-count"]', "4");
   });
 
   it("shows the host's error when the folder can't be opened, and a cancelled dialog changes nothing", async () => {
-    const broken = mkdtempSync(join(tmpdir(), "fv-ws-"));
-    folders.push(broken);
+    const broken = workspaces.folder();
     mkdirSync(join(broken, "manifest.json"));
     await app.answerDialog(broken);
     await app.click('[data-testid="open-workspace"]');

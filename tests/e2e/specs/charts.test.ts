@@ -1,25 +1,17 @@
 // Chart blocks as a user meets them in a workspace: inserted from the slash menu,
 // drawn, edited in their data table, saved through the host, redrawn with the theme.
 
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
+import { page, paragraph, scratchWorkspaces } from "../harness/workspacePages";
 import { CONTROL, ENTER, END, editorPage, type Doc } from "./editorPage";
 
-const folders: string[] = [];
-function workspace(): string {
-  const dir = join(mkdtempSync(join(tmpdir(), "fv-charts-")), "charts");
-  folders.push(dir);
-  mkdirSync(join(dir, "pages"), { recursive: true });
-  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages: [{ id: "p", title: "P", kind: "page", children: [] }] }));
-  const paragraph = { type: "paragraph", content: [{ type: "text", text: "Sales", styles: {} }], children: [] };
-  writeFileSync(join(dir, "pages", "p.json"), JSON.stringify([paragraph]));
-  return dir;
-}
+const workspaces = scratchWorkspaces("charts");
+const workspace = () => workspaces.write([page("p")], { p: [paragraph("Sales")] }, "charts");
 
 /** The spec text of the first chart in the page file, once there is one. */
 function storedSpec(dir: string): string | undefined {
@@ -37,7 +29,6 @@ describe(`chart blocks (${engine})`, () => {
   });
   afterAll(async () => {
     await app?.quit();
-    for (const dir of folders) rmSync(join(dir, ".."), { recursive: true, force: true });
   });
 
   const chartMarkup = () =>

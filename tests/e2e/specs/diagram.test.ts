@@ -6,7 +6,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { DIAGRAM_TEMPLATES } from "../../../ui/editor/visuals/diagramTemplates";
 import { App } from "../harness/app";
 import { until } from "../harness/processes";
-import { openPage as openDiagramPage, openWorkspace, storedPage, writeWorkspace } from "../harness/workspacePages";
+import { openPage as openDiagramPage, openWorkspace, paragraph, storedPage, writeWorkspace } from "../harness/workspacePages";
 
 const BACKSPACE = "\uE003";
 const CONTROL = "\uE009";
@@ -18,7 +18,6 @@ const GANTT = template("gantt");
 const FLOWCHART = template("flowchart");
 
 type Block = { id: string; type: string; props?: Record<string, unknown>; content?: unknown; children: Block[] };
-const paragraph = (id: string, text: string): Block => ({ id, type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
 const diagram = (id: string, source: string): Block => ({ id, type: "diagram", props: { source }, children: [] });
 
 /** The one page of each diagram workspace. */
@@ -42,17 +41,6 @@ async function openPage(blocks: Block[]): Promise<string> {
   await openWorkspace(app, dir);
   await openDiagramPage(app, "d");
   return dir;
-}
-
-async function typeKeys(...sequence: string[]) {
-  const actions = sequence
-    .flatMap((key) => [...key])
-    .flatMap((value) => [
-      { type: "keyDown", value },
-      { type: "keyUp", value },
-    ]);
-  await app.session.actions([{ type: "key", id: "kb", actions }]);
-  await app.session["call"]("DELETE", "/actions");
 }
 
 async function chord(modifier: string, key: string) {
@@ -106,7 +94,7 @@ async function openEditor(id: string) {
 
 describe("diagram blocks", () => {
   it("draw their source as an SVG with the renderer's numbered ids", async () => {
-    await openPage([paragraph("p", "Above"), diagram("dg", "graph TD; A-->B")]);
+    await openPage([paragraph("Above", "p"), diagram("dg", "graph TD; A-->B")]);
     const svg = await drawn("dg");
     expect(svg.id).toMatch(/^fv-mmd-\d+$/);
     // Drawn in the theme's colours, handed over as plain rgb() values.
@@ -119,7 +107,7 @@ describe("diagram blocks", () => {
     const before = await drawn("dg");
     await openEditor("dg");
     expect(await app.session.execute<number>(`return document.activeElement.selectionStart`)).toBe("graph TD; A-->B".length);
-    await typeKeys(BACKSPACE);
+    await app.typeKeys(BACKSPACE);
     const line = await until("the error line", async () => (await errorText("dg")) || undefined);
     expect(line).not.toContain("\n");
     expect(line.length).toBeGreaterThan(0);
@@ -138,17 +126,17 @@ describe("diagram blocks", () => {
     expect(look.color).toBe(look.danger);
     expect(look.font).toMatch(/mono|Cascadia|Consolas/i);
 
-    await typeKeys("C");
+    await app.typeKeys("C");
     await drawn("dg", before.id);
     await until("the error cleared", async () => (await errorText("dg")) === null);
     // The typing went into the source, never into the page around it.
-    await typeKeys(ESCAPE);
+    await app.typeKeys(ESCAPE);
     await until("the edited source saved", async () => storedBlocks(dir)[0]?.props?.source === "graph TD; A-->C");
     expect(storedBlocks(dir)).toHaveLength(1);
   });
 
   it("store exactly the chosen template's source when closed with Escape", async () => {
-    const dir = await openPage([diagram("dg", "graph TD; A-->B"), paragraph("p", "Below")]);
+    const dir = await openPage([diagram("dg", "graph TD; A-->B"), paragraph("Below", "p")]);
     await drawn("dg");
     await openEditor("dg");
     const labels = await app.session.execute<string[]>(
@@ -159,7 +147,7 @@ describe("diagram blocks", () => {
     await app.click(`${box("dg")} [data-template="gantt"]`);
     expect(await app.session.execute<string>(`return document.querySelector(arguments[0] + " textarea").value`, box("dg"))).toBe(GANTT);
     await app.click(`${box("dg")} textarea.fv-visual-source`);
-    await typeKeys(ESCAPE);
+    await app.typeKeys(ESCAPE);
     await until("the panel closed", async () =>
       app.session.execute<boolean>(`return !document.querySelector(arguments[0] + " .fv-visual-panel")`, box("dg")),
     );
@@ -176,11 +164,11 @@ describe("diagram blocks", () => {
   });
 
   it("come from the slash menu with the Flowchart and draw it", async () => {
-    const dir = await openPage([paragraph("p", "")]);
+    const dir = await openPage([paragraph("", "p")]);
     await app.click('[data-id="p"] .bn-inline-content');
-    await typeKeys("/mermaid");
+    await app.typeKeys("/mermaid");
     await app.waitForText(".bn-suggestion-menu-item", /Diagram/);
-    await typeKeys(ENTER);
+    await app.typeKeys(ENTER);
     const id = await until("the diagram block", () =>
       app.session.execute<string | null>(`return document.querySelector('[data-content-type="diagram"]')?.closest("[data-id]")?.dataset.id ?? null`),
     );
@@ -189,7 +177,7 @@ describe("diagram blocks", () => {
   });
 
   it("keep a paste into the source to the source: the page takes none of it", async () => {
-    const dir = await openPage([diagram("dg", "graph TD; A-->B"), paragraph("p", "Below")]);
+    const dir = await openPage([diagram("dg", "graph TD; A-->B"), paragraph("Below", "p")]);
     await drawn("dg");
     await openEditor("dg");
     const taken = await app.session.execute<boolean>(
@@ -202,7 +190,7 @@ describe("diagram blocks", () => {
     );
     // The page would cancel the text area's own paste and insert the words as blocks of its own.
     expect(taken).toBe(false);
-    await typeKeys(ESCAPE);
+    await app.typeKeys(ESCAPE);
     await until("the panel closed", async () =>
       app.session.execute<boolean>(`return !document.querySelector(arguments[0] + " .fv-visual-panel")`, box("dg")),
     );
@@ -257,7 +245,7 @@ describe("diagram blocks", () => {
   });
 
   it("far down a long page, draw only once the reader comes near", async () => {
-    const filler = Array.from({ length: 220 }, (_, n) => paragraph(`p${n}`, `Paragraph ${n}`));
+    const filler = Array.from({ length: 220 }, (_, n) => paragraph(`Paragraph ${n}`, `p${n}`));
     await openPage([diagram("top", "graph TD; A-->B"), ...filler, diagram("far", "graph TD; X-->Y")]);
     await drawn("top");
     await app.element(`${box("far")} .fv-visual-loading`);

@@ -44,14 +44,7 @@ export function editorPage(appOf: () => App) {
   }
 
   async function keys(...sequence: string[]) {
-    const app = appOf();
-    const actions = sequence
-      .flatMap((key) => [...key])
-      .flatMap((key) => [
-        { type: "keyDown", value: key },
-        { type: "keyUp", value: key },
-      ]);
-    await app.session.actions([{ type: "key", id: "kb", actions }]);
+    await appOf().typeKeys(...sequence);
     await releaseInput();
   }
 

@@ -2,43 +2,21 @@
 // went (with a way to show it in the file manager), Undo after a move to the
 // bin, and an import that failed naming its file.
 
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
+import { openWorkspace, page, scratchWorkspaces, type TreeNode as Node } from "../harness/workspacePages";
 
-interface Node {
-  id: string;
-  title: string;
-  kind: string;
-  children: Node[];
-}
-
-const page = (id: string): Node => ({ id, title: id.toUpperCase(), kind: "page", children: [] });
-
-const scratch = mkdtempSync(join(tmpdir(), "fv-feedback-"));
-let made = 0;
-
-function workspace(pages: Node[]): string {
-  const dir = join(scratch, `notes${++made}`);
-  mkdirSync(join(dir, "pages"), { recursive: true });
-  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
-  for (const node of pages) writeFileSync(join(dir, "pages", `${node.id}.json`), "[]");
-  return dir;
-}
+const workspaces = scratchWorkspaces("notes");
+const scratch = workspaces.folder();
+/** A workspace of these pages, each stored empty. */
+const workspace = (pages: Node[]) => workspaces.write(pages, Object.fromEntries(pages.map((node) => [node.id, []])));
 
 const manifest = (dir: string) => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
 const row = (id: string) => `[data-testid="tree-row"][data-id="${id}"]`;
-
-async function openWorkspace(app: App, dir: string) {
-  await app.answerDialog(dir);
-  await app.click('[data-testid="topbar-file"]');
-  await app.click('[data-testid="file-open-workspace"]');
-  await app.waitForText('[data-testid="workspace-name"]', dir.split("/").pop()!);
-}
 
 /** The notice with this text, waited for. */
 const notice = (app: App, text: string | RegExp) => app.waitForText('[data-testid="notice-message"]', text);
@@ -57,7 +35,6 @@ describe(`notices (${engine})`, () => {
   });
   afterAll(async () => {
     await app?.quit();
-    rmSync(scratch, { recursive: true, force: true });
   });
 
   it("after an export, names the archive in a polite live region and shows it in the file manager", async () => {

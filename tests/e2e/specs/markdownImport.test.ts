@@ -1,14 +1,14 @@
 // Importing Markdown through the real host, and exporting it again: a folder as a
 // folder of files, and a real document nobody here wrote as the same document.
 
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
+import { scratchWorkspaces } from "../harness/workspacePages";
 
 const manifest = (dir: string) => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
 
@@ -23,12 +23,8 @@ async function rendered(markdown: string): Promise<string> {
   return html.replace(/\s+/g, " ").trim();
 }
 
-function workspace(name = "notes"): string {
-  const dir = join(mkdtempSync(join(tmpdir(), "fv-md-")), name);
-  mkdirSync(join(dir, "pages"), { recursive: true });
-  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages: [] }, null, 2));
-  return dir;
-}
+const workspaces = scratchWorkspaces("md");
+const workspace = (name = "notes") => workspaces.write([], {}, name);
 
 describe(`Markdown folders (${engine})`, () => {
   let app: App;
@@ -41,7 +37,7 @@ describe(`Markdown folders (${engine})`, () => {
 
   it("imports a folder with index.md as a page tree, writes every page, opens the first root, and exports it back", async () => {
     const dir = workspace();
-    const source = join(mkdtempSync(join(tmpdir(), "fv-md-src-")), "docs");
+    const source = join(workspaces.folder(), "docs");
     mkdirSync(join(source, "Guide"), { recursive: true });
     mkdirSync(join(source, "Loose"), { recursive: true });
     writeFileSync(join(source, "Guide", "index.md"), "# Guide\n\nWelcome H^2^O.\n");
@@ -77,7 +73,7 @@ describe(`Markdown folders (${engine})`, () => {
     await app.waitForText('[data-testid="page-column"]', /Welcome/);
 
     // Back out as a folder of files.
-    const out = mkdtempSync(join(tmpdir(), "fv-md-out-"));
+    const out = workspaces.folder();
     await app.session.execute(
       `localStorage.setItem("fv2:settings", JSON.stringify({ ...JSON.parse(localStorage.getItem("fv2:settings") ?? "{}"), mdExportLayout: "folder" }));`,
     );
@@ -93,7 +89,7 @@ describe(`Markdown folders (${engine})`, () => {
   it("imports a real README as a page and exports it back as the same document", async () => {
     // The README the reference renderer ships with: headings, lists, code, links and
     // emphasis as people really write them.
-    const source = join(mkdtempSync(join(tmpdir(), "fv-md-readme-")), "README.md");
+    const source = join(workspaces.folder(), "README.md");
     copyFileSync(join(uiModules, "commonmark", "README.md"), source);
     const original = readFileSync(source, "utf8");
 
@@ -115,7 +111,7 @@ describe(`Markdown folders (${engine})`, () => {
     });
     await until("the page written", () => existsSync(join(dir, "pages", `${page.id}.json`)) || undefined);
 
-    const out = join(mkdtempSync(join(tmpdir(), "fv-md-readme-out-")), "README.md");
+    const out = join(workspaces.folder(), "README.md");
     await app.answerDialog(out);
     await app.rightClick(await app.element(`[data-testid="tree-row"][data-id="${page.id}"]`));
     await app.click('[data-testid="menu-export-markdown"]');

@@ -1,25 +1,13 @@
 // The page menu in the real app: Duplicate and Move to… from a tree row's menu
 // and the page header's, and finding an icon by name in the icon picker.
 
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App } from "../harness/app";
 import { until } from "../harness/processes";
-import { openPage, openWorkspace as open, pageFile, storedPage, treeRow as row } from "../harness/workspacePages";
-
-interface Node {
-  id: string;
-  title: string;
-  kind: string;
-  icon?: string;
-  children: Node[];
-}
-
-const page = (id: string, children: Node[] = []): Node => ({ id, title: id.toUpperCase(), kind: "page", children });
-const folder = (id: string, children: Node[] = []): Node => ({ id, title: id.toUpperCase(), kind: "folder", children });
-const paragraph = (text: string) => ({ type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
+import { folder, openPage, openWorkspace as open, page, pageFile, paragraph, scratchWorkspaces, storedPage, treeRow as row, type TreeNode as Node } from "../harness/workspacePages";
 
 let app: App;
 beforeAll(async () => {
@@ -29,26 +17,10 @@ afterAll(async () => {
   await app?.quit();
 });
 
-let made = 0;
-/** A workspace in the app's home with a nested tree; each gets its own name for the top bar to show. */
-function workspace(pages: Node[], files: Record<string, unknown[]> = {}): string {
-  const dir = join(app.home.path, "workspaces", `menu${++made}`);
-  mkdirSync(join(dir, "pages"), { recursive: true });
-  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
-  for (const [id, content] of Object.entries(files)) writeFileSync(pageFile(dir, id), JSON.stringify(content));
-  return dir;
-}
+const workspaces = scratchWorkspaces("menu");
 
 const manifest = (dir: string): { pages: Node[] } => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
 const openWorkspace = (dir: string) => open(app, dir);
-
-async function typeKeys(text: string) {
-  const actions = [...text].flatMap((value) => [
-    { type: "keyDown", value },
-    { type: "keyUp", value },
-  ]);
-  await app.session.actions([{ type: "key", id: "kb", actions }]);
-}
 
 /** The header's controls show while the pointer is over the page column. */
 async function pointAtPage() {
@@ -63,7 +35,7 @@ const rowTexts = (css: string) =>
 
 describe("Duplicate", () => {
   it("copies a page with its subpages right after it, with fresh ids and the words of each page", async () => {
-    const dir = workspace([page("a", [page("a1")]), page("b")], { a: [paragraph("apple words")], a1: [paragraph("inner words")] });
+    const dir = workspaces.write([page("a", [page("a1")]), page("b")], { a: [paragraph("apple words")], a1: [paragraph("inner words")] });
     await openWorkspace(dir);
     await app.rightClick(await app.element(row("a")));
     await app.click('[data-testid="menu-duplicate-subpages"]');
@@ -82,7 +54,7 @@ describe("Duplicate", () => {
   });
 
   it("copies only the open page from the page header's menu", async () => {
-    const dir = workspace([page("a", [page("a1")])], { a: [paragraph("header words")] });
+    const dir = workspaces.write([page("a", [page("a1")])], { a: [paragraph("header words")] });
     await openWorkspace(dir);
     await openPage(app, "a");
     await pointAtPage();
@@ -96,13 +68,13 @@ describe("Duplicate", () => {
 
 describe("Move to…", () => {
   it("offers neither the page nor what lies inside it, and moves it where it is sent", async () => {
-    const dir = workspace([page("a", [page("a1")]), folder("f", [page("f1")]), page("b")]);
+    const dir = workspaces.write([page("a", [page("a1")]), folder("f", [page("f1")]), page("b")]);
     await openWorkspace(dir);
     await app.rightClick(await app.element(row("a")));
     await app.click('[data-testid="menu-move-to"]');
     await app.element('[data-testid="move-to-field"]');
     expect(await rowTexts('[data-testid="move-to-row"]')).toEqual(["", "f", "f1", "b"]);
-    await typeKeys("a1");
+    await app.typeKeys("a1");
     await app.element('[data-testid="move-to-empty"]');
     await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
     await until("the dialog to close", async () => (await app.session.findAll('[data-testid="move-to-field"]')).length === 0);
@@ -111,9 +83,9 @@ describe("Move to…", () => {
     await app.rightClick(await app.element(row("b")));
     await app.click('[data-testid="menu-move-to"]');
     await app.element('[data-testid="move-to-field"]');
-    await typeKeys("f1");
+    await app.typeKeys("f1");
     await until("f1 first", async () => (await rowTexts('[data-testid="move-to-row"]'))[0] === "f1");
-    await typeKeys("\uE007");
+    await app.typeKeys("\uE007");
     await until("b under f1", async () => manifest(dir).pages[1]?.children[0]?.children[0]?.id === "b");
     expect(manifest(dir).pages.map((node) => node.id)).toEqual(["a", "f"]);
   });
@@ -121,19 +93,19 @@ describe("Move to…", () => {
 
 describe("the icon picker", () => {
   it("finds an icon by a German word and sets it", async () => {
-    const dir = workspace([page("a")], { a: [paragraph("icon words")] });
+    const dir = workspaces.write([page("a")], { a: [paragraph("icon words")] });
     await openWorkspace(dir);
     await openPage(app, "a");
     await pointAtPage();
     await app.click('[data-testid="add-icon"]');
     await app.element('[data-testid="icon-search"]');
-    await typeKeys("idee");
+    await app.typeKeys("idee");
     await until("one icon left", async () => (await app.session.findAll('[data-testid="icon-choice"]')).length === 1);
     await app.click('[data-testid="icon-choice"]');
     await until("the icon in the manifest", async () => manifest(dir).pages[0]?.icon === "💡");
 
     await app.click('[data-testid="page-icon"]');
-    await typeKeys("zebra");
+    await app.typeKeys("zebra");
     await app.element('[data-testid="icon-no-matches"]');
   });
 });

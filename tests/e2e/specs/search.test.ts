@@ -1,36 +1,19 @@
 // Search, linked references and the page header in the real app: what the
 // user types, what the host is asked, and what lands in the workspace folder.
 
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App } from "../harness/app";
 import { sleep, until } from "../harness/processes";
+import { openWorkspace, page, paragraph, scratchWorkspaces, type TreeNode as Node } from "../harness/workspacePages";
 
-interface Node {
-  id: string;
-  title: string;
-  kind: string;
-  tags?: string[];
-  children: Node[];
-}
-
-const page = (id: string, title: string, tags?: string[]): Node => ({ id, title, kind: "page", children: [], ...(tags ? { tags } : {}) });
-const paragraph = (text: string) => ({ type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
 const ENTER = "\uE007";
 
-const folders: string[] = [];
-let made = 0;
-function workspace(pages: Node[], files: Record<string, unknown>): string {
-  const dir = join(mkdtempSync(join(tmpdir(), "fv-search-")), `search${++made}`);
-  folders.push(dir);
-  mkdirSync(join(dir, "pages"), { recursive: true });
-  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
-  for (const [id, content] of Object.entries(files)) writeFileSync(join(dir, "pages", `${id}.json`), JSON.stringify(content));
-  return dir;
-}
+const workspaces = scratchWorkspaces("search");
+/** A page titled `title`, with these tags. */
+const titled = (id: string, title: string, tags?: string[]) => page(id, [], { title, ...(tags ? { tags } : {}) });
 
 const manifest = (dir: string) => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
 const node = (dir: string, id: string): Node => manifest(dir).pages.find((entry: Node) => entry.id === id);
@@ -43,29 +26,13 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await app?.quit();
-  for (const dir of folders) rmSync(dir, { recursive: true, force: true });
 });
-
-async function openWorkspace(dir: string) {
-  await app.answerDialog(dir);
-  await app.click('[data-testid="topbar-file"]');
-  await app.click('[data-testid="file-open-workspace"]');
-  await app.waitForText('[data-testid="workspace-name"]', dir.split("/").pop()!);
-}
 
 /** Indexes the pages as their saves would, so the search has something to find. */
 async function index(dir: string, pages: Record<string, [title: string, text: string]>) {
   for (const [id, [title, text]] of Object.entries(pages)) {
     await app.invoke("save_page", { path: dir, id, content: JSON.stringify([paragraph(text)]), title, text, links: [] });
   }
-}
-
-async function typeKeys(text: string) {
-  const actions = [...text].flatMap((value) => [
-    { type: "keyDown", value },
-    { type: "keyUp", value },
-  ]);
-  await app.session.actions([{ type: "key", id: "kb", actions }]);
 }
 
 /** Counts the host calls of one command the page makes from now on. */
@@ -87,18 +54,18 @@ const texts = (css: string) => app.session.execute<string[]>(`return [...documen
 
 describe("the search box", () => {
   it("sends one search for three quick characters and hides a hit once its page is in the bin", async () => {
-    const dir = workspace([page("a", "Apples"), page("b", "Bananas")], {});
-    await openWorkspace(dir);
+    const dir = workspaces.write([titled("a", "Apples"), titled("b", "Bananas")], {});
+    await openWorkspace(app, dir);
     await index(dir, { a: ["Apples", "red apples and green apples"], b: ["Bananas", "apples next to bananas"] });
     const calls = await countCalls("search_pages");
     await app.click('[data-testid="search-field"]');
-    await typeKeys("app");
+    await app.typeKeys("app");
     await until("two hits", async () => (await texts('[data-testid="search-hit"]')).length === 2);
     expect(await calls()).toBe(1);
     expect(await texts('[data-testid="search-snippet"] mark')).toContain("apples");
 
     // Into the bin from the tree, then the same search again: the binned page's hit stays hidden.
-    await typeKeys("\uE00C");
+    await app.typeKeys("\uE00C");
     const bananas = await app.element('[data-testid="tree-row"][data-id="b"]');
     await app.session.actions([
       { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: bananas, x: 0, y: 0, duration: 0 }] },
@@ -106,10 +73,10 @@ describe("the search box", () => {
     await app.click('[data-testid="tree-row"][data-id="b"] [data-testid="row-delete"]');
     await until("B in the bin", async () => (manifest(dir).trash ?? []).length === 1);
     await app.click('[data-testid="search-field"]');
-    await typeKeys("app");
+    await app.typeKeys("app");
     await until("one hit", async () => (await texts('[data-testid="search-hit"] .fv-search-title')).join() === "Apples");
     const sent = await countCalls("search_pages");
-    await typeKeys("\uE003\uE003\uE003bananas");
+    await app.typeKeys("\uE003\uE003\uE003bananas");
     await until("the search for bananas", async () => (await sent()) === 1);
     await sleep(300);
     expect(await app.text('[data-testid="search-empty"]')).toBe("No matches");
@@ -118,29 +85,29 @@ describe("the search box", () => {
 
 describe("an index that went wrong", () => {
   it("is rebuilt when damaged: the workspace opens, says so once, and search finds its pages again", async () => {
-    const dir = workspace([page("a", "Apples"), page("b", "Bananas")], {
+    const dir = workspaces.write([titled("a", "Apples"), titled("b", "Bananas")], {
       a: [paragraph("crunchy orchard fruit")],
       b: [paragraph("yellow orchard fruit")],
     });
     writeFileSync(join(dir, ".fvindex.db"), Buffer.alloc(8192, 0x5a));
-    await openWorkspace(dir);
+    await openWorkspace(app, dir);
     await app.waitForText('[data-testid="error-text"]', "The search index was damaged (file is not a database) and is being rebuilt from your pages; until then search may miss some of them.");
     expect(readFileSync(join(dir, ".fvindex.db.damaged")).length).toBe(8192);
     await app.click('[data-testid="search-field"]');
-    await typeKeys("orchard");
+    await app.typeKeys("orchard");
     await until("both pages found", async () => (await texts('[data-testid="search-hit"] .fv-search-title')).sort().join() === "Apples,Bananas");
   });
 });
 
 describe("the page header", () => {
   it("keeps one tag per letter case, and drops the tags field with the last tag", async () => {
-    const dir = workspace([page("a", "Apples", ["draft"])], { a: [paragraph("Apples")] });
-    await openWorkspace(dir);
+    const dir = workspaces.write([titled("a", "Apples", ["draft"])], { a: [paragraph("Apples")] });
+    await openWorkspace(app, dir);
     await app.click('[data-testid="tree-row"][data-id="a"]');
     await app.element('[data-testid="page-header"]');
     await app.click('[data-testid="add-tag"]');
     await app.element('[data-testid="tag-field"]');
-    await typeKeys(`Draft${ENTER}`);
+    await app.typeKeys(`Draft${ENTER}`);
     await sleep(300);
     expect(await texts('[data-testid="tag-chip-text"]')).toEqual(["draft"]);
     expect(node(dir, "a").tags).toEqual(["draft"]);
@@ -149,11 +116,11 @@ describe("the page header", () => {
   });
 
   it("stores a cover named Photo.JPG with a lower-case extension", async () => {
-    const dir = workspace([page("a", "Apples")], { a: [paragraph("Apples")] });
+    const dir = workspaces.write([titled("a", "Apples")], { a: [paragraph("Apples")] });
     const photo = join(dir, "..", "Photo.JPG");
     // A one-pixel PNG is enough: the name decides the stored extension.
     writeFileSync(photo, Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64"));
-    await openWorkspace(dir);
+    await openWorkspace(app, dir);
     await app.click('[data-testid="tree-row"][data-id="a"]');
     await app.element('[data-testid="page-header"]');
     await app.answerDialog(photo);
@@ -172,8 +139,8 @@ describe("the page header", () => {
 
 describe("linked references", () => {
   it("list A under B after a link to B was typed into A and A saved", async () => {
-    const dir = workspace([page("a", "Apples"), page("b", "Bananas")], { a: [{ id: "p", ...paragraph("See ") }], b: [paragraph("Bananas")] });
-    await openWorkspace(dir);
+    const dir = workspaces.write([titled("a", "Apples"), titled("b", "Bananas")], { a: [{ id: "p", ...paragraph("See ") }], b: [paragraph("Bananas")] });
+    await openWorkspace(app, dir);
     await index(dir, { b: ["Bananas", "Bananas"] });
     await app.click('[data-testid="tree-row"][data-id="a"]');
     await app.click('[data-id="p"] .bn-inline-content');
@@ -184,9 +151,9 @@ describe("linked references", () => {
        getSelection().removeAllRanges();
        getSelection().addRange(range);`,
     );
-    await typeKeys("@Banan");
+    await app.typeKeys("@Banan");
     await app.waitForText(".bn-suggestion-menu-item", /Bananas/);
-    await typeKeys(ENTER);
+    await app.typeKeys(ENTER);
     await until("A saved with its link", async () => readFileSync(join(dir, "pages", "a.json"), "utf8").includes('"pageId":"b"'));
     await app.click('[data-testid="tree-row"][data-id="b"]');
     await app.waitForText('[data-testid="backlinks"]', /Linked references/i);

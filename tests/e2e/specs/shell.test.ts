@@ -2,56 +2,20 @@
 // themselves, the bin, and workspaces that change under the open page.
 
 import { ChildProcess, execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { Home, sleep, until } from "../harness/processes";
+import { folder, openWorkspace, page, paragraph, scratchWorkspaces, type TreeNode as Node } from "../harness/workspacePages";
 
-interface Node {
-  id: string;
-  title: string;
-  kind: string;
-  children: Node[];
-}
-
-const page = (id: string, children: Node[] = []): Node => ({ id, title: id.toUpperCase(), kind: "page", children });
-const folder = (id: string, children: Node[] = []): Node => ({ id, title: id.toUpperCase(), kind: "folder", children });
-
-const folders: string[] = [];
-let made = 0;
-// Every workspace gets its own name, so waiting for the name in the top bar waits for that one.
-function workspace(pages: Node[], files: Record<string, unknown> = {}, name = `ws${++made}`): string {
-  const dir = join(mkdtempSync(join(tmpdir(), "fv-shell-")), name);
-  folders.push(dir);
-  mkdirSync(join(dir, "pages"), { recursive: true });
-  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
-  for (const [id, content] of Object.entries(files)) writeFileSync(join(dir, "pages", `${id}.json`), JSON.stringify(content));
-  return dir;
-}
+const workspaces = scratchWorkspaces("ws");
 
 const manifest = (dir: string) => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
 const pageFile = (dir: string, id: string) => readFileSync(join(dir, "pages", `${id}.json`), "utf8");
-const paragraph = (text: string) => ({ type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
-
-async function openWorkspace(app: App, dir: string) {
-  await app.answerDialog(dir);
-  await app.click('[data-testid="topbar-file"]');
-  await app.click('[data-testid="file-open-workspace"]');
-  await app.waitForText('[data-testid="workspace-name"]', dir.split("/").pop()!);
-}
 
 const row = (id: string) => `[data-testid="tree-row"][data-id="${id}"]`;
-
-async function typeKeys(app: App, text: string) {
-  const actions = [...text].flatMap((value) => [
-    { type: "keyDown", value },
-    { type: "keyUp", value },
-  ]);
-  await app.session.actions([{ type: "key", id: "kb", actions }]);
-}
 
 // The page editor is reached only through what every editor has: a focusable
 // text area in the page column, and the text it shows.
@@ -112,38 +76,37 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
   });
   afterAll(async () => {
     await app?.quit();
-    for (const dir of folders) rmSync(join(dir, ".."), { recursive: true, force: true });
   });
 
   it("names a new page after the heading typed into it, and Untitled again when it is emptied", async () => {
-    const dir = workspace([]);
+    const dir = workspaces.write([]);
     await openWorkspace(app, dir);
     await app.click('[data-testid="new-page"]');
     await app.element('[data-testid="page-column"]');
     await until("the new page's heading to take the focus", () =>
       app.session.execute<boolean>("return !!document.activeElement?.closest('.editor-wrap')"),
     );
-    await typeKeys(app, "Meeting notes");
+    await app.typeKeys("Meeting notes");
     await until("the sidebar to show the new title", async () => (await rowTitles(app))[0] === "Meeting notes");
     await until("the manifest to carry it", () => manifest(dir).pages[0]?.title === "Meeting notes");
     const id = manifest(dir).pages[0].id;
     // The manifest is written first, the page right after it.
     await until("the page file", () => JSON.parse(pageFile(dir, id))[0]?.content?.[0]?.text === "Meeting notes");
     expect(JSON.parse(pageFile(dir, id))[0].type).toBe("heading");
-    await typeKeys(app, "\uE003".repeat("Meeting notes".length));
+    await app.typeKeys("\uE003".repeat("Meeting notes".length));
     await until("the title to fall back", async () => (await rowTitles(app))[0] === "Untitled");
   });
 
   it("saves the last keystrokes into the workspace they were typed in when switching within 600 ms", async () => {
-    const other = workspace([page("z")], {}, "other");
-    const dir = workspace([page("p")], { p: [paragraph("start")] }, "first");
+    const other = workspaces.write([page("z")], {}, "other");
+    const dir = workspaces.write([page("p")], { p: [paragraph("start")] }, "first");
     await openWorkspace(app, other);
     await openWorkspace(app, dir);
     await app.click(row("p"));
     await until("the page's text", async () => (await pageText(app)).includes("start"));
     await app.click('[data-testid="workspace-button"]');
     await focusPageEnd(app);
-    await typeKeys(app, " late");
+    await app.typeKeys(" late");
     await app.click('[data-testid="recent-workspace"][title$="/other"]');
     await app.waitForText('[data-testid="workspace-name"]', "other");
     await until("the keystrokes on disk", () => pageFile(dir, "p").includes("start late"));
@@ -151,7 +114,7 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
   });
 
   it("shows the page opened last when two are opened in quick succession", async () => {
-    const dir = workspace([page("a"), page("b")], { a: [paragraph("text of A")], b: [paragraph("text of B")] });
+    const dir = workspaces.write([page("a"), page("b")], { a: [paragraph("text of A")], b: [paragraph("text of B")] });
     await openWorkspace(app, dir);
     await app.session.execute(
       `document.querySelector(arguments[0]).click(); document.querySelector(arguments[1]).click();`,
@@ -167,43 +130,43 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     const list = { type: "bulletListItem", content: [{ type: "text", text: "item", styles: {} }], children: [
       { type: "chart", props: { spec: "{}" }, children: [] },
     ] };
-    const dir = workspace([page("c")], { c: [paragraph("see the chart"), list] });
+    const dir = workspaces.write([page("c")], { c: [paragraph("see the chart"), list] });
     await openWorkspace(app, dir);
     await app.click(row("c"));
     await until("the page's text", async () => (await pageText(app)).includes("see the chart"));
     await focusPageEnd(app);
-    await typeKeys(app, "!");
+    await app.typeKeys("!");
     await until("the version in the manifest", () => manifest(dir).minAppVersion === "0.14.0");
     const written = statSync(join(dir, "manifest.json")).mtimeMs;
-    await typeKeys(app, "?");
+    await app.typeKeys("?");
     await until("the second save", () => pageFile(dir, "c").includes("see the chart!?"));
     expect(statSync(join(dir, "manifest.json")).mtimeMs).toBe(written);
     expect(JSON.parse(pageFile(dir, "c"))[1].children[0].type).toBe("chart");
   });
 
   it("keeps a page another program added to the manifest when the tree is edited next", async () => {
-    const dir = workspace([page("top"), page("m")], { m: [paragraph("body")] });
+    const dir = workspaces.write([page("top"), page("m")], { m: [paragraph("body")] });
     await openWorkspace(app, dir);
     // A second writer (another instance, a sync tool) replaces the manifest after this window read it.
     writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages: [page("top"), page("m"), page("theirs")] }, null, 2));
     await hoverAndClick(app, row("m"), '[data-testid="row-rename"]');
     await app.element('[data-testid="rename-field"]');
-    await typeKeys(app, "Mine\uE007");
+    await app.typeKeys("Mine\uE007");
     await until("both changes on disk", () => manifest(dir).pages.map((node: Node) => node.title).join() === "TOP,Mine,THEIRS");
     await until("the tree shows both", async () => (await rowTitles(app)).join() === "TOP,Mine,THEIRS");
   });
 
   it("renames inline: Enter commits, an empty name is Untitled, a new folder from the sidebar menu starts renamed", async () => {
-    const dir = workspace([page("r")], { r: [paragraph("body")] });
+    const dir = workspaces.write([page("r")], { r: [paragraph("body")] });
     await openWorkspace(app, dir);
     await hoverAndClick(app, row("r"), '[data-testid="row-rename"]');
     await app.element('[data-testid="rename-field"]');
-    await typeKeys(app, "Plans\uE007");
+    await app.typeKeys("Plans\uE007");
     await until("the new title on disk", () => manifest(dir).pages[0].title === "Plans");
     await until("the page file's title", () => existsSync(join(dir, "pages", "r.json")) && pageFile(dir, "r").includes("body"));
     await hoverAndClick(app, row("r"), '[data-testid="row-rename"]');
     await app.element('[data-testid="rename-field"]');
-    await typeKeys(app, "\uE003\uE007");
+    await app.typeKeys("\uE003\uE007");
     await until("Untitled on disk", () => manifest(dir).pages[0].title === "Untitled");
 
     const tree = await app.element('[data-testid="page-tree"]');
@@ -211,12 +174,12 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await app.click('[data-testid="menu-new-folder"]');
     await app.element('[data-testid="rename-field"]');
     // Lower case: WebKit's driver delivered a capital here in lower case, and case is not the point.
-    await typeKeys(app, "archive\uE007");
+    await app.typeKeys("archive\uE007");
     await until("the folder on disk", () => manifest(dir).pages[1]?.title === "archive" && manifest(dir).pages[1].kind === "folder");
   });
 
   it("closes the open page when it goes to the bin", async () => {
-    const dir = workspace([page("a"), page("b")], { a: [paragraph("A")] });
+    const dir = workspaces.write([page("a"), page("b")], { a: [paragraph("A")] });
     await openWorkspace(app, dir);
     await app.click(row("a"));
     await app.element('[data-testid="page-column"]');
@@ -228,7 +191,7 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
   });
 
   it("restores a page whose parent went to the bin after it at the end of the root", async () => {
-    const dir = workspace([folder("f", [page("c")]), page("d")]);
+    const dir = workspaces.write([folder("f", [page("c")]), page("d")]);
     await openWorkspace(app, dir);
     await app.rightClick(await app.element(row("c")));
     await app.click('[data-testid="menu-move-to-bin"]');
@@ -241,7 +204,7 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
   });
 
   it("changes nothing on disk for a drag onto the node's own descendant, and moves for a sound one", async () => {
-    const dir = workspace([folder("f", [folder("g", [page("h")])]), page("k")]);
+    const dir = workspaces.write([folder("f", [folder("g", [page("h")])]), page("k")]);
     await openWorkspace(app, dir);
     const before = readFileSync(join(dir, "manifest.json"), "utf8");
     const drag = (from: string, to: string, fraction: number) =>
@@ -310,10 +273,9 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
   });
 
   it("exports the workspace as a .zip and imports it again as a new folder through the dialogs", async () => {
-    const dir = workspace([page("a", [page("a1")]), page("b")], { a: [paragraph("kept")] }, "Handbook");
+    const dir = workspaces.write([page("a", [page("a1")]), page("b")], { a: [paragraph("kept")] }, "Handbook");
     await openWorkspace(app, dir);
-    const out = mkdtempSync(join(tmpdir(), "fv-shell-zip-"));
-    folders.push(join(out, "x"));
+    const out = workspaces.folder();
     const zip = join(out, "Handbook.zip");
     await app.answerDialog(zip);
     await app.click('[data-testid="topbar-file"]');
@@ -336,7 +298,7 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
   });
 
   it("shows the host's error over the welcome screen when the last workspace's folder is gone", async () => {
-    const dir = workspace([page("a")]);
+    const dir = workspaces.write([page("a")]);
     await openWorkspace(app, dir);
     // The host makes a missing folder anew; one whose place is taken by a file it can't.
     const parent = join(dir, "..");
@@ -393,13 +355,13 @@ function busyCores(count: number, ms: number): ChildProcess[] {
 describe.runIf(engine === "webkit")("closing the window", () => {
   it("keeps keystrokes typed less than 600 ms before", async () => {
     const app = await App.launch();
-    const dir = workspace([page("q")], { q: [paragraph("draft")] });
+    const dir = workspaces.write([page("q")], { q: [paragraph("draft")] });
     try {
       await openWorkspace(app, dir);
       await app.click(row("q"));
       await until("the page's text", async () => (await pageText(app)).includes("draft"));
       await focusPageEnd(app);
-      await typeKeys(app, " final");
+      await app.typeKeys(" final");
       await app.closeWindow();
       await until("the keystrokes on disk", () => pageFile(dir, "q").includes("draft final"));
     } finally {
@@ -412,7 +374,7 @@ describe.runIf(engine === "webkit")("closing the window", () => {
   // No retry: keys lost once are a fault, however rarely it shows.
   it("keeps every key of a burst typed from outside on a loaded machine and closed right after", { retry: 0, timeout: 600_000 }, async () => {
     const home = new Home();
-    const dir = workspace([page("q")], { q: [paragraph("start")] });
+    const dir = workspaces.write([page("q")], { q: [paragraph("start")] });
     const savedText = () => JSON.parse(pageFile(dir, "q"))[0].content[0].text as string;
     const lost: number[] = [];
     try {
@@ -469,7 +431,7 @@ describe.runIf(engine === "webkit")("killing the app while the user types", () =
   it("loses at most the keys of the last 2 s of 10 s typed without a pause", { retry: 0, timeout: 600_000 }, async () => {
     const LONGEST_WAIT_MS = 2000;
     const home = new Home();
-    const dir = workspace([page("k")], { k: [paragraph("start")] });
+    const dir = workspaces.write([page("k")], { k: [paragraph("start")] });
     const savedText = () => JSON.parse(pageFile(dir, "k"))[0].content[0].text as string;
     const runs: { typed: number; missing: number; inLast2s: number }[] = [];
     try {

@@ -8,13 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { Home, until } from "../harness/processes";
-
-interface Node {
-  id: string;
-  title: string;
-  kind: string;
-  children: Node[];
-}
+import { paragraph, type TreeNode as Node } from "../harness/workspacePages";
 
 const FOLDERS = 30;
 const PER_FOLDER = 10;
@@ -38,15 +32,6 @@ function bigTree(): Node[] {
 }
 
 const row = (id: string) => `[data-testid="tree-row"][data-id="${id}"]`;
-const paragraph = (text: string) => ({ type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
-
-async function typeKeys(app: App, text: string) {
-  const actions = [...text].flatMap((value) => [
-    { type: "keyDown", value },
-    { type: "keyUp", value },
-  ]);
-  await app.session.actions([{ type: "key", id: "kb", actions }]);
-}
 
 /** Whether the row is drawn and wholly inside the tree's scrolled box. */
 function rowInSight(app: App, id: string): Promise<boolean> {
@@ -109,7 +94,7 @@ describe(`the sidebar tree of a large workspace (${engine})`, () => {
     const text = "a needle in the tree";
     await app.invoke("save_page", { path: dir, id: "deep", content: JSON.stringify([paragraph(text)]), title: "Deep page", text, links: [] });
     await app.click('[data-testid="search-field"]');
-    await typeKeys(app, "needle");
+    await app.typeKeys("needle");
     await app.click('[data-testid="search-hit"]');
     await until("the deep page's row in sight", async () => (await rowInSight(app, "deep")) || undefined);
     expect(await folderStates(app, [`f${FOLDERS - 1}`, `p${FOLDERS - 1}_${PER_FOLDER - 1}`])).toEqual(["open", "open"]);

@@ -1,34 +1,26 @@
 // Diagrams and charts in a workspace as a whole: they travel in a .zip archive and come
 // back drawn, and a long page draws its visuals only as the reader comes near them.
 
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
+import { page, paragraph, scratchWorkspaces } from "../harness/workspacePages";
 
 type Block = { id: string; type: string; props?: Record<string, string>; content?: unknown; children: Block[] };
-const paragraph = (id: string, text: string): Block => ({ id, type: "paragraph", content: [{ type: "text", text, styles: {} }], children: [] });
 const diagram = (id: string, source: string): Block => ({ id, type: "diagram", props: { source }, children: [] });
 const chart = (id: string, spec: object): Block => ({ id, type: "chart", props: { spec: JSON.stringify(spec) }, children: [] });
 
 const SOURCE = "flowchart TD\n  Draft --> Review\n  Review -->|ok| Published";
 const SPEC = { type: "line", data: { columns: ["Month", "Visits", "Sign-ups"], rows: [["Jan", 12, 3], ["Feb", 19, 5], ["Mar", 7, 9]] } };
 
-const folders: string[] = [];
-let made = 0;
+const workspaces = scratchWorkspaces("visuals");
 /** A workspace named `name` holding a page "v" with these blocks, and any further pages given. */
-function workspace(blocks: Block[], name = `visuals${++made}`, more: Record<string, Block[]> = {}): string {
-  const dir = join(mkdtempSync(join(tmpdir(), "fv-visuals-")), name);
-  folders.push(join(dir, ".."));
-  mkdirSync(join(dir, "pages"), { recursive: true });
+function workspace(blocks: Block[], name?: string, more: Record<string, Block[]> = {}): string {
   const files = { v: blocks, ...more };
-  const pages = Object.keys(files).map((id) => ({ id, title: id.toUpperCase(), kind: "page", children: [] }));
-  writeFileSync(join(dir, "manifest.json"), JSON.stringify({ version: 1, pages }, null, 2));
-  for (const [id, content] of Object.entries(files)) writeFileSync(join(dir, "pages", `${id}.json`), JSON.stringify(content));
-  return dir;
+  return workspaces.write(Object.keys(files).map((id) => page(id)), files, name);
 }
 
 const storedBlocks = (dir: string): Block[] => JSON.parse(readFileSync(join(dir, "pages", "v.json"), "utf8"));
@@ -41,7 +33,6 @@ beforeAll(async () => {
 
 afterAll(async () => {
   await app?.quit();
-  for (const dir of folders) rmSync(dir, { recursive: true, force: true });
 });
 
 async function openPage(dir: string) {
@@ -70,13 +61,12 @@ const drawn = (id: string) =>
 
 describe(`visual blocks in a workspace (${engine})`, () => {
   it("keeps a diagram and a chart through a .zip export and import, drawn from the same source and spec", async () => {
-    const blocks = [paragraph("a", "Release flow"), diagram("d", SOURCE), paragraph("b", "Traffic"), chart("c", SPEC)];
+    const blocks = [paragraph("Release flow", "a"), diagram("d", SOURCE), paragraph("Traffic", "b"), chart("c", SPEC)];
     const dir = workspace(blocks, "Pictures");
     await openPage(dir);
     await until("both visuals drawn", async () => (await drawn("d")) && (await drawn("c")));
 
-    const out = mkdtempSync(join(tmpdir(), "fv-visuals-zip-"));
-    folders.push(out);
+    const out = workspaces.folder();
     const zip = join(out, "Pictures.zip");
     await app.answerDialog(zip);
     await app.click('[data-testid="topbar-file"]');
@@ -119,7 +109,7 @@ describe(`visual blocks in a workspace (${engine})`, () => {
 
   it("leaves a chart far down a long page undrawn until the page is scrolled near it, then draws it", async () => {
     const blocks: Block[] = [chart("top", SPEC)];
-    for (let i = 0; i < 160; i++) blocks.push(paragraph(`p${i}`, `paragraph ${i} of a long page that pushes the last chart far down`));
+    for (let i = 0; i < 160; i++) blocks.push(paragraph(`paragraph ${i} of a long page that pushes the last chart far down`, `p${i}`));
     blocks.push(chart("far", SPEC));
     await openPage(workspace(blocks));
 
@@ -155,7 +145,7 @@ describe(`loading the visuals' code (${engine})`, () => {
   });
 
   it("opens a page without visuals loading neither the diagram renderer nor the charting component", async (context) => {
-    const dir = workspace([paragraph("a", "Only text here")], undefined, { w: [diagram("d", SOURCE), chart("c", SPEC)] });
+    const dir = workspace([paragraph("Only text here", "a")], undefined, { w: [diagram("d", SOURCE), chart("c", SPEC)] });
     // Room for every load to be recorded.
     await app.session.execute(`performance.setResourceTimingBufferSize(100000)`);
     await openPage(dir);

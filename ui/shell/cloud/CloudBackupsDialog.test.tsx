@@ -6,6 +6,7 @@ import type { CloudAccount, CloudBackup } from "../../foundations/wireTypes";
 import { App } from "../App";
 import { LAST_WORKSPACE_KEY } from "../recentWorkspaces";
 import { PlainPageEditor } from "../testing/PlainPageEditor";
+import { WithDialogs } from "../testing/withDialogs";
 import { deferred, startWorkspaceHost, type WorkspaceHost } from "../testing/workspaceHost";
 import { CloudBackupsDialog } from "./CloudBackupsDialog";
 
@@ -80,7 +81,9 @@ function openDialog(workspacePath: string | null = "/home/ana/Notes") {
   const onClose = vi.fn();
   render(
     <LanguageContext.Provider value="en">
-      <CloudBackupsDialog workspacePath={workspacePath} onRestored={onRestored} onClose={onClose} />
+      <WithDialogs>
+        <CloudBackupsDialog workspacePath={workspacePath} onRestored={onRestored} onClose={onClose} />
+      </WithDialogs>
     </LanguageContext.Provider>,
   );
   return { onRestored, onClose };

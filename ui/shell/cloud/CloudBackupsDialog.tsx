@@ -6,12 +6,12 @@
 
 import { useEffect, useEffectEvent, useId, useRef, useState } from "react";
 import { commands } from "../../foundations/commands.generated";
-import { ConfirmDialog } from "../../foundations/ConfirmDialog";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { Modal } from "../../foundations/Modal";
 import type { TranslationKey } from "../../foundations/translate";
 import type { CloudAccount, CloudBackup } from "../../foundations/wireTypes";
 import { errorText } from "../ShellCore";
+import { useDialogs } from "../ShellDialogs";
 import { CloseIcon, Glyph, LogInIcon } from "../icons";
 import { backupDisplayName, formatBackupTime, formatSize } from "./backupFormat";
 import "./cloud.css";
@@ -60,7 +60,7 @@ export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: Cloud
   const [busy, setBusy] = useState<Busy>(null);
   // The opening refresh runs from the start.
   const [refreshing, setRefreshing] = useState(true);
-  const [confirming, setConfirming] = useState<CloudBackup | null>(null);
+  const dialogs = useDialogs();
 
   // Read synchronously, so a second click before the next render can't start a second action.
   const busyRef = useRef(false);
@@ -151,6 +151,15 @@ export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: Cloud
       await loadList();
     });
 
+  // Asked over this dialog, which keeps neither the keys nor the focus while it asks.
+  const confirmDelete = (backup: CloudBackup) =>
+    dialogs.confirm({
+      title: t("cloud.deleteTitle"),
+      message: t("cloud.deleteMessage", { name: backupDisplayName(backup.name), date: formatBackupTime(backup.lastModified, language) }),
+      confirmLabel: t("cloud.deleteForever"),
+      action: () => void remove(backup),
+    });
+
   const onOpen = useEffectEvent(() => void queryAccount());
   useEffect(() => onOpen(), []);
 
@@ -158,139 +167,119 @@ export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: Cloud
   const restoringName = typeof busy === "object" && busy !== null ? busy.restoring : null;
 
   return (
-    <>
-      <Modal
-        onClose={onClose}
-        overlayClassName="fv-overlay fv-overlay-top"
-        overlayTestId="cloud-backups-overlay"
-        className="fv-confirm fv-cloud-dialog"
-        aria-labelledby={titleId}
-        aria-busy={disabled}
-      >
-        <button type="button" className="fv-icon-button fv-cloud-x" aria-label={t("common.close")} onClick={onClose}>
-          <CloseIcon />
-        </button>
-        <h2 id={titleId} className="fv-cloud-title">
-          {t("cloud.title")}
-        </h2>
-        {error !== null && (
-          <div className="fv-cloud-error" role="alert" data-testid="cloud-error">
-            {error}
+    <Modal
+      onClose={onClose}
+      overlayClassName="fv-overlay fv-overlay-top"
+      overlayTestId="cloud-backups-overlay"
+      className="fv-confirm fv-cloud-dialog"
+      aria-labelledby={titleId}
+      aria-busy={disabled}
+    >
+      <button type="button" className="fv-icon-button fv-cloud-x" aria-label={t("common.close")} onClick={onClose}>
+        <CloseIcon />
+      </button>
+      <h2 id={titleId} className="fv-cloud-title">
+        {t("cloud.title")}
+      </h2>
+      {error !== null && (
+        <div className="fv-cloud-error" role="alert" data-testid="cloud-error">
+          {error}
+        </div>
+      )}
+      {busy !== null && (
+        <div className="fv-cloud-progress" data-testid="cloud-progress">
+          <div className="fv-cloud-progress-bar" role="progressbar" aria-label={t(busyLabel(busy))}>
+            <span />
           </div>
-        )}
-        {busy !== null && (
-          <div className="fv-cloud-progress" data-testid="cloud-progress">
-            <div className="fv-cloud-progress-bar" role="progressbar" aria-label={t(busyLabel(busy))}>
-              <span />
-            </div>
-            <span className="fv-muted">{t(busyLabel(busy))}</span>
-          </div>
-        )}
-        {account === undefined ? (
-          <p className="fv-muted">{t("common.loading")}</p>
-        ) : account === null ? (
-          <div className="fv-cloud-signed-out">
-            <p>{t("cloud.signInPitch")}</p>
-            <button type="button" className="fv-button" data-testid="cloud-sign-in" disabled={disabled} onClick={() => void signIn()}>
-              <LogInIcon />
-              {busy === "signin" ? t("cloud.waitingForBrowser") : t("cloud.signIn")}
-            </button>
-          </div>
-        ) : (
-          <>
-            <div className="fv-cloud-account">
-              <span className="fv-muted">{t("cloud.signedInAs")}</span>
-              <strong data-testid="cloud-account">{account.email || account.name}</strong>
-              <span className="fv-gap" />
-              <button
-                type="button"
-                className="fv-icon-button"
-                data-testid="cloud-refresh"
-                title={t("cloud.refreshList")}
-                aria-label={t("cloud.refreshList")}
-                disabled={disabled || refreshing}
-                onClick={refresh}
-              >
-                <RefreshIcon />
-              </button>
-              <button
-                type="button"
-                className="fv-button fv-small"
-                data-testid="cloud-back-up"
-                title={workspacePath === null ? t("cloud.openWorkspaceFirst") : t("cloud.backupTooltip")}
-                disabled={disabled || workspacePath === null}
-                onClick={() => workspacePath !== null && void backUp(workspacePath)}
-              >
-                <CloudUploadIcon />
-                {busy === "backup" ? t("cloud.uploading") : t("cloud.backupNow")}
-              </button>
-            </div>
-            {backups.length === 0 ? (
-              <p className="fv-muted" data-testid="cloud-empty">
-                {t("cloud.noBackups")}
-              </p>
-            ) : (
-              <ul className="fv-cloud-list" data-testid="cloud-list">
-                {backups.map((backup) => (
-                  <li key={backup.name} className="fv-cloud-entry" data-testid="cloud-entry" data-name={backup.name}>
-                    <div className="fv-cloud-entry-text">
-                      <div className="fv-cloud-entry-name">{backupDisplayName(backup.name)}</div>
-                      <div className="fv-cloud-entry-meta fv-muted">
-                        {formatBackupTime(backup.lastModified, language)} · {formatSize(backup.size, t)}
-                      </div>
-                    </div>
-                    <button
-                      type="button"
-                      className="fv-button fv-outline fv-small"
-                      data-testid="cloud-restore"
-                      title={t("cloud.restoreTooltip")}
-                      disabled={disabled}
-                      onClick={() => void restore(backup)}
-                    >
-                      <DownloadIcon />
-                      {restoringName === backup.name ? "…" : t("cloud.restore")}
-                    </button>
-                    <button
-                      type="button"
-                      className="fv-icon-button"
-                      data-testid="cloud-delete"
-                      title={t("cloud.deleteTooltip")}
-                      aria-label={t("cloud.deleteTooltip")}
-                      disabled={disabled}
-                      onClick={() => setConfirming(backup)}
-                    >
-                      <CloseIcon />
-                    </button>
-                  </li>
-                ))}
-              </ul>
-            )}
-          </>
-        )}
-        <div className="fv-cloud-footer">
-          <button type="button" className="fv-button fv-outline fv-small" data-testid="cloud-close" onClick={onClose}>
-            {t("common.close")}
+          <span className="fv-muted">{t(busyLabel(busy))}</span>
+        </div>
+      )}
+      {account === undefined ? (
+        <p className="fv-muted">{t("common.loading")}</p>
+      ) : account === null ? (
+        <div className="fv-cloud-signed-out">
+          <p>{t("cloud.signInPitch")}</p>
+          <button type="button" className="fv-button" data-testid="cloud-sign-in" disabled={disabled} onClick={() => void signIn()}>
+            <LogInIcon />
+            {busy === "signin" ? t("cloud.waitingForBrowser") : t("cloud.signIn")}
           </button>
         </div>
-      </Modal>
-      {/* Over the dialog, which keeps neither the keys nor the focus while it asks. */}
-      {confirming && (
-        <ConfirmDialog
-          title={t("cloud.deleteTitle")}
-          message={t("cloud.deleteMessage", {
-            name: backupDisplayName(confirming.name),
-            date: formatBackupTime(confirming.lastModified, language),
-          })}
-          confirmLabel={t("cloud.deleteForever")}
-          danger
-          onConfirm={() => {
-            const backup = confirming;
-            setConfirming(null);
-            void remove(backup);
-          }}
-          onCancel={() => setConfirming(null)}
-        />
+      ) : (
+        <>
+          <div className="fv-cloud-account">
+            <span className="fv-muted">{t("cloud.signedInAs")}</span>
+            <strong data-testid="cloud-account">{account.email || account.name}</strong>
+            <span className="fv-gap" />
+            <button
+              type="button"
+              className="fv-icon-button"
+              data-testid="cloud-refresh"
+              title={t("cloud.refreshList")}
+              aria-label={t("cloud.refreshList")}
+              disabled={disabled || refreshing}
+              onClick={refresh}
+            >
+              <RefreshIcon />
+            </button>
+            <button
+              type="button"
+              className="fv-button fv-small"
+              data-testid="cloud-back-up"
+              title={workspacePath === null ? t("cloud.openWorkspaceFirst") : t("cloud.backupTooltip")}
+              disabled={disabled || workspacePath === null}
+              onClick={() => workspacePath !== null && void backUp(workspacePath)}
+            >
+              <CloudUploadIcon />
+              {busy === "backup" ? t("cloud.uploading") : t("cloud.backupNow")}
+            </button>
+          </div>
+          {backups.length === 0 ? (
+            <p className="fv-muted" data-testid="cloud-empty">
+              {t("cloud.noBackups")}
+            </p>
+          ) : (
+            <ul className="fv-cloud-list" data-testid="cloud-list">
+              {backups.map((backup) => (
+                <li key={backup.name} className="fv-cloud-entry" data-testid="cloud-entry" data-name={backup.name}>
+                  <div className="fv-cloud-entry-text">
+                    <div className="fv-cloud-entry-name">{backupDisplayName(backup.name)}</div>
+                    <div className="fv-cloud-entry-meta fv-muted">
+                      {formatBackupTime(backup.lastModified, language)} · {formatSize(backup.size, t)}
+                    </div>
+                  </div>
+                  <button
+                    type="button"
+                    className="fv-button fv-outline fv-small"
+                    data-testid="cloud-restore"
+                    title={t("cloud.restoreTooltip")}
+                    disabled={disabled}
+                    onClick={() => void restore(backup)}
+                  >
+                    <DownloadIcon />
+                    {restoringName === backup.name ? "…" : t("cloud.restore")}
+                  </button>
+                  <button
+                    type="button"
+                    className="fv-icon-button"
+                    data-testid="cloud-delete"
+                    title={t("cloud.deleteTooltip")}
+                    aria-label={t("cloud.deleteTooltip")}
+                    disabled={disabled}
+                    onClick={() => confirmDelete(backup)}
+                  >
+                    <CloseIcon />
+                  </button>
+                </li>
+              ))}
+            </ul>
+          )}
+        </>
       )}
-    </>
+      <div className="fv-cloud-footer">
+        <button type="button" className="fv-button fv-outline fv-small" data-testid="cloud-close" onClick={onClose}>
+          {t("common.close")}
+        </button>
+      </div>
+    </Modal>
   );
 }

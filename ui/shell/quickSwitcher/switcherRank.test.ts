@@ -1,14 +1,12 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import type { PageNode } from "../tree";
 import { readRecentPages, recordRecentPage, RECENT_PAGES_LIMIT, RECENT_PAGES_PREFIX } from "./recentPages";
 import { moveToEntries } from "./MoveToDialog";
 import { fold, moveTargets, rankPages, rankWithin, switcherEntries } from "./switcherRank";
+import { folder, page } from "../testing/pageTree";
 
-const page = (id: string, title: string, children: PageNode[] = []): PageNode => ({ id, title, kind: "page", children });
-const folder = (id: string, title: string, children: PageNode[]): PageNode => ({ id, title, kind: "folder", children });
 
 const ids = (query: string, titles: string[], recent: string[] = []) =>
-  rankPages(query, switcherEntries(titles.map((title, index) => page(`p${index}`, title)), "Untitled"), recent).map(
+  rankPages(query, switcherEntries(titles.map((title, index) => page(`p${index}`, [], { title })), "Untitled"), recent).map(
     (entry) => entry.title,
   );
 
@@ -41,7 +39,7 @@ describe("ranking pages for the quick switcher", () => {
   });
 
   it("offers pages only, nested ones too, with the titles above them and Untitled for an empty title", () => {
-    const tree = [folder("f", "Projects", [page("a", "Alpha", [page("b", "")])]), page("c", "Gamma")];
+    const tree = [folder("f", [page("a", [page("b", [], { title: "" })], { title: "Alpha" })], { title: "Projects" }), page("c", [], { title: "Gamma" })];
     const entries = switcherEntries(tree, "Untitled");
     expect(entries.map((entry) => [entry.id, entry.title, entry.trail])).toEqual([
       ["a", "Alpha", ["Projects"]],
@@ -52,13 +50,13 @@ describe("ranking pages for the quick switcher", () => {
   });
 
   it("stops at the limit", () => {
-    const tree = Array.from({ length: 120 }, (_, index) => page(`p${index}`, `Page ${index}`));
+    const tree = Array.from({ length: 120 }, (_, index) => page(`p${index}`, [], { title: `Page ${index}` }));
     expect(rankPages("page", switcherEntries(tree, "Untitled"), [], 50)).toHaveLength(50);
   });
 
   it("narrows the last answer while the text grows, and looks at every page again when it does not", () => {
     const titles = ["Meeting notes", "Notebook", "Roadmap", "Release notes", "Mountain", "Notes meeting"];
-    const entries = switcherEntries(titles.map((title, index) => page(`p${index}`, title)), "Untitled");
+    const entries = switcherEntries(titles.map((title, index) => page(`p${index}`, [], { title })), "Untitled");
     const typed = (steps: string[]) => {
       let ranking = rankWithin("", entries, [], 3);
       for (const step of steps) ranking = rankWithin(step, entries, [], 3, ranking);
@@ -98,9 +96,9 @@ describe("recently opened pages", () => {
 
 describe("targets of Move to…", () => {
   const tree = [
-    page("a", "A", [page("a1", "A1", [page("a11", "A11")]), folder("af", "AF", [])]),
-    folder("f", "F", [page("f1", "F1")]),
-    page("b", "B"),
+    page("a", [page("a1", [page("a11", [], { title: "A11" })], { title: "A1" }), folder("af", [], { title: "AF" })], { title: "A" }),
+    folder("f", [page("f1", [], { title: "F1" })], { title: "F" }),
+    page("b", [], { title: "B" }),
   ];
 
   it.each([

@@ -5,18 +5,18 @@ import { App } from "../App";
 import { LAST_WORKSPACE_KEY } from "../recentWorkspaces";
 import { PlainPageEditor } from "../testing/PlainPageEditor";
 import { withWorkspaceHost } from "../testing/workspaceHost";
-import type { Manifest, PageNode } from "../tree";
+import type { Manifest } from "../tree";
 import { RECENT_PAGES_PREFIX } from "../quickSwitcher/recentPages";
+import { page } from "../testing/pageTree";
 
-const page = (id: string, title: string, children: PageNode[] = []): PageNode => ({ id, title, kind: "page", children });
 const notes = (): Manifest => ({
   version: 1,
   pages: [
-    page("a", "Alpha", [page("a1", "Meeting notes")]),
-    { id: "f", title: "Folder", kind: "folder", children: [page("f1", "Roadmap")] },
-    page("b", "Notebook"),
+    page("a", [page("a1", [], { title: "Meeting notes" })], { title: "Alpha" }),
+    { id: "f", title: "Folder", kind: "folder", children: [page("f1", [], { title: "Roadmap" })] },
+    page("b", [], { title: "Notebook" }),
   ],
-  trash: [{ node: page("t", "Binned notes"), parentId: null, index: 0, deletedAt: 1 }],
+  trash: [{ node: page("t", [], { title: "Binned notes" }), parentId: null, index: 0, deletedAt: 1 }],
 });
 
 const host = withWorkspaceHost();
@@ -110,12 +110,29 @@ describe("the shell's keys", () => {
     expect(screen.queryByTestId("switcher-field")).toBeNull();
   });
 
-  it("leaves the keys to a confirmation dialog while one is open", async () => {
+  it.each([
+    [
+      "a confirmation",
+      async () => {
+        fireEvent.click(screen.getByTestId("bin-toggle"));
+        fireEvent.click(await screen.findByTestId("bin-empty"));
+        return screen.findByTestId("confirm-overlay");
+      },
+    ],
+    [
+      // Drawn like the quick switcher, but a dialog of its own.
+      "Move to",
+      async () => {
+        fireEvent.contextMenu(document.querySelector('[data-testid="tree-row"][data-id="b"]')!);
+        fireEvent.click(await screen.findByTestId("menu-move-to"));
+        return screen.findByTestId("move-to-field");
+      },
+    ],
+  ])("leaves the keys to %s while it is open", async (_, openDialog) => {
     await startWithNotes();
-    fireEvent.click(screen.getByTestId("bin-toggle"));
-    fireEvent.click(await screen.findByTestId("bin-empty"));
-    await screen.findByTestId("confirm-overlay");
+    const inside = await openDialog();
     key(window, "p");
+    key(inside, "p");
     expect(screen.queryByTestId("switcher-field")).toBeNull();
   });
 });

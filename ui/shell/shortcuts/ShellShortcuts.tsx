@@ -4,17 +4,18 @@
 // marked handled and left alone here, so the editor's own shortcuts always win
 // inside it, and the shell only takes what nobody else wanted.
 
-import { useEffect, useEffectEvent, useState } from "react";
+import { useEffect, useEffectEvent, useSyncExternalStore } from "react";
 import { flushSync } from "react-dom";
 import { useTranslation } from "../../foundations/LanguageContext";
+import { openDialogCount } from "../../foundations/modalLayers";
 import type { Settings } from "../../foundations/settings";
 import { QuickSwitcher } from "../quickSwitcher/QuickSwitcher";
 import { readRecentPages, recordRecentPage } from "../quickSwitcher/recentPages";
 import { lastSegment } from "../recentWorkspaces";
 import type { ShellController, ShellState } from "../ShellController";
+import type { ShellDialogs } from "../ShellDialogs";
 import { zoomStep } from "../Topbar";
 import { findNode } from "../tree";
-import { sheetOpeners } from "./openShortcutsSheet";
 import { shortcutFor, type ShortcutAction } from "./shortcutKeys";
 import { ShortcutsSheet } from "./ShortcutsSheet";
 import { windowTitle } from "./windowTitle";
@@ -22,21 +23,10 @@ import { windowTitle } from "./windowTitle";
 export interface ShellShortcutsProps {
   state: ShellState;
   controller: ShellController;
+  /** Where its overlays open and close, like every other dialog of the shell. */
+  dialogs: ShellDialogs;
   settings: Settings;
   onSettingsChange: (patch: Partial<Settings>) => void;
-}
-
-type Overlay = { kind: "switcher"; recent: string[] } | { kind: "sheet" } | null;
-
-// Dialogs of their own (confirmations, settings) keep the keyboard while open.
-function otherDialogOpen(): boolean {
-  return document.querySelector('[aria-modal="true"]:not([data-fv-shortcut-overlay])') !== null;
-}
-
-function selectedRanges(): Range[] {
-  const selection = window.getSelection();
-  if (!selection) return [];
-  return Array.from({ length: selection.rangeCount }, (_, index) => selection.getRangeAt(index).cloneRange());
 }
 
 function restoreRanges(ranges: Range[]): void {
@@ -46,9 +36,13 @@ function restoreRanges(ranges: Range[]): void {
   for (const range of ranges) selection.addRange(range);
 }
 
-export function ShellShortcuts({ state, controller, settings, onSettingsChange }: ShellShortcutsProps) {
+export function ShellShortcuts({ state, controller, dialogs, settings, onSettingsChange }: ShellShortcutsProps) {
   const { t } = useTranslation();
-  const [overlay, setOverlay] = useState<Overlay>(null);
+  const { overlay } = useSyncExternalStore(dialogs.subscribe, dialogs.getOpen);
+  const setOverlay = dialogs.showOverlay;
+  // Dialogs of their own (confirmations, settings, Move to) keep the keyboard while open;
+  // the overlay drawn here is one of the open dialogs when there is one.
+  const otherDialogOpen = () => openDialogCount() > (overlay === null ? 0 : 1);
   const { path, selectedId, manifest } = state;
 
   useEffect(() => {
@@ -63,14 +57,10 @@ export function ShellShortcuts({ state, controller, settings, onSettingsChange }
 
   // Focus and caret go back where they were when an overlay closes without opening anything:
   // focusing the editor alone would put its caret at the start of the page.
-  const [returnTo, setReturnTo] = useState<{ element: Element | null; ranges: Range[] } | null>(null);
-  const open = (next: Overlay) => {
-    if (overlay === null) setReturnTo({ element: document.activeElement, ranges: selectedRanges() });
-    setOverlay(next);
-  };
   const close = () => {
     // The overlay goes first: while it is open it keeps the focus inside.
     flushSync(() => setOverlay(null));
+    const returnTo = dialogs.overlayOpener();
     const element = returnTo?.element;
     if (!(element instanceof HTMLElement) || !element.isConnected) return;
     element.focus({ preventScroll: true });
@@ -81,11 +71,11 @@ export function ShellShortcuts({ state, controller, settings, onSettingsChange }
     switch (action) {
       case "quickSwitcher":
         if (overlay?.kind === "switcher") close();
-        else if (path !== null) open({ kind: "switcher", recent: readRecentPages(path) });
+        else if (path !== null) setOverlay({ kind: "switcher", recent: readRecentPages(path) });
         return;
       case "showShortcuts":
         if (overlay?.kind === "sheet") close();
-        else open({ kind: "sheet" });
+        else setOverlay({ kind: "sheet" });
         return;
       case "zoomIn":
       case "zoomOut":
@@ -118,7 +108,6 @@ export function ShellShortcuts({ state, controller, settings, onSettingsChange }
     }
   };
 
-  const openSheet = useEffectEvent(() => open({ kind: "sheet" }));
   const onKey = useEffectEvent((event: KeyboardEvent) => {
     if (event.defaultPrevented || event.isComposing) return;
     const action = shortcutFor(event);
@@ -131,12 +120,7 @@ export function ShellShortcuts({ state, controller, settings, onSettingsChange }
   useEffect(() => {
     const listener = (event: KeyboardEvent) => onKey(event);
     window.addEventListener("keydown", listener);
-    const opener = () => openSheet();
-    sheetOpeners.add(opener);
-    return () => {
-      window.removeEventListener("keydown", listener);
-      sheetOpeners.delete(opener);
-    };
+    return () => window.removeEventListener("keydown", listener);
   }, []);
 
   if (overlay?.kind === "sheet") return <ShortcutsSheet onClose={close} />;
