@@ -48,7 +48,8 @@ describe(`spell checking (${engine})`, () => {
     }
   });
 
-  it.skipIf(engine !== "webkit")("says so in the setting when the chosen language has no dictionary", async () => {
+  it("says so in the setting when the chosen language has no dictionary", async (context) => {
+    if (engine !== "webkit") return context.skip("only the desktop app's checker is set by the host; a browser checks by itself");
     // A language the machine has no dictionary for, as the checker itself reports.
     let lacking: string | undefined;
     for (const code of ["fr", "es", "it", "pt"]) {
@@ -58,7 +59,7 @@ describe(`spell checking (${engine})`, () => {
         break;
       }
     }
-    if (!lacking) return console.warn("every offered language has a dictionary here: nothing to report on");
+    if (!lacking) return context.skip("every offered language has a dictionary here: nothing to report on");
     const name = new Intl.DisplayNames(["en"], { type: "language" }).of(lacking);
 
     await openSettings();
@@ -72,7 +73,8 @@ describe(`spell checking (${engine})`, () => {
   });
 
   // The checker underlines a word only once it is typed; the underline is drawn red below it.
-  it.skipIf(engine !== "webkit")("marks words outside the chosen language, English and then German", async () => {
+  it("marks words outside the chosen language, English and then German", async (context) => {
+    if (engine !== "webkit") return context.skip("only the desktop app's checker is set by the host; a browser checks by itself");
     await openWorkspace(app, writeWorkspace(app, { "page-one": [{ id: "p1", type: "paragraph", content: "start" }] }));
     await openPage(app, "page-one");
     const type = async (text: string) => {
