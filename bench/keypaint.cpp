@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     const int screen_width = DisplayWidth(display, DefaultScreen(display));
     const int screen_height = DisplayHeight(display, DefaultScreen(display));
     if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > screen_width || y + height > screen_height) {
-        std::fprintf(stderr, "keypaint: the rectangle %dx%d+%d+%d is not inside the %dx%d screen\n", width, height, x, y,
-                     screen_width, screen_height);
+        std::fprintf(stderr, "keypaint: the rectangle %dx%d+%d+%d is not inside the %dx%d screen\n", width, height, x,
+                     y, screen_width, screen_height);
         return 1;
     }
     XSetInputFocus(display, window, RevertToParent, CurrentTime);

@@ -32,8 +32,8 @@ struct NoPlatform : fv::commands::Platform {
     void show_in_folder(std::string, fv::commands::StatusCallback done) override { done(fv::fail("no file manager")); }
 };
 
-const char* kWords[] = {"release", "notes", "design", "review", "onboarding", "Übersicht", "API", "roadmap",
-                        "meeting", "2026", "plan", "architecture", "glossary", "how-to", "FAQ", "incident"};
+const char* kWords[] = {"release", "notes", "design", "review",       "onboarding", "Übersicht", "API", "roadmap",
+                        "meeting", "2026",  "plan",   "architecture", "glossary",   "how-to",    "FAQ", "incident"};
 
 std::string title(std::mt19937& rng) {
     std::string out;
@@ -48,9 +48,9 @@ std::string title(std::mt19937& rng) {
 fv::workspace::PageNode node(std::mt19937& rng, int& budget, int depth) {
     fv::workspace::PageNode n;
     char id[40];
-    std::snprintf(id, sizeof id, "%08x-%04x-4%03x-a%03x-%012llx", static_cast<unsigned>(rng()), static_cast<unsigned>(rng() & 0xffff),
-                  static_cast<unsigned>(rng() & 0xfff), static_cast<unsigned>(rng() & 0xfff),
-                  static_cast<unsigned long long>(rng()) & 0xffffffffffffull);
+    std::snprintf(id, sizeof id, "%08x-%04x-4%03x-a%03x-%012llx", static_cast<unsigned>(rng()),
+                  static_cast<unsigned>(rng() & 0xffff), static_cast<unsigned>(rng() & 0xfff),
+                  static_cast<unsigned>(rng() & 0xfff), static_cast<unsigned long long>(rng()) & 0xffffffffffffull);
     n.id = id;
     n.title = title(rng);
     n.kind = rng() % 10 == 0 ? "folder" : "page";

@@ -170,7 +170,8 @@ void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const
             // back is the part of the latency that is not the store's.
             start = Clock::now();
             auto hits_direct = workspace::search_pages(ws, q);
-            std::string json = commands::records::search_hits_json(hits_direct.value_or(std::vector<workspace::SearchHit>{}));
+            std::string json =
+                commands::records::search_hits_json(hits_direct.value_or(std::vector<workspace::SearchHit>{}));
             direct_ms.push_back(ms_since(start));
         }
         all_direct.insert(all_direct.end(), direct_ms.begin(), direct_ms.end());
@@ -203,8 +204,10 @@ void bench_search(commands::Dispatcher& commands, const Vocabulary& words, const
     double load = 0;
     getloadavg(&load, 1);
     const double faster = one_letter_rg_ms / one_letter_ms;
-    std::printf("ROW | one-letter search \"s\", %zu pages | %.1f ms | rg -i -l %.1f ms | %.2fx | >= 5x faster | %s | load %.2f\n",
-                pages, one_letter_ms, one_letter_rg_ms, faster, faster >= 5 ? "met" : "MISSED", load);
+    std::printf(
+        "ROW | one-letter search \"s\", %zu pages | %.1f ms | rg -i -l %.1f ms | %.2fx | >= 5x faster | %s | load "
+        "%.2f\n",
+        pages, one_letter_ms, one_letter_rg_ms, faster, faster >= 5 ? "met" : "MISSED", load);
 }
 
 // Medians of repeated saves of one page into each workspace, alternating between them so that

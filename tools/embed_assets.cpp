@@ -26,8 +26,8 @@ void put_u32(std::string& out, uint32_t v) {
 std::string compress_text(const std::string& data) {
     uLongf size = compressBound(data.size());
     std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  data.size(), Z_BEST_COMPRESSION) != Z_OK) {
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
+                  Z_BEST_COMPRESSION) != Z_OK) {
         std::cerr << "fv-embed: compression failed\n";
         std::exit(1);
     }

@@ -56,15 +56,15 @@ AppWindow::AppWindow(AppConfig config) : m_config(std::move(config)) {
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     // Tells the interface that commands go through the ipc scheme; runs before any page script.
-    WebKitUserScript* channel = webkit_user_script_new(
-        "window.__FV_CHANNEL__ = \"ipc\";", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* channel =
+        webkit_user_script_new("window.__FV_CHANNEL__ = \"ipc\";", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, channel);
     webkit_user_script_unref(channel);
 
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
-                                          content, "is-controlled-by-automation",
-                                          m_config.automation == Automation::On, nullptr));
+    m_view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager", content,
+                                     "is-controlled-by-automation", m_config.automation == Automation::On, nullptr));
     g_object_unref(content);
     configure_view();
     // Until the page draws, the window and then the view show their own background: the page's
@@ -95,8 +95,8 @@ WebKitWebContext* AppWindow::create_context() {
     std::filesystem::path data = std::filesystem::path(g_get_user_data_dir()) / "folvane-docs";
     std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / "folvane-docs";
     // Fixed folders, so local storage (settings, recent workspaces) survives restarts.
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                        "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -140,7 +140,9 @@ void AppWindow::paint_background(const GdkRGBA& color) {
     g_object_unref(provider);
 }
 
-void AppWindow::show() { gtk_widget_show_all(GTK_WIDGET(m_window)); }
+void AppWindow::show() {
+    gtk_widget_show_all(GTK_WIDGET(m_window));
+}
 
 void AppWindow::present() {
     gtk_window_deiconify(m_window);
@@ -152,7 +154,9 @@ gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     return TRUE;  // the window goes once the page has saved
 }
 
-void AppWindow::on_view_close(WebKitWebView*, gpointer self) { static_cast<AppWindow*>(self)->begin_close(); }
+void AppWindow::on_view_close(WebKitWebView*, gpointer self) {
+    static_cast<AppWindow*>(self)->begin_close();
+}
 
 // The interface names the open page and workspace in its document title; the window list and
 // the task switcher show the window's title, so it follows.
@@ -189,12 +193,12 @@ void AppWindow::begin_close() {
     // The page is told how many it was sent and takes them all in before it saves; the calls and
     // their timings are declared in page_calls.ipc.
     webkit_web_view_call_async_javascript_function(
-        m_view, page_calls::kFlushPendingSavesScript, -1, page_calls::flush_pending_saves_args(m_key_events),
-        nullptr, nullptr, nullptr,
+        m_view, page_calls::kFlushPendingSavesScript, -1, page_calls::flush_pending_saves_args(m_key_events), nullptr,
+        nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             auto* self = static_cast<AppWindow*>(data);
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
-                                                                                    nullptr);
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
             if (value != nullptr) g_object_unref(value);
             if (self->m_closed) return;
             self->ask_background();
@@ -214,8 +218,8 @@ void AppWindow::ask_background() {
         m_view, page_calls::kPageBackgroundScript, -1, page_calls::page_background_args(), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             auto* self = static_cast<AppWindow*>(data);
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
-                                                                                    nullptr);
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
             if (value != nullptr && jsc_value_is_string(value)) {
                 g_autofree char* color = jsc_value_to_string(value);
                 self->m_state.remember_background(color);
@@ -279,17 +283,19 @@ gboolean AppWindow::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
     return FALSE;
 }
 
-gboolean AppWindow::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer self) {
+gboolean AppWindow::on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self) {
     auto* app = static_cast<AppWindow*>(self);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;
     }
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string target = uri != nullptr ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (target.rfind(app->m_config.own_origin, 0) == 0 || target == "about:blank")) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        (target.rfind(app->m_config.own_origin, 0) == 0 || target == "about:blank")) {
         return FALSE;
     }
     // The window only ever shows the interface: web links open in the user's browser, and

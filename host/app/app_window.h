@@ -26,7 +26,7 @@ struct AppConfig {
 
 // The one window "main": a web view showing the interface, its command channel and its lifecycle.
 class AppWindow {
-public:
+  public:
     explicit AppWindow(AppConfig config);
     ~AppWindow();
 
@@ -37,7 +37,7 @@ public:
     // window; it waits 3 seconds at most after the last key the page took in, 30 in all.
     void begin_close();
 
-private:
+  private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_view_close(WebKitWebView*, gpointer self);
     static void on_title_changed(WebKitWebView*, GParamSpec*, gpointer self);

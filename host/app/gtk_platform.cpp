@@ -102,13 +102,12 @@ void GtkPlatform::show(commands::DialogOptions options, bool save, commands::Pat
                     : m_scripted->open_dialog(std::move(options), std::move(done));
     }
     run_on_main([this, options = std::move(options), save, done = std::move(done)] {
-        GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
+        GtkFileChooserAction action = save                ? GTK_FILE_CHOOSER_ACTION_SAVE
                                       : options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                           : GTK_FILE_CHOOSER_ACTION_OPEN;
         std::string title = options.title;
         if (title.empty()) title = save ? "Save" : "Open";
-        GtkFileChooserNative* dialog =
-            gtk_file_chooser_native_new(title.c_str(), m_window, action, nullptr, nullptr);
+        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), m_window, action, nullptr, nullptr);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         gtk_file_chooser_set_select_multiple(chooser, FALSE);
         std::string folder = commands::dialog_start_folder(options, m_last_folder, g_get_home_dir());

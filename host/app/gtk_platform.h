@@ -16,7 +16,7 @@ namespace fv::app {
 // Window-level commands for the desktop app: native file dialogs and the full-screen query. Every
 // call hops to the GTK main thread, where the window lives.
 class GtkPlatform : public commands::Platform {
-public:
+  public:
     void set_window(GtkWindow* window) { m_window = window; }
     void set_fullscreen(bool fullscreen) { m_fullscreen = fullscreen; }
     // The web context whose spell checker `spell_check` sets; until the interface says otherwise
@@ -32,7 +32,7 @@ public:
     void show_in_folder(std::string path, commands::StatusCallback done) override;
     void spell_check(std::string setting, std::string language, commands::SpellCheckCallback done) override;
 
-private:
+  private:
     void show(commands::DialogOptions options, bool save, commands::PathCallback done);
 
     GtkWindow* m_window = nullptr;

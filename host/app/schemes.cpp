@@ -29,19 +29,22 @@ guint trim_source = 0;
 
 void trim_when_quiet() {
     if (trim_source != 0) g_source_remove(trim_source);
-    trim_source = g_timeout_add(kTrimAfterQuietMilliseconds, [](gpointer) -> gboolean {
-        trim_source = 0;
-        malloc_trim(0);
-        return G_SOURCE_REMOVE;
-    }, nullptr);
+    trim_source = g_timeout_add(
+        kTrimAfterQuietMilliseconds,
+        [](gpointer) -> gboolean {
+            trim_source = 0;
+            malloc_trim(0);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
 }
 
 // WebKit replaces the content type with whatever the headers say, so it goes into both.
 void respond(WebKitURISchemeRequest* request, channel::Answer answer) {
     // The bytes own the body rather than a copy of it: answers can be megabytes.
     auto* body = new std::string(std::move(answer.body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer owned) { delete static_cast<std::string*>(owned); }, body);
     const gint64 size = static_cast<gint64>(body->size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     g_bytes_unref(bytes);

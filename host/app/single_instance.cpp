@@ -28,8 +28,8 @@ bool fill_address(sockaddr_un& addr, const std::string& path) {
 bool hand_over(const sockaddr_un& addr) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
-              ::write(fd, "activate\n", 9) == 9;
+    bool ok =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && ::write(fd, "activate\n", 9) == 9;
     if (ok) {
         // Wait for the running instance to acknowledge, so that our exit never races its reading.
         char c;

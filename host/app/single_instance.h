@@ -9,7 +9,7 @@ namespace fv::app {
 // One running instance per user: the first launch listens on a local socket in the user's runtime
 // folder; a later launch that can reach it asks it to bring its window forward and then exits.
 class SingleInstance {
-public:
+  public:
     enum class Role { Primary, HandedOver };
 
     // Role::HandedOver means another instance took the request and this process should exit.

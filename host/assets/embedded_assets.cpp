@@ -95,6 +95,8 @@ std::optional<Asset> from_folder(const std::filesystem::path& root, std::string_
     return Asset{buffer.str(), std::string(mime::served_type(*path))};
 }
 
-size_t embedded_count() { return table().size(); }
+size_t embedded_count() {
+    return table().size();
+}
 
 }  // namespace fv::assets

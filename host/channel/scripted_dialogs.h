@@ -17,7 +17,7 @@ namespace fv::channel {
 // line with an empty line for cancel, that a test appends to while the program runs; the host
 // server's test endpoint can also push them.
 class ScriptedDialogs : public commands::Platform {
-public:
+  public:
     explicit ScriptedDialogs(std::optional<std::filesystem::path> answer_file = std::nullopt)
         : m_answer_file(std::move(answer_file)) {}
 
@@ -34,7 +34,7 @@ public:
     void show_in_folder(std::string path, commands::StatusCallback done) override;
     static std::filesystem::path shown_file(const std::filesystem::path& answer_file);
 
-private:
+  private:
     std::optional<std::string> take(const char* kind, const commands::DialogOptions& options);
     // Queues the lines added to the answer file since it was last read.
     void read_answer_file();

@@ -122,8 +122,8 @@ namespace detail {
 // Reads the arguments in key order and hands them to `body`; the first missing or malformed one
 // answers `done` instead, and the body never runs.
 template <typename... A, typename F, size_t... I>
-void with_arguments(const std::string& name, const std::vector<std::string>& keys, const json::Value& args,
-                    Done& done, F&& body, std::index_sequence<I...>) {
+void with_arguments(const std::string& name, const std::vector<std::string>& keys, const json::Value& args, Done& done,
+                    F&& body, std::index_sequence<I...>) {
     std::tuple<std::optional<ArgValue<A>>...> values;
     std::string error;
     bool ok = ([&] {
@@ -149,8 +149,9 @@ Command make_command(std::string name, std::array<std::string_view, sizeof...(A)
     command.keys.assign(keys.begin(), keys.end());
     command.execution = execution;
     command.run = [name = command.name, keys = command.keys, body](const json::Value& args, Done done) mutable {
-        detail::with_arguments<A...>(name, keys, args, done, [&](ArgValue<A>&&... values) { done(body(std::move(values)...)); },
-                                     std::index_sequence_for<A...>{});
+        detail::with_arguments<A...>(
+            name, keys, args, done, [&](ArgValue<A>&&... values) { done(body(std::move(values)...)); },
+            std::index_sequence_for<A...>{});
     };
     return command;
 }

@@ -19,7 +19,7 @@ namespace fv::commands {
 // ones on a worker of their own. `done` is called on whichever thread finished the command; front
 // ends move the answer to their own thread.
 class Dispatcher {
-public:
+  public:
     explicit Dispatcher(std::vector<Command> table, unsigned pool_threads = 2);
 
     void dispatch(std::string_view name, std::string body, Done done);
@@ -29,7 +29,7 @@ public:
 
     const Command* find(std::string_view name) const;
 
-private:
+  private:
     void run(const Command& command, const std::string& body, Done done);
 
     std::vector<Command> m_table;

@@ -39,7 +39,7 @@ Result<std::string> shown_path(const std::string& path);
 // What a front end supplies for the window-level commands. Each call may answer from any thread;
 // implementations that need their UI thread marshal there themselves.
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     virtual void open_dialog(DialogOptions options, PathCallback done) = 0;
     virtual void save_dialog(DialogOptions options, PathCallback done) = 0;

@@ -15,8 +15,8 @@ Outcome backlinks(std::string path, std::string id) {
 }
 
 Outcome check_index(std::string path, bool thorough) {
-    auto check = TRY(workspace::check_index(path, thorough ? workspace::IndexCheckDepth::Thorough
-                                                       : workspace::IndexCheckDepth::Stamps));
+    auto check = TRY(workspace::check_index(
+        path, thorough ? workspace::IndexCheckDepth::Thorough : workspace::IndexCheckDepth::Stamps));
     return Reply::json(workspace::index_check_to_json(check));
 }
 

@@ -12,7 +12,9 @@ using Result = std::expected<T, std::string>;
 
 using Status = std::expected<void, std::string>;
 
-inline std::unexpected<std::string> fail(std::string message) { return std::unexpected<std::string>(std::move(message)); }
+inline std::unexpected<std::string> fail(std::string message) {
+    return std::unexpected<std::string>(std::move(message));
+}
 
 namespace detail {
 
@@ -48,11 +50,11 @@ decltype(auto) error_for_caller(E&& error, F&& to_error) {
 // is of another type; to_error may be a lambda written in place:
 //     auto token = TRY(access_token(), access_token_error_text);
 //     TRY(m_browser.open(url), [](std::string e) { return "could not open browser: " + e; });
-#define TRY(expression, ...)                                                                  \
-    ({                                                                                           \
-        auto fv_try_result_ = (expression);                                                      \
-        if (!fv_try_result_) [[unlikely]]                                                        \
-            return ::std::unexpected(::fv::detail::error_for_caller(                             \
-                ::std::move(fv_try_result_.error()) __VA_OPT__(, ) __VA_ARGS__));                \
-        ::fv::detail::take_value(::std::move(fv_try_result_));                                   \
+#define TRY(expression, ...)                                                                                     \
+    ({                                                                                                           \
+        auto fv_try_result_ = (expression);                                                                      \
+        if (!fv_try_result_) [[unlikely]]                                                                        \
+            return ::std::unexpected(                                                                            \
+                ::fv::detail::error_for_caller(::std::move(fv_try_result_.error()) __VA_OPT__(, ) __VA_ARGS__)); \
+        ::fv::detail::take_value(::std::move(fv_try_result_));                                                   \
     })

@@ -19,14 +19,18 @@
 
 namespace fv::files {
 
-std::string os_error(int error_number) { return std::system_category().message(error_number); }
+std::string os_error(int error_number) {
+    return std::system_category().message(error_number);
+}
 
-std::string os_error(const std::error_code& ec) { return ec.message(); }
+std::string os_error(const std::error_code& ec) {
+    return ec.message();
+}
 
 namespace {
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : m_fd(fd) {}
     ~Fd() {
         if (m_fd >= 0) ::close(m_fd);
@@ -40,10 +44,9 @@ public:
         return fd;
     }
 
-private:
+  private:
     int m_fd;
 };
-
 
 constexpr std::string_view kTempPrefix = ".fv-tmp-";
 constexpr size_t kTempHexDigits = 20;
@@ -96,7 +99,7 @@ Status write_all(int fd, std::string_view data) {
 }
 
 Result<int> open_regular(const std::filesystem::path& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return fail(os_error(errno));
     if (S_ISDIR(st.st_mode)) return fail(os_error(EISDIR));
     if (!S_ISREG(st.st_mode)) return fail(std::string(kNotRegularError));
@@ -116,7 +119,7 @@ Result<int> open_regular(const std::filesystem::path& path) {
 Result<std::string> read_file(const std::filesystem::path& path) {
     auto opened = TRY(open_regular(path));
     Fd fd(opened);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return fail(os_error(errno));
     if (static_cast<uint64_t>(st.st_size) > kMaxReadBytes) return fail(std::string(kTooLargeError));
     std::string out;
@@ -146,7 +149,7 @@ Status write_file(const std::filesystem::path& path, std::string_view data) {
 
 Result<AtomicFile> AtomicFile::create(const std::filesystem::path& target) {
     std::filesystem::path path = target;
-    struct stat old{};
+    struct stat old {};
     if (::lstat(path.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
         // Renaming over a link would replace the link itself; write where it leads instead.
         char* real = ::realpath(path.c_str(), nullptr);
@@ -205,7 +208,7 @@ Status AtomicFile::close_unflushed() {
 Status commit_together(std::vector<AtomicFile>& files) {
     std::vector<dev_t> flushed;
     for (const AtomicFile& file : files) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(file.m_temp.c_str(), &st) != 0) return fail(os_error(errno));
         if (std::find(flushed.begin(), flushed.end(), st.st_dev) != flushed.end()) continue;
         int fd = ::open(file.m_temp.c_str(), O_RDONLY | O_CLOEXEC);
@@ -266,7 +269,7 @@ void remove_stale_temp_files(const std::filesystem::path& folder, int64_t min_ag
     time_t now = ::time(nullptr);
     while (dirent* entry = ::readdir(dir)) {
         if (!is_temp_name(entry->d_name)) continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (now - st.st_mtime < min_age_seconds) continue;
         ::unlinkat(::dirfd(dir), entry->d_name, 0);

@@ -30,7 +30,7 @@ struct FolderEntry {
 // to one folder would read it once per path (2^n times for n levels of two links each), so a
 // folder met again is left out. The caller recurses; the walk lists and keeps count.
 class FolderWalk {
-public:
+  public:
     enum class Order {
         Listing,  // as the system lists the entries
         Bytes,    // by the bytes of their names: the same on every machine, whatever the locale
@@ -46,7 +46,7 @@ public:
     // entered before, which the caller leaves out.
     bool enter(const FolderEntry& entry);
 
-private:
+  private:
     Order m_order;
     std::set<std::pair<dev_t, ino_t>> m_entered;
 };

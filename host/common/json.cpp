@@ -108,8 +108,10 @@ struct Tape {
         uint32_t hi = item_ends.count;
         while (lo < hi) {
             uint32_t mid = lo + (hi - lo) / 2;
-            if (item_ends[mid].item < k) lo = mid + 1;
-            else hi = mid;
+            if (item_ends[mid].item < k)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         if (lo < item_ends.count && item_ends[lo].item == k) return item_ends[lo].end;
         return items[k].begin + (next_first - items[k].first) + 2;
@@ -127,27 +129,39 @@ struct Tape {
 
 using detail::Tape;
 
-Value detail::value_at(const Tape* tape, uint32_t index) { return Value(tape, index); }
+Value detail::value_at(const Tape* tape, uint32_t index) {
+    return Value(tape, index);
+}
 
 Member detail::member_at(const Tape* tape, uint32_t index) {
     return {value_at(tape, index).text(), value_at(tape, index + 1)};
 }
 
-uint32_t detail::next_item(const Tape* tape, uint32_t index) { return index + tape->subtree(index); }
+uint32_t detail::next_item(const Tape* tape, uint32_t index) {
+    return index + tape->subtree(index);
+}
 
 namespace {
-bool is_item(uint32_t index) { return (index & detail::kItemBit) != 0; }
-uint32_t item_of(uint32_t index) { return index & ~detail::kItemBit; }
+bool is_item(uint32_t index) {
+    return (index & detail::kItemBit) != 0;
+}
+uint32_t item_of(uint32_t index) {
+    return index & ~detail::kItemBit;
+}
 }  // namespace
 
-uint32_t detail::next_member(const Tape* tape, uint32_t index) { return index + 1 + tape->subtree(index + 1); }
+uint32_t detail::next_member(const Tape* tape, uint32_t index) {
+    return index + 1 + tape->subtree(index + 1);
+}
 
 Value::Type Value::type() const {
     if (is_item(m_index)) return Type::String;
     return Tape::type_of(m_tape->node(m_index));
 }
 
-bool Value::boolean() const { return type() == Type::Bool && Tape::payload(m_tape->node(m_index)) != 0; }
+bool Value::boolean() const {
+    return type() == Type::Bool && Tape::payload(m_tape->node(m_index)) != 0;
+}
 
 std::string_view Value::text() const {
     if (is_item(m_index)) {
@@ -229,12 +243,14 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-Value Document::root() const { return detail::value_at(m_tape.get(), 0); }
+Value Document::root() const {
+    return detail::value_at(m_tape.get(), 0);
+}
 
 namespace {
 
 class Parser {
-public:
+  public:
     Parser(std::string_view text, const std::vector<std::string>* root_keys)
         : m_text(text), m_root_keys(root_keys), m_tape(std::make_unique<Tape>()) {}
 
@@ -250,7 +266,7 @@ public:
         return Document(std::move(m_tape));
     }
 
-private:
+  private:
     struct Open {
         uint32_t node;
         uint32_t count;
@@ -356,8 +372,7 @@ private:
                 if (peek() != (object ? '}' : ']')) {
                     // An array a command reads straight from the arguments is kept as items while
                     // it holds only strings: such arrays are the ones that grow long.
-                    if (!object && m_root_keys != nullptr && m_skip_depth == 0 && open.size() == 1 &&
-                        open[0].object) {
+                    if (!object && m_root_keys != nullptr && m_skip_depth == 0 && open.size() == 1 && open[0].object) {
                         container.items = true;
                         Tape::set_code(m_tape->node(node), detail::kItemArray);
                         m_tape->node(node).first = m_tape->items.count;
@@ -520,10 +535,14 @@ private:
             if (at_end()) return error_eof("EOF while parsing a string");
             char c = peek();
             uint32_t d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else return error_here("invalid escape");
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return error_here("invalid escape");
             advance();
             v = v * 16 + d;
         }
@@ -574,14 +593,30 @@ private:
             if (at_end()) return error_eof("EOF while parsing a string");
             char e = peek();
             switch (e) {
-                case '"': out.push_back('"'); break;
-                case '\\': out.push_back('\\'); break;
-                case '/': out.push_back('/'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case '/':
+                    out.push_back('/');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
                 case 'u': {
                     advance();
                     uint32_t cp = TRY(parse_hex4());
@@ -594,7 +629,8 @@ private:
                         if (peek() != 'u') return error_here("unexpected end of hex escape");
                         advance();
                         auto second = TRY(parse_hex4());
-                        if (second < 0xDC00 || second > 0xDFFF) return error_eof("lone leading surrogate in hex escape");
+                        if (second < 0xDC00 || second > 0xDFFF)
+                            return error_eof("lone leading surrogate in hex escape");
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (second - 0xDC00);
                     }
                     append_utf8(out, cp);
@@ -643,7 +679,9 @@ Result<T> as_unsigned(const Value& value, std::string_view name) {
 
 }  // namespace
 
-Result<Document> parse(std::string_view text) { return Parser(text, nullptr).run(); }
+Result<Document> parse(std::string_view text) {
+    return Parser(text, nullptr).run();
+}
 
 Result<Document> parse(std::string_view text, const std::vector<std::string>& root_keys) {
     return Parser(text, &root_keys).run();
@@ -658,8 +696,12 @@ Result<std::string> as_string(const Value& value) {
     return std::string(value.text());
 }
 
-Result<uint32_t> as_u32(const Value& value) { return as_unsigned<uint32_t>(value, "u32"); }
-Result<uint64_t> as_u64(const Value& value) { return as_unsigned<uint64_t>(value, "u64"); }
+Result<uint32_t> as_u32(const Value& value) {
+    return as_unsigned<uint32_t>(value, "u32");
+}
+Result<uint64_t> as_u64(const Value& value) {
+    return as_unsigned<uint64_t>(value, "u64");
+}
 
 Result<std::vector<std::string>> as_string_array(const Value& value) {
     if (!value.is_array()) return fail(invalid_type(value, "a sequence"));
@@ -690,7 +732,7 @@ Result<std::vector<std::string>> as_distinct_strings(const Value& value) {
     auto place = [&](std::vector<uint32_t>& table, uint32_t k, bool check) {
         size_t mask = table.size() - 1;
         std::string_view text = text_of(k);
-        for (size_t i = std::hash<std::string_view>{}(text) & mask;; i = (i + 1) & mask) {
+        for (size_t i = std::hash<std::string_view>{}(text)&mask;; i = (i + 1) & mask) {
             if (table[i] == kFree) {
                 table[i] = k;
                 return true;
@@ -753,13 +795,27 @@ void write_string(std::string& out, std::string_view s) {
         out.append(s.data() + run, i - run);
         run = i + 1;
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 out += "\\u00";
                 out.push_back(hex[c >> 4]);

@@ -50,9 +50,9 @@ uint32_t next_member(const Tape* tape, uint32_t index);
 // (T = Member), in document order.
 template <typename T>
 class Range {
-public:
+  public:
     class iterator {
-    public:
+      public:
         using value_type = T;
         using difference_type = std::ptrdiff_t;
         iterator() = default;
@@ -75,7 +75,7 @@ public:
         }
         bool operator==(const iterator& other) const { return m_left == other.m_left; }
 
-    private:
+      private:
         const detail::Tape* m_tape = nullptr;
         uint32_t m_index = 0;
         uint32_t m_left = 0;  // elements from here to the end
@@ -85,7 +85,7 @@ public:
     iterator begin() const { return m_begin; }
     iterator end() const { return {}; }
 
-private:
+  private:
     iterator m_begin;
 };
 
@@ -94,7 +94,7 @@ private:
 // that a command reads) and its decoded strings in one buffer, so that its memory stays close to
 // the size of its text even for a text made of tiny values.
 class Value {
-public:
+  public:
     enum class Type : uint8_t { Null, Bool, Number, String, Array, Object };
 
     Type type() const;
@@ -120,7 +120,7 @@ public:
     // How the value reads in an "invalid type" message: `string "x"`, `integer `5``, `map`, ...
     std::string describe() const;
 
-private:
+  private:
     friend Value detail::value_at(const detail::Tape* tape, uint32_t index);
     friend Result<std::vector<std::string>> as_distinct_strings(const Value& value);
     Value(const detail::Tape* tape, uint32_t index) : m_tape(tape), m_index(index) {}
@@ -146,7 +146,7 @@ T Range<T>::iterator::operator*() const {
 
 // The owner of a parsed text's values. Moving it keeps the values valid.
 class Document {
-public:
+  public:
     explicit Document(std::unique_ptr<detail::Tape> tape);
     Document(Document&&) noexcept;
     Document& operator=(Document&&) noexcept;
@@ -154,7 +154,7 @@ public:
 
     Value root() const;
 
-private:
+  private:
     std::unique_ptr<detail::Tape> m_tape;
 };
 
@@ -186,7 +186,7 @@ size_t encoded_string_size(std::string_view s);
 
 // Incremental writer for compact or two-space pretty output.
 class Writer {
-public:
+  public:
     enum class Style { Compact, Pretty };
     explicit Writer(Style style) : m_style(style) {}
 
@@ -203,7 +203,7 @@ public:
     std::string take() { return std::move(m_out); }
     const std::string& text() const { return m_out; }
 
-private:
+  private:
     void before_value();
     void newline();
 

@@ -12,7 +12,7 @@ namespace fv {
 // A fixed set of threads draining one queue. With one thread the jobs run strictly in order. Jobs
 // still queued when it goes away are dropped; the ones running are waited for.
 class WorkQueue {
-public:
+  public:
     explicit WorkQueue(unsigned threads);
     ~WorkQueue();
     WorkQueue(const WorkQueue&) = delete;
@@ -20,7 +20,7 @@ public:
 
     void post(std::function<void()> job);
 
-private:
+  private:
     void loop();
 
     std::mutex m_mutex;

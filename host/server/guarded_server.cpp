@@ -42,7 +42,7 @@ void address_of(int fd, bool peer, std::string& ip, int& port) {
 
 // A socket whose first bytes, the header block, were already read.
 class PrefixedStream : public httplib::Stream {
-public:
+  public:
     PrefixedStream(int fd, std::string prefix, std::chrono::milliseconds timeout)
         : m_fd(fd), m_prefix(std::move(prefix)), m_timeout(timeout) {}
 
@@ -78,7 +78,7 @@ public:
     void get_local_ip_and_port(std::string& ip, int& port) const override { address_of(m_fd, false, ip, port); }
     socket_t socket() const override { return m_fd; }
 
-private:
+  private:
     int m_fd;
     std::string m_prefix;
     size_t m_used = 0;
@@ -87,7 +87,7 @@ private:
 
 // Only hands the connection to the header gate, on the thread that accepted it.
 class HandOver : public httplib::TaskQueue {
-public:
+  public:
     void enqueue(std::function<void()> fn) override { fn(); }
     void shutdown() override {}
 };
@@ -107,14 +107,14 @@ struct Connection {
 GuardedServer::GuardedServer(Limits limits) : m_limits(limits) {
     new_task_queue = [] { return new HandOver(); };
     m_workers = std::make_unique<WorkQueue>(static_cast<unsigned>(m_limits.workers));
-    m_gate = std::make_unique<HeaderGate>(
-        m_limits.header_deadline, m_limits.max_header_bytes, m_limits.max_waiting, [this](int fd, std::string block) {
-            auto connection = std::make_shared<Connection>(fd);
-            m_workers->post([this, connection, block = std::move(block)]() mutable {
-                int fd = std::exchange(connection->fd, -1);
-                serve(fd, std::move(block));
-            });
-        });
+    m_gate = std::make_unique<HeaderGate>(m_limits.header_deadline, m_limits.max_header_bytes, m_limits.max_waiting,
+                                          [this](int fd, std::string block) {
+                                              auto connection = std::make_shared<Connection>(fd);
+                                              m_workers->post([this, connection, block = std::move(block)]() mutable {
+                                                  int fd = std::exchange(connection->fd, -1);
+                                                  serve(fd, std::move(block));
+                                              });
+                                          });
     set_read_timeout(std::chrono::duration_cast<std::chrono::seconds>(m_limits.io_timeout).count());
     set_write_timeout(std::chrono::duration_cast<std::chrono::seconds>(m_limits.io_timeout).count());
 }

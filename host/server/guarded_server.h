@@ -30,11 +30,11 @@ struct Limits {
 };
 
 class GuardedServer : public httplib::Server {
-public:
+  public:
     explicit GuardedServer(Limits limits = {});
     ~GuardedServer() override;
 
-private:
+  private:
     bool process_and_close_socket(socket_t sock) override;
     // On a worker: answers the request whose header block is `block`, then closes the connection.
     void serve(int fd, std::string block);

@@ -11,7 +11,10 @@
 namespace fv::server {
 
 HeaderGate::HeaderGate(std::chrono::milliseconds deadline, size_t max_header_bytes, size_t max_waiting, Ready ready)
-    : m_deadline(deadline), m_max_header_bytes(max_header_bytes), m_max_waiting(max_waiting), m_ready(std::move(ready)) {
+    : m_deadline(deadline),
+      m_max_header_bytes(max_header_bytes),
+      m_max_waiting(max_waiting),
+      m_ready(std::move(ready)) {
     if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) m_wake[0] = m_wake[1] = -1;
     m_thread = std::thread([this] { loop(); });
 }

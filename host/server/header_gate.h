@@ -16,7 +16,7 @@
 namespace fv::server {
 
 class HeaderGate {
-public:
+  public:
     // `ready` gets each connection whose header block (and whatever followed it) has arrived, and
     // owns it from then on; it runs on the gate's thread and must only hand the work on.
     using Ready = std::function<void(int fd, std::string block)>;
@@ -29,7 +29,7 @@ public:
     // Takes the connection over; any thread.
     void admit(int fd);
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
     struct Waiting {
         int fd;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -215,18 +215,18 @@ int main(int argc, char** argv) {
     server.set_expect_100_continue_handler(
         [&](const httplib::Request& req, httplib::Response& res) { return refuse(req, res) ? res.status : 100; });
 
-    server.Post(R"(/ipc/([A-Za-z0-9_]+))", [&](const httplib::Request& req, httplib::Response& res,
-                                               const httplib::ContentReader& read_body) {
-        // Read into one string that the dispatcher then owns, instead of a copy of the server's.
-        std::string body;
-        body.reserve(content_length(req));
-        bool whole = read_body([&](const char* data, size_t length) {
-            body.append(data, length);
-            return true;
-        });
-        if (!whole) return;  // the server has set the status (400, or 413 past the cap)
-        send(res, fv::channel::command_answer(dispatcher.call(req.matches[1].str(), std::move(body))));
-    });
+    server.Post(R"(/ipc/([A-Za-z0-9_]+))",
+                [&](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read_body) {
+                    // Read into one string that the dispatcher then owns, instead of a copy of the server's.
+                    std::string body;
+                    body.reserve(content_length(req));
+                    bool whole = read_body([&](const char* data, size_t length) {
+                        body.append(data, length);
+                        return true;
+                    });
+                    if (!whole) return;  // the server has set the status (400, or 413 past the cap)
+                    send(res, fv::channel::command_answer(dispatcher.call(req.matches[1].str(), std::move(body))));
+                });
 
     // Test hook: queue the answer of the next dialog ({"answer": "/some/path"} or {"answer": null}).
     server.Post("/test/dialog", [&](const httplib::Request& req, httplib::Response& res) {
@@ -254,8 +254,8 @@ int main(int argc, char** argv) {
         port = server.bind_to_port("127.0.0.1", options.port) ? options.port : -1;
     }
     if (port <= 0) {
-        std::cerr << "folvane-docs-server: cannot listen on 127.0.0.1:" << options.port << ": "
-                  << std::strerror(errno) << "\n";
+        std::cerr << "folvane-docs-server: cannot listen on 127.0.0.1:" << options.port << ": " << std::strerror(errno)
+                  << "\n";
         return 1;
     }
     std::cout << "http://127.0.0.1:" << port << "/?token=" << options.token << std::endl;

@@ -245,8 +245,7 @@ Result<IndexDb> IndexDb::rebuild(const std::filesystem::path& workspace, const s
     auto note =
         TRY(Statement::create(db->handle(), "INSERT OR REPLACE INTO index_notes (name, value) VALUES (?1, ?2)"));
     TRY(note.bind(1, std::string_view(kRepairNote)).bind(2, reason).run());
-    std::cerr << "index: " << reason << ": moved the index aside to " << damaged_name
-              << " and started a fresh one\n";
+    std::cerr << "index: " << reason << ": moved the index aside to " << damaged_name << " and started a fresh one\n";
     return std::move(*db);
 }
 

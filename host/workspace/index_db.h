@@ -14,7 +14,6 @@
 
 namespace fv::workspace {
 
-
 // How long a command waits for another connection (a second instance of the app, the server) to
 // release the index. Short enough that a page save still finishes well inside the few seconds the
 // window grants the last save when it closes.

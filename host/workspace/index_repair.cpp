@@ -51,9 +51,9 @@ Result<std::unordered_map<std::string, PageStamp>> page_files(const std::filesys
 Result<std::unordered_map<std::string, std::optional<PageStamp>>> indexed_pages(IndexDb& db) {
     std::unordered_map<std::string, std::optional<PageStamp>> indexed;
     auto select = TRY(Statement::create(db.handle(),
-                                    "SELECT id, NULL, NULL FROM page_rows UNION ALL "
-                                    "SELECT DISTINCT src_id, NULL, NULL FROM links UNION ALL "
-                                    "SELECT id, size, mtime_ns FROM page_stamps"));
+                                        "SELECT id, NULL, NULL FROM page_rows UNION ALL "
+                                        "SELECT DISTINCT src_id, NULL, NULL FROM links UNION ALL "
+                                        "SELECT id, size, mtime_ns FROM page_stamps"));
     for (;;) {
         auto row = TRY(select.step());
         if (!row) break;

@@ -2,8 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <iostream>
 #include <algorithm>
+#include <iostream>
 #include <numeric>
 #include <optional>
 #include <unordered_set>
@@ -69,8 +69,8 @@ Status run(IndexDb& db, const char* sql, std::string_view value) {
 
 Status write_stamp(IndexDb& db, std::string_view id, std::optional<PageStamp> stamp) {
     if (!stamp) return run(db, "DELETE FROM page_stamps WHERE id = ?1", id);
-    auto write = TRY(Statement::create(db.handle(),
-                                       "INSERT OR REPLACE INTO page_stamps (id, size, mtime_ns) VALUES (?1, ?2, ?3)"));
+    auto write = TRY(
+        Statement::create(db.handle(), "INSERT OR REPLACE INTO page_stamps (id, size, mtime_ns) VALUES (?1, ?2, ?3)"));
     return write.bind(1, id).bind(2, sqlite3_int64{stamp->size}).bind(3, sqlite3_int64{stamp->mtime_ns}).run();
 }
 
@@ -127,7 +127,7 @@ constexpr int kWatchSteps = 8;
 }  // namespace
 
 std::optional<PageStamp> stamp_of(const std::filesystem::path& file) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return PageStamp{static_cast<std::int64_t>(st.st_size),
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
@@ -179,8 +179,8 @@ Status remove_page(IndexDb& db, std::string_view id) {
 
 Result<std::vector<SearchHit>> query_pages(IndexDb& db, const std::string& fts_query) {
     auto select = TRY(Statement::create(db.handle(),
-                                    "SELECT id, title, snippet(pages_fts, 2, '[', ']', '\xE2\x80\xA6', 12) "
-                                    "FROM pages_fts WHERE pages_fts MATCH ?1 LIMIT ?2"));
+                                        "SELECT id, title, snippet(pages_fts, 2, '[', ']', '\xE2\x80\xA6', 12) "
+                                        "FROM pages_fts WHERE pages_fts MATCH ?1 LIMIT ?2"));
     select.bind(1, fts_query).bind(2, sqlite3_int64{kMaxSearchHits});
     std::vector<SearchHit> hits;
     while (hits.size() < kMaxSearchHits) {
@@ -195,10 +195,10 @@ Result<std::vector<SearchHit>> query_backlinks(IndexDb& db, std::string_view id)
     // The title comes from the full-text row found by rowid, so the cost depends on the number
     // of links to the page, not on the number of pages.
     auto select = TRY(Statement::create(db.handle(),
-                                    "SELECT DISTINCT l.src_id, f.title FROM links l "
-                                    "JOIN page_rows r ON r.id = l.src_id "
-                                    "JOIN pages_fts f ON f.rowid = r.fts_rowid "
-                                    "WHERE l.dst_id = ?1 AND l.src_id != ?1 ORDER BY f.title"));
+                                        "SELECT DISTINCT l.src_id, f.title FROM links l "
+                                        "JOIN page_rows r ON r.id = l.src_id "
+                                        "JOIN pages_fts f ON f.rowid = r.fts_rowid "
+                                        "WHERE l.dst_id = ?1 AND l.src_id != ?1 ORDER BY f.title"));
     select.bind(1, id);
     std::vector<SearchHit> hits;
     for (;;) {

@@ -48,7 +48,7 @@ std::string stamp_of_text(std::string_view text) {
 
 // The manifest's text, or nothing when there is no file (a link to nothing counts as none).
 Result<std::optional<std::string>> read_manifest_text(const std::filesystem::path& file) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         if (errno == ENOENT) return std::optional<std::string>();
         return fail(files::os_error(errno));
@@ -126,7 +126,7 @@ Status save_manifest(const std::filesystem::path& path, const Manifest& manifest
 
 Result<std::string> manifest_stamp(const std::filesystem::path& path) {
     // No manifest (or no workspace folder yet) has the empty stamp, whatever a link would say.
-    struct stat st{};
+    struct stat st {};
     if (::stat((path / kManifestFileName).c_str(), &st) != 0) {
         if (errno == ENOENT) return std::string();
         return fail(files::os_error(errno));

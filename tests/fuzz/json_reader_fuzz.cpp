@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!manifest) return 0;
     std::string pretty = workspace::manifest_to_pretty_json(*manifest);
     auto again = workspace::parse_manifest(pretty);
-    if (!again || *again != *manifest || workspace::manifest_to_compact_json(*again) !=
-                                             workspace::manifest_to_compact_json(*manifest)) {
+    if (!again || *again != *manifest ||
+        workspace::manifest_to_compact_json(*again) != workspace::manifest_to_compact_json(*manifest)) {
         std::fprintf(stderr, "a manifest that reads does not write back to itself\n");
         std::abort();
     }

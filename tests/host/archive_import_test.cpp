@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <ctime>
-
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -272,8 +271,6 @@ TEST_F(ArchiveImport, broken_and_foreign_archives_fail_and_leave_nothing_behind)
     EXPECT_EQ(left, std::set<std::string>{"corrupt data"});
     EXPECT_EQ(read_text(parent() / "corrupt data" / "keep.txt"), "mine");
 }
-
-
 
 TEST_F(ArchiveImport, file_system_failures_carry_the_operating_system_text) {
     fs::path zip = m_tmp / "ok.zip";

@@ -27,8 +27,7 @@ TEST(DialogStartFolder, opens_on_a_real_folder_rather_than_the_recent_files) {
         {"a last folder since removed gives home", "", gone, home},
         {"a suggested file opens in its folder", (docs / "Notes.md").string(), last.string(), docs.string()},
         {"a suggested folder opens on itself", docs.string(), last.string(), docs.string()},
-        {"a suggestion in a missing folder falls back", (dir / "gone" / "a.md").string(), last.string(),
-         last.string()},
+        {"a suggestion in a missing folder falls back", (dir / "gone" / "a.md").string(), last.string(), last.string()},
         {"a bare file name falls back", "Notes.md", "", home},
     };
     for (const auto& c : cases) {

@@ -1,3 +1,5 @@
+#include "commands/dispatcher.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +8,6 @@
 #include <thread>
 
 #include "commands/command_table.h"
-#include "commands/dispatcher.h"
 #include "test_support.h"
 
 namespace fv::commands {
@@ -114,13 +115,14 @@ TEST(Dispatcher, sync_commands_run_one_at_a_time_in_arrival_order) {
     std::atomic<int> running{0};
     std::atomic<int> overlap{0};
     std::vector<Command> table = {
-        make_command<Str>("step", {"path"}, Execution::Worker, [&](Str n) -> Outcome {
-            if (running.fetch_add(1) != 0) overlap++;
-            std::this_thread::sleep_for(std::chrono::milliseconds(n == "0" ? 30 : 1));
-            order.push_back(std::stoi(n));
-            running.fetch_sub(1);
-            return Reply::null();
-        }),
+        make_command<Str>("step", {"path"}, Execution::Worker,
+                          [&](Str n) -> Outcome {
+                              if (running.fetch_add(1) != 0) overlap++;
+                              std::this_thread::sleep_for(std::chrono::milliseconds(n == "0" ? 30 : 1));
+                              order.push_back(std::stoi(n));
+                              running.fetch_sub(1);
+                              return Reply::null();
+                          }),
     };
     Dispatcher d(std::move(table));
     std::atomic<int> answered{0};
@@ -140,18 +142,21 @@ TEST(Dispatcher, a_newer_latest_request_supersedes_the_running_and_the_queued_on
     std::atomic<bool> all_sent{false};
     std::vector<Command> table = {
         // Runs until it sees a newer request, as a search does.
-        make_command<Str>("find", {"path"}, Execution::Latest, [&](Str query) -> Outcome {
-            if (query == "first") {
-                first_started.set_value();
-                while (!superseded() || !all_sent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                return fail(std::string(kSupersededError));
-            }
-            return Reply::string(query + (superseded() ? " superseded" : ""));
-        }),
-        make_command<Str>("hold", {"path"}, Execution::Worker, [&](Str) -> Outcome {
-            while (!release_serial) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return Reply::null();
-        }),
+        make_command<Str>("find", {"path"}, Execution::Latest,
+                          [&](Str query) -> Outcome {
+                              if (query == "first") {
+                                  first_started.set_value();
+                                  while (!superseded() || !all_sent)
+                                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                  return fail(std::string(kSupersededError));
+                              }
+                              return Reply::string(query + (superseded() ? " superseded" : ""));
+                          }),
+        make_command<Str>("hold", {"path"}, Execution::Worker,
+                          [&](Str) -> Outcome {
+                              while (!release_serial) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                              return Reply::null();
+                          }),
     };
     Dispatcher d(std::move(table));
     // The serial worker is busy for the whole test: latest requests must not queue behind it.

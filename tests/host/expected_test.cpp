@@ -1,12 +1,12 @@
 // TRY across error types: the sign-in's typed errors travel through it as the plain text errors do,
 // and a mapped TRY turns one kind into another without unwrapping by hand.
 
+#include "common/expected.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-
-#include "common/expected.h"
 
 namespace fv {
 namespace {
@@ -47,7 +47,8 @@ std::expected<std::unique_ptr<int>, Refusal> owned(bool ok) {
 }
 
 std::expected<void, Refusal> checked(bool ok) {
-    std::expected<void, Refusal> step = ok ? std::expected<void, Refusal>{} : std::unexpected(Refusal{Refusal::Kind::Rejected, "x"});
+    std::expected<void, Refusal> step =
+        ok ? std::expected<void, Refusal>{} : std::unexpected(Refusal{Refusal::Kind::Rejected, "x"});
     TRY(std::move(step));
     return {};
 }

@@ -600,11 +600,14 @@ TEST_F(History, instances_opening_a_fresh_history_at_once_all_open_the_same_one)
             threads.emplace_back([&, t] {
                 std::optional<std::string> why;
                 auto store = HistoryStore::open_repairing(dir.path(), &why);
-                if (!store) errors[t] = store.error();
-                else if (why) errors[t] = "moved aside: " + *why;
+                if (!store)
+                    errors[t] = store.error();
+                else if (why)
+                    errors[t] = "moved aside: " + *why;
                 else if (auto e = store->add(version("p", {block("1", std::to_string(t))}, kNow + t)); !e)
                     errors[t] = e.error();
-                else identities[t] = (*e)->id.substr(0, 16);
+                else
+                    identities[t] = (*e)->id.substr(0, 16);
             });
         }
         for (auto& t : threads) t.join();

@@ -276,7 +276,8 @@ void copy_hot_journal(const std::filesystem::path& workspace, const std::filesys
                            "INSERT INTO links (src_id, dst_id) SELECT 'spill' || i, 'x' FROM n;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    std::filesystem::copy_file(workspace / ".fvindex.db-journal", to, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(workspace / ".fvindex.db-journal", to,
+                               std::filesystem::copy_options::overwrite_existing);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     ASSERT_GT(std::filesystem::file_size(to), 4096u);
@@ -284,13 +285,14 @@ void copy_hot_journal(const std::filesystem::path& workspace, const std::filesys
 
 TEST_F(IndexRepair, a_journal_of_another_index_is_never_rolled_into_this_one) {
     auto other = m_dir.path() / "other";
-    ASSERT_EQ(ok("open_workspace", "{\"path\":" + fv::test::quoted(other.string()) + "}"), R"({"version":1,"pages":[]})");
+    ASSERT_EQ(ok("open_workspace", "{\"path\":" + fv::test::quoted(other.string()) + "}"),
+              R"({"version":1,"pages":[]})");
     for (int i = 0; i < 40; ++i) {
         save("ours" + std::to_string(i), "Ours", "orchard words");
-        ASSERT_EQ(ok("save_page", "{\"path\":" + fv::test::quoted(other.string()) + ",\"id\":\"theirs" +
-                                      std::to_string(i) +
-                                      R"(","content":"[]","title":"Theirs","text":"orchard words","links":[]})"),
-                  "null");
+        ASSERT_EQ(
+            ok("save_page", "{\"path\":" + fv::test::quoted(other.string()) + ",\"id\":\"theirs" + std::to_string(i) +
+                                R"(","content":"[]","title":"Theirs","text":"orchard words","links":[]})"),
+            "null");
     }
     copy_hot_journal(other, ws() / ".fvindex.db-journal");
     const std::string repaired = R"({"repaired":"the journal beside the index belongs to another index",)";

@@ -1,11 +1,13 @@
-#include <gtest/gtest.h>
-
 #include "common/json.h"
+
+#include <gtest/gtest.h>
 
 namespace fv::json {
 namespace {
 
-std::string nested_arrays(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested_arrays(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 TEST(JsonReader, values_know_their_place_and_objects_keep_every_member_in_order) {
     auto document = parse("{\"b\": [true, null, -0, 1.5e3],\n \"a\": \"s\\n\\u00e9\", \"b\": {}}");
@@ -88,7 +90,8 @@ TEST(JsonReader, members_of_the_root_that_nobody_reads_are_checked_but_not_kept)
     };
     const Case malformed[] = {
         {R"({"bulk":[0,]})", "trailing comma at line 1 column 12"},
-        {"{\"bulk\":{\"a\":\"\x01\"}}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 15"},
+        {"{\"bulk\":{\"a\":\"\x01\"}}",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 15"},
         {R"({"bulk":[1,2})", "expected `,` or `]` at line 1 column 13"},
     };
     for (const auto& c : malformed) {
@@ -158,8 +161,12 @@ TEST(JsonReader, arrays_of_strings_a_command_reads_are_the_same_values_as_in_a_f
     }
 
     const char* malformed[] = {
-        R"({"links":["a","b)", R"({"links":["a",])", R"({"links":["a" "b"]})", "{\"links\":[\"a\",\"\\x\"]}",
-        "{\"links\":[\"a\",\n\"\x01\"]}", R"({"links":["a",1x]})",
+        R"({"links":["a","b)",
+        R"({"links":["a",])",
+        R"({"links":["a" "b"]})",
+        "{\"links\":[\"a\",\"\\x\"]}",
+        "{\"links\":[\"a\",\n\"\x01\"]}",
+        R"({"links":["a",1x]})",
     };
     for (const char* text : malformed) {
         auto bad = parse(text, read);
@@ -219,8 +226,8 @@ TEST(JsonReader, a_set_of_strings_keeps_the_first_of_each_and_refuses_what_a_str
 }
 
 TEST(JsonWriter, the_encoded_size_of_a_string_is_known_before_it_is_written) {
-    const std::string_view cases[] = {"", "plain", "\"quoted\"", "back\\slash", "\b\f\n\r\t",
-                                      std::string_view("\0\x01\x1f", 3), "\x7f", "über 日本"};
+    const std::string_view cases[] = {
+        "", "plain", "\"quoted\"", "back\\slash", "\b\f\n\r\t", std::string_view("\0\x01\x1f", 3), "\x7f", "über 日本"};
     for (auto text : cases) {
         std::string written;
         write_string(written, text);

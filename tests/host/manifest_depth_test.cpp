@@ -52,9 +52,10 @@ TEST_F(DeepTrees, one_level_more_is_refused_with_the_limit_and_the_place_and_not
     const std::string too_deep = nested_manifest(workspace::kMaxTreeDepth + 1);
 
     std::string body = "{\"path\":" + ws_arg() + ",\"manifest\":" + too_deep + "}";
-    EXPECT_EQ(error("save_manifest", body).rfind("invalid args `manifest` for command `save_manifest`: page tree "
-                                                 "deeper than 1000 levels at line 1 column ",
-                                                 0),
+    EXPECT_EQ(error("save_manifest", body)
+                  .rfind("invalid args `manifest` for command `save_manifest`: page tree "
+                         "deeper than 1000 levels at line 1 column ",
+                         0),
               0u);
     EXPECT_EQ(read_text(ws() / "manifest.json"), before);
 
@@ -85,8 +86,8 @@ TEST(DeepTreesOverServer, the_server_takes_and_gives_back_a_thousand_levels_and_
     EXPECT_EQ(opened.status, 200);
     EXPECT_EQ(opened.body, deep);
 
-    auto refused = server.call("save_manifest", "{\"path\":" + path + ",\"manifest\":" +
-                                                    nested_manifest(workspace::kMaxTreeDepth + 1) + "}");
+    auto refused = server.call(
+        "save_manifest", "{\"path\":" + path + ",\"manifest\":" + nested_manifest(workspace::kMaxTreeDepth + 1) + "}");
     EXPECT_EQ(refused.status, 400);
     EXPECT_NE(refused.body.find("page tree deeper than 1000 levels at line 1 column "), std::string::npos)
         << refused.body;

@@ -53,8 +53,9 @@ TEST(ManifestRace, two_server_processes_saving_on_stamps_lose_no_acknowledged_no
             if (!stamps.insert(save.stamp).second) ++shared_stamp;
         }
     }
-    std::printf("kept saves: %d, refused: %d, lost nodes: %d, kept twice on one stamp: %d, one stamp answered twice: %d\n",
-                kept, writers[0].refused() + writers[1].refused(), lost, shared_base, shared_stamp);
+    std::printf(
+        "kept saves: %d, refused: %d, lost nodes: %d, kept twice on one stamp: %d, one stamp answered twice: %d\n",
+        kept, writers[0].refused() + writers[1].refused(), lost, shared_base, shared_stamp);
     EXPECT_GT(std::min(writers[0].kept().size(), writers[1].kept().size()), 0u) << "both writers got through";
     EXPECT_EQ(lost, 0) << "acknowledged nodes missing from the file";
     EXPECT_EQ(shared_base, 0) << "two saves kept on the same stamp";

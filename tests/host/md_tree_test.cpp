@@ -40,11 +40,12 @@ TEST_F(MdTree, export_over_existing_files_keeps_their_permission_bits_and_leaves
     ASSERT_EQ(::chmod((out / "Guide" / "private.md").c_str(), 0600), 0);
     EXPECT_EQ(ok("export_tree", export_body(out, {{"Guide/private.md", "new"}, {"Guide/other.md", "B"}})), "null");
     EXPECT_EQ(read_text(out / "Guide" / "private.md"), "new");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((out / "Guide" / "private.md").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(out / "Guide")) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(out / "Guide"))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"other.md", "private.md"}));
 }

@@ -78,7 +78,7 @@ std::optional<Outcome> call_bounded(std::unique_ptr<Dispatcher>& dispatcher, con
 
 // Runs in a fresh working folder, so that a path taken against it would show up there.
 class PathArguments : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_was = std::filesystem::current_path();
         std::filesystem::current_path(m_cwd.path());
@@ -199,7 +199,8 @@ TEST_F(PathArguments, workspace_relative_arguments_keep_their_own_checks) {
     };
     Dispatcher dispatcher(command_table(m_platform));
     for (const auto& c : cases) {
-        auto out = dispatcher.call("read_asset", R"({"path":)" + test::quoted(root) + R"(,"rel":)" + test::quoted(c.rel) + "}");
+        auto out = dispatcher.call("read_asset",
+                                   R"({"path":)" + test::quoted(root) + R"(,"rel":)" + test::quoted(c.rel) + "}");
         if (c.error.empty()) {
             ASSERT_TRUE(out) << c.rel << ": " << out.error();
             EXPECT_EQ(out->body.rfind("\"data:image/png;base64,", 0), 0u) << out->body;

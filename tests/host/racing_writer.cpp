@@ -37,8 +37,8 @@ bool RacingWriter::try_add(const std::string& id) {
     auto manifest = workspace::parse_manifest(opened);
     if (!manifest) throw std::logic_error("open_workspace answered no manifest: " + manifest.error());
     manifest->pages.push_back({.id = id, .title = "Node " + id});
-    std::string body = "{\"path\":" + test::quoted(m_ws) + ",\"manifest\":" + workspace::manifest_to_compact_json(*manifest) +
-                       ",\"stamp\":" + after + "}";
+    std::string body = "{\"path\":" + test::quoted(m_ws) +
+                       ",\"manifest\":" + workspace::manifest_to_compact_json(*manifest) + ",\"stamp\":" + after + "}";
     std::string answer = answer_of(m_server, "save_manifest_if_unchanged", body);
     auto parsed = json::parse(answer);
     if (!parsed) throw std::logic_error("not an answer: " + answer);

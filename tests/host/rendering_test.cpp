@@ -1,8 +1,9 @@
+#include "common/rendering.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/rendering.h"
 #include "test_support.h"
 
 namespace fv {

@@ -153,7 +153,8 @@ TEST_F(SearchIndex, links_keep_the_order_of_their_first_mention_and_bad_links_sa
     };
     const Case refused[] = {
         {R"("B")", "invalid args `links` for command `save_page`: invalid type: string \"B\", expected a sequence"},
-        {R"(["B","B",7])", "invalid args `links` for command `save_page`: invalid type: integer `7`, expected a string"},
+        {R"(["B","B",7])",
+         "invalid args `links` for command `save_page`: invalid type: integer `7`, expected a string"},
         {R"(["B",null,"C"])", "invalid args `links` for command `save_page`: invalid type: null, expected a string"},
     };
     for (const auto& c : refused) {
@@ -230,7 +231,7 @@ TEST_F(SearchIndex, no_typed_text_can_make_the_full_text_syntax_fail) {
         "\"",   "'",   "*",      "^",      ":",      "(",      ")",      "{",      "}",    "-",     "+",   "NEAR",
         "near", "AND", "Or",     "nOT",    "a",      "Z",      "9",      "_",      "\x1a", ".",     ",",   " ",
         "\t",   "\n",  "\u00A0", "\u2028", "\u3000", "\u0301", "\u094D", "\u0345", "é",    "ß",     "Σ",   "İ",
-        "日",   "🚀",   "\u200D", "½",      "Ⅻ",      "\uFFFD", "\uFE0F", "\\",     "/",    "NEAR(", "col:"};
+        "日",   "🚀",  "\u200D", "½",      "Ⅻ",      "\uFFFD", "\uFE0F", "\\",     "/",    "NEAR(", "col:"};
     std::mt19937 rng(1234);
     for (int round = 0; round < 3000; ++round) {
         std::string typed;

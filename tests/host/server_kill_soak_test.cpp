@@ -212,9 +212,10 @@ TEST(KillSoak, two_writers_racing_lose_no_acknowledged_node_across_kills) {
         }
         if (lost > 0) break;
     }
-    std::printf("kills: %d, acknowledged saves: %d, refused: %d, torn manifests: %d, lost nodes: %d, "
-                "temporary files left: %zu\n",
-                kills, kept, refused, torn, lost, temp_files_in(dir / "ws"));
+    std::printf(
+        "kills: %d, acknowledged saves: %d, refused: %d, torn manifests: %d, lost nodes: %d, "
+        "temporary files left: %zu\n",
+        kills, kept, refused, torn, lost, temp_files_in(dir / "ws"));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ enum class TokenVia { Argument, Environment, File, StandardInput };
 
 // A running folvane-docs-server on a free loopback port, stopped when this goes away.
 class ServerProcess {
-public:
+  public:
     explicit ServerProcess(const std::string& token = "test-token", TokenVia via = TokenVia::Argument);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -35,7 +35,7 @@ public:
     HttpAnswer request(const std::string& method, const std::string& path, const std::string& body,
                        const std::string& token, const std::string& host) const;
 
-private:
+  private:
     pid_t m_pid = -1;
     int m_port = 0;
     std::string m_token;

@@ -21,7 +21,7 @@ namespace fv::test {
 namespace {
 
 class HostServer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { s_server = new ServerProcess("s3cret-token"); }
     static void TearDownTestSuite() {
         delete s_server;
@@ -100,8 +100,8 @@ TEST_F(HostServer, commands_need_the_token_and_a_loopback_host_name) {
 
 TEST_F(HostServer, a_refused_request_changes_nothing_on_disk) {
     TempDir dir;
-    auto answer =
-        server().request("POST", "/ipc/open_workspace", R"({"path":)" + quoted((dir / "ws").string()) + "}", "", host());
+    auto answer = server().request("POST", "/ipc/open_workspace", R"({"path":)" + quoted((dir / "ws").string()) + "}",
+                                   "", host());
     EXPECT_EQ(answer.status, 403);
     EXPECT_FALSE(std::filesystem::exists(dir / "ws"));
 }
@@ -130,7 +130,7 @@ TEST_F(HostServer, dialogs_answer_from_the_queue_and_cancel_when_it_is_empty) {
 
 // A raw connection to the server, for requests no well-behaved client sends.
 class RawConnection {
-public:
+  public:
     explicit RawConnection(int port) {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -176,7 +176,7 @@ public:
     // Whether the server ended the connection (rather than the wait running out).
     bool closed() const { return m_closed; }
 
-private:
+  private:
     int m_fd = -1;
     bool m_closed = false;
 };

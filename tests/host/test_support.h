@@ -20,7 +20,7 @@ struct NoPlatform : commands::Platform {
 
 // A fresh folder under the system's temporary folder, removed with everything in it afterwards.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -29,14 +29,14 @@ public:
     const std::filesystem::path& path() const { return m_path; }
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
 // A tmpfs of `bytes` mounted at `where` (created when missing) for full-disk cases; unmounted
 // again afterwards. Mounting needs root: check mounted() and skip otherwise.
 class SmallDisk {
-public:
+  public:
     SmallDisk(const std::filesystem::path& where, size_t bytes);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
@@ -44,7 +44,7 @@ public:
 
     bool mounted() const { return m_mounted; }
 
-private:
+  private:
     std::filesystem::path m_where;
     bool m_mounted = false;
 };
@@ -60,6 +60,5 @@ void write_text(const std::filesystem::path& path, const std::string& text);
 
 // Quotes a string as a JSON literal, for building request bodies.
 std::string quoted(const std::string& s);
-
 
 }  // namespace fv::test

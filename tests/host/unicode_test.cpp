@@ -45,8 +45,8 @@ TEST(Unicode, validity_is_judged_past_a_long_ascii_run_and_at_the_very_end) {
         {"", true},
         {ascii, true},
         {ascii + "\xC3\xA4", true},
-        {ascii + "\xC3", false},          // cut short at the end
-        {ascii + "\xEF\xBF\xBE", true},  // a noncharacter is still well-formed
+        {ascii + "\xC3", false},                  // cut short at the end
+        {ascii + "\xEF\xBF\xBE", true},           // a noncharacter is still well-formed
         {ascii + "\xF8\x88\x80\x80\x80", false},  // five-byte forms are gone
         {std::string("a\0b", 3), true},
     };

@@ -46,7 +46,8 @@ class WorkspaceLinks : public StoreTest {
     std::map<std::string, std::string> outside_files() const {
         std::map<std::string, std::string> out;
         for (const auto& entry : fs::recursive_directory_iterator(outside())) {
-            if (entry.is_regular_file()) out[entry.path().lexically_relative(outside()).string()] = read_text(entry.path());
+            if (entry.is_regular_file())
+                out[entry.path().lexically_relative(outside()).string()] = read_text(entry.path());
         }
         return out;
     }
@@ -182,9 +183,9 @@ TEST_F(WorkspaceLinks, links_that_stay_inside_keep_working) {
 
     ok("open_workspace", "{\"path\":" + via_link + "}");
     std::string stamp = ok("manifest_stamp", "{\"path\":" + via_link + "}");
-    EXPECT_EQ(ok("save_manifest_if_unchanged", "{\"path\":" + via_link +
-                                                   R"(,"manifest":{"version":1,"pages":[{"id":"q","title":"Q"}]},"stamp":)" +
-                                                   stamp + "}")
+    EXPECT_EQ(ok("save_manifest_if_unchanged",
+                 "{\"path\":" + via_link + R"(,"manifest":{"version":1,"pages":[{"id":"q","title":"Q"}]},"stamp":)" +
+                     stamp + "}")
                   .substr(0, 14),
               "{\"saved\":true,");
     EXPECT_TRUE(fs::is_symlink(ws() / "manifest.json"));

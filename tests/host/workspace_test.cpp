@@ -1,3 +1,5 @@
+#include "workspace/workspace.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -11,7 +13,6 @@
 #include "common/files.h"
 #include "test_support.h"
 #include "workspace/index_db.h"
-#include "workspace/workspace.h"
 
 namespace fv::workspace {
 namespace {
@@ -26,10 +27,12 @@ std::vector<std::string> schema_objects(const std::filesystem::path& db_file) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT LIKE 'pages_fts_%' ORDER BY name",
+    sqlite3_prepare_v2(db,
+                       "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT LIKE 'pages_fts_%' ORDER BY name",
                        -1, &stmt, nullptr);
     std::vector<std::string> out;
-    while (sqlite3_step(stmt) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return out;
@@ -83,7 +86,8 @@ TEST(OpenWorkspace, failures_name_the_cause_and_keep_what_was_done) {
          "EOF while parsing a value at line 1 column 14"},
         {"manifest without pages", [](auto& ws) { write_text(ws / "manifest.json", "{\n  \"version\": 1\n}"); },
          "missing field `pages` at line 3 column 1"},
-        {"manifest that is not UTF-8", [](auto& ws) { write_text(ws / "manifest.json", "{\"version\":1,\"pages\":[],\"x\":\"\xff\"}"); },
+        {"manifest that is not UTF-8",
+         [](auto& ws) { write_text(ws / "manifest.json", "{\"version\":1,\"pages\":[],\"x\":\"\xff\"}"); },
          "stream did not contain valid UTF-8"},
     };
     for (const auto& c : cases) {
@@ -252,12 +256,17 @@ TEST(SaveManifest, writes_the_pretty_form_with_every_rule_of_member_order_and_om
     Manifest m;
     m.version = 7;
     PageNode folder{.id = "f1", .title = "Folder", .kind = "folder"};
-    PageNode page{.id = "p1", .title = "Ünïcödé \"quoted\"\n\x01", .icon = "📘", .cover = "assets/p1-abcdefgh.png",
+    PageNode page{.id = "p1",
+                  .title = "Ünïcödé \"quoted\"\n\x01",
+                  .icon = "📘",
+                  .cover = "assets/p1-abcdefgh.png",
                   .tags = {"draft", "x"}};
     folder.children.push_back(page);
     m.pages.push_back(folder);
-    m.trash.push_back({.node = {.id = "t1", .title = "Gone", .kind = "board"}, .parent_id = std::nullopt,
-                       .index = 18446744073709551615ull, .deleted_at = 1700000000000});
+    m.trash.push_back({.node = {.id = "t1", .title = "Gone", .kind = "board"},
+                       .parent_id = std::nullopt,
+                       .index = 18446744073709551615ull,
+                       .deleted_at = 1700000000000});
     m.min_app_version = "0.14.0";
     ASSERT_TRUE(save_manifest(dir.path(), m));
     const char* expected = R"({
@@ -313,7 +322,7 @@ TEST(SaveManifest, leaves_no_temporary_file_and_keeps_the_permissions) {
     for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{".fvindex.db", "manifest.json", "pages"}));
-    struct stat st{};
+    struct stat st {};
     ::stat((dir / "manifest.json").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
@@ -344,7 +353,8 @@ TEST(ManifestReading, follows_the_member_rules) {
         {R"({"version":1,"pages":[],"trash":[{"node":{"id":"a","title":"A"},"deletedAt":5}]})",
          "missing field `index` at line 1 column 78"},
         {R"({"version":-1,"pages":[]})", "invalid value: integer `-1`, expected u32 at line 1 column 13"},
-        {R"({"version":4294967296,"pages":[]})", "invalid value: integer `4294967296`, expected u32 at line 1 column 21"},
+        {R"({"version":4294967296,"pages":[]})",
+         "invalid value: integer `4294967296`, expected u32 at line 1 column 21"},
         {R"({"version":1.5,"pages":[]})", "invalid type: floating point `1.5`, expected u32 at line 1 column 14"},
         {R"({"version":"1","pages":[]})", "invalid type: string \"1\", expected u32 at line 1 column 14"},
         {R"({"version":1,"pages":{}})", "invalid type: map, expected a sequence at line 1 column 23"},
@@ -369,8 +379,9 @@ TEST(ManifestReading, follows_the_member_rules) {
 TEST(ManifestReading, defaults_fill_in_and_unknown_members_vanish_on_the_next_save) {
     TempDir dir;
     ASSERT_TRUE(open_workspace(dir.path()));
-    write_text(dir / "manifest.json",
-               R"({"future":1,"version":1,"pages":[{"id":"a","title":"A"}],"trash":[{"node":{"id":"b","title":"B"},"index":2,"deletedAt":9}]})");
+    write_text(
+        dir / "manifest.json",
+        R"({"future":1,"version":1,"pages":[{"id":"a","title":"A"}],"trash":[{"node":{"id":"b","title":"B"},"index":2,"deletedAt":9}]})");
     auto m = open_workspace(dir.path());
     ASSERT_TRUE(m) << m.error();
     EXPECT_EQ(m->pages[0].kind, "page");

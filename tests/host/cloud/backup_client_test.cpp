@@ -9,8 +9,8 @@
 
 #include "cloud/archive/archive.h"
 #include "cloud_lab.h"
-#include "commands/commands.generated.h"
 #include "cloud_test_support.h"
+#include "commands/commands.generated.h"
 #include "test_support.h"
 
 namespace fv::cloud {
