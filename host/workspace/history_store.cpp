@@ -15,6 +15,7 @@
 #include "workspace/history_codec.h"
 #include "workspace/history_retention.h"
 #include "workspace/paths.h"
+#include "workspace/statement.h"
 
 namespace fv::workspace {
 
@@ -46,73 +47,11 @@ bool is_damage_code(int code) {
 }
 
 // A prepared statement that binds text, integers and blobs, values never spliced into the text.
-class Query {
-  public:
-    static Result<Query> create(sqlite3* db, const char* sql) {
-        sqlite3_stmt* raw = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return fail(sqlite3_errmsg(db));
-        return Query(db, raw);
-    }
-    Query& text(int i, std::string_view v) {
-        sqlite3_bind_text(m_stmt.get(), i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-        return *this;
-    }
-    Query& optional_text(int i, const std::optional<std::string>& v) {
-        if (v) return text(i, *v);
-        sqlite3_bind_null(m_stmt.get(), i);
-        return *this;
-    }
-    Query& integer(int i, std::int64_t v) {
-        sqlite3_bind_int64(m_stmt.get(), i, v);
-        return *this;
-    }
-    Query& blob(int i, std::string_view v) {
-        // A zero-length blob still has to be a blob, not NULL, for the NOT NULL columns.
-        sqlite3_bind_blob(m_stmt.get(), i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
-        return *this;
-    }
-    Result<bool> step() {
-        int rc = sqlite3_step(m_stmt.get());
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        return fail(sqlite3_errmsg(m_db));
-    }
-    Status run() {
-        auto done = step();
-        sqlite3_reset(m_stmt.get());
-        if (!done) return std::unexpected(done.error());
-        return {};
-    }
-    void reset() {
-        sqlite3_reset(m_stmt.get());
-        sqlite3_clear_bindings(m_stmt.get());
-    }
-    std::string column_text(int c) const {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt.get(), c));
-        return p == nullptr ? std::string()
-                            : std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), c)));
-    }
-    std::string_view column_bytes(int c) const {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt.get(), c));
-        return p == nullptr ? std::string_view()
-                            : std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), c)));
-    }
-    std::int64_t column_int(int c) const { return sqlite3_column_int64(m_stmt.get(), c); }
-    bool is_null(int c) const { return sqlite3_column_type(m_stmt.get(), c) == SQLITE_NULL; }
-
-  private:
-    struct Finalizer {
-        void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-    };
-    Query(sqlite3* db, sqlite3_stmt* s) : m_db(db), m_stmt(s) {}
-    sqlite3* m_db;
-    std::unique_ptr<sqlite3_stmt, Finalizer> m_stmt;
-};
 
 Result<std::int64_t> single_integer(sqlite3* db, const char* sql) {
-    auto q = TRY(Query::create(db, sql));
+    auto q = TRY(Statement::create(db, sql));
     if (!TRY(q.step())) return fail("no answer from the history");
-    return q.column_int(0);
+    return q.integer(0);
 }
 
 // Rolls back unless committed, so that a failure half way leaves the history as it was.
@@ -232,9 +171,9 @@ std::expected<HistoryStore, HistoryStore::OpenFailure> HistoryStore::connect(con
         if (!kind) return damaged_now(kind.error());
         if (*kind == Kind::Fresh) {
             if (auto ok = store.exec(kSchema); !ok) return damaged_now(ok.error());
-            auto meta = Query::create(raw, "INSERT INTO history_meta(name, value) VALUES ('identity', ?1)");
+            auto meta = Statement::create(raw, "INSERT INTO history_meta(name, value) VALUES ('identity', ?1)");
             if (!meta) return damaged_now(meta.error());
-            if (auto ok = meta->text(1, random_identity()).run(); !ok) return damaged_now(ok.error());
+            if (auto ok = meta->bind(1, random_identity()).run(); !ok) return damaged_now(ok.error());
             std::string pragmas = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                                   "; PRAGMA user_version = " + std::to_string(kSchemaVersion);
             if (auto ok = store.exec(pragmas.c_str()); !ok) return damaged_now(ok.error());
@@ -246,12 +185,12 @@ std::expected<HistoryStore, HistoryStore::OpenFailure> HistoryStore::connect(con
     if (!version) return damaged_now(version.error());
     if (*version > kSchemaVersion)
         return std::unexpected(OpenFailure{"the page history was written by a newer version", false});
-    auto identity = Query::create(raw, "SELECT value FROM history_meta WHERE name = 'identity'");
+    auto identity = Statement::create(raw, "SELECT value FROM history_meta WHERE name = 'identity'");
     if (!identity) return damaged_now(identity.error());
     auto row = identity->step();
     if (!row) return damaged_now(row.error());
     if (!*row) return std::unexpected(OpenFailure{"the page history has no identity", true});
-    store.m_identity = identity->column_text(0);
+    store.m_identity = identity->text(0);
     return store;
 }
 
@@ -325,53 +264,54 @@ Result<std::optional<HistoryEntry>> HistoryStore::add(const NewVersion& v) {
     const std::string list = encode_block_list(hashes);
 
     auto tx = TRY(Transaction::begin(m_db.get(), true));
-    auto newest = TRY(Query::create(
+    auto newest = TRY(Statement::create(
         m_db.get(), "SELECT blocks, title, node FROM versions WHERE page = ?1 ORDER BY at DESC, id DESC LIMIT 1"));
-    newest.text(1, v.page);
-    bool same = TRY(newest.step()) && newest.column_bytes(0) == list && newest.column_bytes(1) == v.title &&
-                newest.column_bytes(2) == v.node;
+    newest.bind(1, v.page);
+    bool same =
+        TRY(newest.step()) && newest.bytes(0) == list && newest.bytes(1) == v.title && newest.bytes(2) == v.node;
     newest.reset();
 
     if (v.reason == "deleted") {
-        auto mark = TRY(Query::create(m_db.get(), "INSERT OR REPLACE INTO deleted_pages(page, at) VALUES (?1, ?2)"));
-        TRY(mark.text(1, v.page).integer(2, v.at).run());
+        auto mark =
+            TRY(Statement::create(m_db.get(), "INSERT OR REPLACE INTO deleted_pages(page, at) VALUES (?1, ?2)"));
+        TRY(mark.bind(1, v.page).bind(2, v.at).run());
     } else {
-        auto unmark = TRY(Query::create(m_db.get(), "DELETE FROM deleted_pages WHERE page = ?1"));
-        TRY(unmark.text(1, v.page).run());
+        auto unmark = TRY(Statement::create(m_db.get(), "DELETE FROM deleted_pages WHERE page = ?1"));
+        TRY(unmark.bind(1, v.page).run());
     }
     if (same) {
         TRY(tx.commit());
         return std::optional<HistoryEntry>();
     }
 
-    auto known = TRY(Query::create(m_db.get(), "SELECT 1 FROM blobs WHERE hash = ?1"));
+    auto known = TRY(Statement::create(m_db.get(), "SELECT 1 FROM blobs WHERE hash = ?1"));
     auto insert =
-        TRY(Query::create(m_db.get(), "INSERT INTO blobs(hash, codec, raw_size, data) VALUES (?1, ?2, ?3, ?4)"));
+        TRY(Statement::create(m_db.get(), "INSERT INTO blobs(hash, codec, raw_size, data) VALUES (?1, ?2, ?3, ?4)"));
     for (size_t i = 0; i < hashes.size(); ++i) {
         std::string_view hash(reinterpret_cast<const char*>(hashes[i].data()), hashes[i].size());
-        known.blob(1, hash);
+        known.bind_blob(1, hash);
         bool have = TRY(known.step());
         known.reset();
         if (have) continue;
         EncodedBlock encoded = encode_block(v.blocks[i]);
-        TRY(insert.blob(1, hash)
-                .integer(2, static_cast<std::int64_t>(encoded.codec))
-                .integer(3, static_cast<std::int64_t>(v.blocks[i].size()))
-                .blob(4, encoded.data)
+        TRY(insert.bind_blob(1, hash)
+                .bind(2, static_cast<std::int64_t>(encoded.codec))
+                .bind(3, static_cast<std::int64_t>(v.blocks[i].size()))
+                .bind_blob(4, encoded.data)
                 .run());
     }
-    auto row = TRY(Query::create(m_db.get(),
-                                 "INSERT INTO versions(page, at, reason, name, pinned, title, node, blocks, bytes) "
-                                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
-    TRY(row.text(1, v.page)
-            .integer(2, v.at)
-            .text(3, v.reason)
-            .optional_text(4, name)
-            .integer(5, name ? 1 : 0)
-            .text(6, v.title)
-            .text(7, v.node)
-            .blob(8, list)
-            .integer(9, static_cast<std::int64_t>(bytes))
+    auto row = TRY(Statement::create(m_db.get(),
+                                     "INSERT INTO versions(page, at, reason, name, pinned, title, node, blocks, bytes) "
+                                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+    TRY(row.bind(1, v.page)
+            .bind(2, v.at)
+            .bind(3, v.reason)
+            .bind_or_null(4, name)
+            .bind(5, name ? 1 : 0)
+            .bind(6, v.title)
+            .bind(7, v.node)
+            .bind_blob(8, list)
+            .bind(9, static_cast<std::int64_t>(bytes))
             .run());
     std::int64_t id = sqlite3_last_insert_rowid(m_db.get());
     TRY(tx.commit());
@@ -381,19 +321,19 @@ Result<std::optional<HistoryEntry>> HistoryStore::add(const NewVersion& v) {
 
 Result<std::vector<HistoryEntry>> HistoryStore::list(std::string_view page) {
     TRY(check_page_id(page));
-    auto q = TRY(Query::create(m_db.get(),
-                               "SELECT id, at, reason, name, bytes, title FROM versions WHERE page = ?1 "
-                               "ORDER BY at DESC, id DESC"));
-    q.text(1, page);
+    auto q = TRY(Statement::create(m_db.get(),
+                                   "SELECT id, at, reason, name, bytes, title FROM versions WHERE page = ?1 "
+                                   "ORDER BY at DESC, id DESC"));
+    q.bind(1, page);
     std::vector<HistoryEntry> out;
     while (TRY(q.step())) {
         HistoryEntry e;
-        e.id = id_of(q.column_int(0));
-        e.at = q.column_int(1);
-        e.reason = q.column_text(2);
-        if (!q.is_null(3)) e.name = q.column_text(3);
-        e.bytes = q.column_int(4);
-        e.title = q.column_text(5);
+        e.id = id_of(q.integer(0));
+        e.at = q.integer(1);
+        e.reason = q.text(2);
+        if (!q.is_null(3)) e.name = q.text(3);
+        e.bytes = q.integer(4);
+        e.title = q.text(5);
         out.push_back(std::move(e));
     }
     return out;
@@ -403,28 +343,28 @@ Result<StoredVersion> HistoryStore::read(std::string_view version) {
     std::int64_t id = TRY(row_of(version));
     // One snapshot: a prune by the other instance cannot take blocks away half way.
     auto tx = TRY(Transaction::begin(m_db.get(), false));
-    auto q = TRY(
-        Query::create(m_db.get(), "SELECT page, blocks, title, node, at, reason, bytes FROM versions WHERE id = ?1"));
-    q.integer(1, id);
+    auto q = TRY(Statement::create(m_db.get(),
+                                   "SELECT page, blocks, title, node, at, reason, bytes FROM versions WHERE id = ?1"));
+    q.bind(1, id);
     if (!TRY(q.step())) return fail(kNotFound);
     StoredVersion out;
-    out.page = q.column_text(0);
-    auto hashes = TRY(decode_block_list(q.column_bytes(1)));
-    out.title = q.column_text(2);
-    out.node = q.column_text(3);
-    out.at = q.column_int(4);
-    out.reason = q.column_text(5);
-    const std::int64_t bytes = q.column_int(6);
+    out.page = q.text(0);
+    auto hashes = TRY(decode_block_list(q.bytes(1)));
+    out.title = q.text(2);
+    out.node = q.text(3);
+    out.at = q.integer(4);
+    out.reason = q.text(5);
+    const std::int64_t bytes = q.integer(6);
     if (bytes > 0 && static_cast<std::uint64_t>(bytes) <= kHistoryMaxPageBytes)
         out.content.reserve(static_cast<size_t>(bytes));
 
-    auto blob = TRY(Query::create(m_db.get(), "SELECT codec, raw_size, data FROM blobs WHERE hash = ?1"));
+    auto blob = TRY(Statement::create(m_db.get(), "SELECT codec, raw_size, data FROM blobs WHERE hash = ?1"));
     out.content.push_back('[');
     for (size_t i = 0; i < hashes.size(); ++i) {
         std::string_view hash(reinterpret_cast<const char*>(hashes[i].data()), hashes[i].size());
-        blob.blob(1, hash);
+        blob.bind_blob(1, hash);
         if (!TRY(blob.step())) return fail("a block of this version is missing from the history");
-        auto text = TRY(decode_block(blob.column_int(0), blob.column_int(1), blob.column_bytes(2)));
+        auto text = TRY(decode_block(blob.integer(0), blob.integer(1), blob.bytes(2)));
         blob.reset();
         if (hash_block(text) != hashes[i]) return fail("a stored block of the history is damaged");
         if (i > 0) out.content.push_back(',');
@@ -440,9 +380,9 @@ Status HistoryStore::name(std::string_view version, std::optional<std::string_vi
     if (name && name->empty()) name.reset();
     if (name && (name->size() > kMaxVersionNameBytes || !unicode::is_valid_utf8(*name)))
         return fail("invalid version name");
-    auto q = TRY(Query::create(m_db.get(), "UPDATE versions SET name = ?1, pinned = ?2 WHERE id = ?3"));
-    if (name) q.text(1, *name);
-    q.integer(2, name ? 1 : 0).integer(3, id);
+    auto q = TRY(Statement::create(m_db.get(), "UPDATE versions SET name = ?1, pinned = ?2 WHERE id = ?3"));
+    if (name) q.bind(1, *name);
+    q.bind(2, name ? 1 : 0).bind(3, id);
     TRY(q.run());
     if (sqlite3_changes(m_db.get()) == 0) return fail(kNotFound);
     return {};
@@ -452,13 +392,13 @@ Result<std::int64_t> HistoryStore::sweep() {
     // Mark in a temporary table (kept outside the workspace, and on disk rather than in memory
     // for a large history), then sweep every block no version names.
     TRY(exec("CREATE TEMP TABLE IF NOT EXISTS live(hash BLOB PRIMARY KEY) WITHOUT ROWID; DELETE FROM temp.live"));
-    auto all = TRY(Query::create(m_db.get(), "SELECT blocks FROM versions"));
-    auto mark = TRY(Query::create(m_db.get(), "INSERT OR IGNORE INTO temp.live(hash) VALUES (?1)"));
+    auto all = TRY(Statement::create(m_db.get(), "SELECT blocks FROM versions"));
+    auto mark = TRY(Statement::create(m_db.get(), "INSERT OR IGNORE INTO temp.live(hash) VALUES (?1)"));
     while (TRY(all.step())) {
         // A damaged list marks nothing, so its blocks would go: stop instead and keep them.
-        auto hashes = TRY(decode_block_list(all.column_bytes(0)));
+        auto hashes = TRY(decode_block_list(all.bytes(0)));
         for (const auto& h : hashes)
-            TRY(mark.blob(1, std::string_view(reinterpret_cast<const char*>(h.data()), h.size())).run());
+            TRY(mark.bind_blob(1, std::string_view(reinterpret_cast<const char*>(h.data()), h.size())).run());
     }
     all.reset();
     TRY(exec("DELETE FROM blobs WHERE hash NOT IN (SELECT hash FROM temp.live)"));
@@ -470,8 +410,8 @@ Result<std::int64_t> HistoryStore::sweep() {
 Status HistoryStore::remove(std::string_view version) {
     std::int64_t id = TRY(row_of(version));
     auto tx = TRY(Transaction::begin(m_db.get(), true));
-    auto q = TRY(Query::create(m_db.get(), "DELETE FROM versions WHERE id = ?1"));
-    TRY(q.integer(1, id).run());
+    auto q = TRY(Statement::create(m_db.get(), "DELETE FROM versions WHERE id = ?1"));
+    TRY(q.bind(1, id).run());
     if (sqlite3_changes(m_db.get()) == 0) return fail(kNotFound);
     TRY(sweep());
     TRY(exec("PRAGMA incremental_vacuum"));
@@ -482,10 +422,10 @@ Status HistoryStore::clear(std::optional<std::string_view> page) {
     if (page) TRY(check_page_id(*page));
     auto tx = TRY(Transaction::begin(m_db.get(), true));
     if (page) {
-        auto versions = TRY(Query::create(m_db.get(), "DELETE FROM versions WHERE page = ?1"));
-        TRY(versions.text(1, *page).run());
-        auto mark = TRY(Query::create(m_db.get(), "DELETE FROM deleted_pages WHERE page = ?1"));
-        TRY(mark.text(1, *page).run());
+        auto versions = TRY(Statement::create(m_db.get(), "DELETE FROM versions WHERE page = ?1"));
+        TRY(versions.bind(1, *page).run());
+        auto mark = TRY(Statement::create(m_db.get(), "DELETE FROM deleted_pages WHERE page = ?1"));
+        TRY(mark.bind(1, *page).run());
         TRY(sweep());
     } else {
         TRY(exec("DELETE FROM versions; DELETE FROM deleted_pages; DELETE FROM blobs"));
@@ -495,13 +435,13 @@ Status HistoryStore::clear(std::optional<std::string_view> page) {
 }
 
 Result<std::vector<DeletedPage>> HistoryStore::deleted_pages() {
-    auto q = TRY(Query::create(m_db.get(),
-                               "SELECT d.page, d.at, v.id, v.title FROM deleted_pages d JOIN versions v ON v.id = "
-                               "(SELECT id FROM versions WHERE page = d.page ORDER BY at DESC, id DESC LIMIT 1) "
-                               "ORDER BY d.at DESC, d.page"));
+    auto q = TRY(Statement::create(m_db.get(),
+                                   "SELECT d.page, d.at, v.id, v.title FROM deleted_pages d JOIN versions v ON v.id = "
+                                   "(SELECT id FROM versions WHERE page = d.page ORDER BY at DESC, id DESC LIMIT 1) "
+                                   "ORDER BY d.at DESC, d.page"));
     std::vector<DeletedPage> out;
     while (TRY(q.step())) {
-        out.push_back(DeletedPage{q.column_text(0), q.column_text(3), q.column_int(1), id_of(q.column_int(2))});
+        out.push_back(DeletedPage{q.text(0), q.text(3), q.integer(1), id_of(q.integer(2))});
     }
     return out;
 }
@@ -509,10 +449,10 @@ Result<std::vector<DeletedPage>> HistoryStore::deleted_pages() {
 Result<PruneReport> HistoryStore::prune(const HistoryPolicy& policy) {
     PruneReport report;
     auto tx = TRY(Transaction::begin(m_db.get(), true));
-    auto remove_row = TRY(Query::create(m_db.get(), "DELETE FROM versions WHERE id = ?1"));
+    auto remove_row = TRY(Statement::create(m_db.get(), "DELETE FROM versions WHERE id = ?1"));
 
     {
-        auto all = TRY(Query::create(m_db.get(), "SELECT id, page, at, pinned FROM versions ORDER BY page"));
+        auto all = TRY(Statement::create(m_db.get(), "SELECT id, page, at, pinned FROM versions ORDER BY page"));
         std::vector<std::int64_t> ids;
         std::vector<AgedVersion> aged;
         std::vector<std::int64_t> doomed;
@@ -525,17 +465,17 @@ Result<PruneReport> HistoryStore::prune(const HistoryPolicy& policy) {
             aged.clear();
         };
         while (TRY(all.step())) {
-            std::string this_page = all.column_text(1);
+            std::string this_page = all.text(1);
             if (this_page != page) {
                 thin();
                 page = std::move(this_page);
             }
-            ids.push_back(all.column_int(0));
-            aged.push_back(AgedVersion{all.column_int(2), all.column_int(3) != 0});
+            ids.push_back(all.integer(0));
+            aged.push_back(AgedVersion{all.integer(2), all.integer(3) != 0});
         }
         thin();
         all.reset();
-        for (auto id : doomed) TRY(remove_row.integer(1, id).run());
+        for (auto id : doomed) TRY(remove_row.bind(1, id).run());
         report.thinned = static_cast<std::int64_t>(doomed.size());
     }
     report.blocks_swept += TRY(sweep());
@@ -554,9 +494,8 @@ Result<PruneReport> HistoryStore::prune(const HistoryPolicy& policy) {
         if (excess <= 0) break;
         std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> blocks;  // hash -> uses, size
         {
-            auto q = TRY(Query::create(m_db.get(), "SELECT hash, length(data) FROM blobs"));
-            while (TRY(q.step()))
-                blocks.emplace(std::string(q.column_bytes(0)), std::pair{std::int64_t{0}, q.column_int(1)});
+            auto q = TRY(Statement::create(m_db.get(), "SELECT hash, length(data) FROM blobs"));
+            while (TRY(q.step())) blocks.emplace(std::string(q.bytes(0)), std::pair{std::int64_t{0}, q.integer(1)});
         }
         struct Candidate {
             std::int64_t at, id, row_bytes;
@@ -565,18 +504,18 @@ Result<PruneReport> HistoryStore::prune(const HistoryPolicy& policy) {
         std::vector<Candidate> candidates;
         {
             auto q =
-                TRY(Query::create(m_db.get(),
-                                  "SELECT id, at, pinned, blocks, length(title) + length(node) + length(blocks), "
-                                  "row_number() OVER (PARTITION BY page ORDER BY at DESC, id DESC) FROM versions"));
+                TRY(Statement::create(m_db.get(),
+                                      "SELECT id, at, pinned, blocks, length(title) + length(node) + length(blocks), "
+                                      "row_number() OVER (PARTITION BY page ORDER BY at DESC, id DESC) FROM versions"));
             while (TRY(q.step())) {
-                std::string_view list = q.column_bytes(3);
+                std::string_view list = q.bytes(3);
                 auto hashes = TRY(decode_block_list(list));
                 for (const auto& h : hashes) {
                     auto it = blocks.find(std::string(reinterpret_cast<const char*>(h.data()), h.size()));
                     if (it != blocks.end()) ++it->second.first;
                 }
-                if (q.column_int(2) != 0 || q.column_int(5) <= static_cast<std::int64_t>(kKeptNewest)) continue;
-                candidates.push_back(Candidate{q.column_int(1), q.column_int(0), q.column_int(4), std::string(list)});
+                if (q.integer(2) != 0 || q.integer(5) <= static_cast<std::int64_t>(kKeptNewest)) continue;
+                candidates.push_back(Candidate{q.integer(1), q.integer(0), q.integer(4), std::string(list)});
             }
         }
         std::sort(candidates.begin(), candidates.end(),
@@ -590,7 +529,7 @@ Result<PruneReport> HistoryStore::prune(const HistoryPolicy& policy) {
                 auto it = blocks.find(c.list.substr(at, sizeof(BlockHash)));
                 if (it != blocks.end() && --it->second.first == 0) freed += it->second.second;
             }
-            TRY(remove_row.integer(1, c.id).run());
+            TRY(remove_row.bind(1, c.id).run());
             ++removed;
         }
         if (removed == 0) break;
@@ -610,9 +549,9 @@ Result<HistoryUsage> HistoryStore::usage() {
 }
 
 Result<std::optional<std::string>> HistoryStore::quick_check() {
-    auto q = TRY(Query::create(m_db.get(), "PRAGMA quick_check(1)"));
+    auto q = TRY(Statement::create(m_db.get(), "PRAGMA quick_check(1)"));
     if (!TRY(q.step())) return std::optional<std::string>();
-    std::string first = q.column_text(0);
+    std::string first = q.text(0);
     if (first == "ok") return std::optional<std::string>();
     return std::optional<std::string>(first);
 }

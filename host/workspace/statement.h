@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,17 @@ class Statement {
     }
     Statement& bind(int index, sqlite3_int64 value) {
         sqlite3_bind_int64(m_stmt.get(), index, value);
+        return *this;
+    }
+    Statement& bind_or_null(int index, const std::optional<std::string>& text) {
+        if (text) return bind(index, std::string_view(*text));
+        sqlite3_bind_null(m_stmt.get(), index);
+        return *this;
+    }
+    Statement& bind_blob(int index, std::string_view bytes) {
+        // A zero-length blob still has to be a blob, not NULL, for NOT NULL columns.
+        sqlite3_bind_blob(m_stmt.get(), index, bytes.empty() ? "" : bytes.data(), static_cast<int>(bytes.size()),
+                          SQLITE_STATIC);
         return *this;
     }
 
@@ -50,6 +62,12 @@ class Statement {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), column));
         return p == nullptr ? std::string()
                             : std::string(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), column)));
+    }
+    // A column's bytes as stored, valid until the next step or reset.
+    std::string_view bytes(int column) const {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt.get(), column));
+        return p == nullptr ? std::string_view()
+                            : std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(m_stmt.get(), column)));
     }
     sqlite3_int64 integer(int column) const { return sqlite3_column_int64(m_stmt.get(), column); }
     bool is_null(int column) const { return sqlite3_column_type(m_stmt.get(), column) == SQLITE_NULL; }
