@@ -71,7 +71,7 @@ fuzz() {
 ui_tests() {
     [ -f ui/package.json ] || { not_run "interface unit tests" "ui/package.json is missing"; return; }
     # The host contract cases also run against the folvane-docs-server of this build.
-    (cd ui && npm run --silent lint && FV_BUILD_DIR="$build" npm test --silent)
+    (cd ui && npm run --silent lint && npm run --silent format:check && FV_BUILD_DIR="$build" npm test --silent)
 }
 
 e2e() { tests/e2e/run.sh "$build"; }
