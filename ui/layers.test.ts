@@ -14,9 +14,7 @@ beforeAll(() => eslint.lintText("export {};\n", { filePath: "shell/x.ts" }).then
 
 async function refused(file: string, source: string): Promise<boolean> {
   const [result] = await eslint.lintText(`${source}\nexport {};\n`, { filePath: file });
-  return result!.messages.some(
-    (message) => message.ruleId === "no-restricted-imports" || message.ruleId === "layers/dynamic-imports",
-  );
+  return result!.messages.some((message) => message.ruleId === "no-restricted-imports" || message.ruleId === "layers/dynamic-imports");
 }
 
 describe("layer boundaries", () => {

@@ -15,7 +15,16 @@ function longPage(): Block[] {
     ];
     if (i % 100 === 0) blocks.push({ type: "diagram", props: { source: "flowchart LR\n  A --> B" }, children: [] });
     if (i % 100 === 50) {
-      const spec = { type: "bar", data: { columns: ["Label", "A"], rows: [["Q1", 1], ["Q2", 2]] } };
+      const spec = {
+        type: "bar",
+        data: {
+          columns: ["Label", "A"],
+          rows: [
+            ["Q1", 1],
+            ["Q2", 2],
+          ],
+        },
+      };
       blocks.push({ type: "chart", props: { spec: JSON.stringify(spec) }, children: [] });
     }
     const children: Block[] =

@@ -41,19 +41,35 @@ const docx = longDocx(50);
 const docxBuffer = docx.buffer.slice(docx.byteOffset, docx.byteOffset + docx.byteLength) as ArrayBuffer;
 
 describe("a 100-page PDF", () => {
-  bench("reference: the library's text extraction", async () => {
-    await extractPdfRuns(pdfjs, pdf);
-  }, { iterations: 5 });
-  bench("pdfToBlocks", async () => {
-    await pdfToBlocks(pdf);
-  }, { iterations: 5 });
+  bench(
+    "reference: the library's text extraction",
+    async () => {
+      await extractPdfRuns(pdfjs, pdf);
+    },
+    { iterations: 5 },
+  );
+  bench(
+    "pdfToBlocks",
+    async () => {
+      await pdfToBlocks(pdf);
+    },
+    { iterations: 5 },
+  );
 });
 
 describe("a 50-page .docx", () => {
-  bench("reference: the converter to HTML alone", async () => {
-    await mammoth.convertToHtml({ arrayBuffer: docxBuffer, buffer: docxBuffer } as { arrayBuffer: ArrayBuffer });
-  }, { iterations: 5 });
-  bench("docxToBlocks", async () => {
-    await docxToBlocks(docx);
-  }, { iterations: 5 });
+  bench(
+    "reference: the converter to HTML alone",
+    async () => {
+      await mammoth.convertToHtml({ arrayBuffer: docxBuffer, buffer: docxBuffer } as { arrayBuffer: ArrayBuffer });
+    },
+    { iterations: 5 },
+  );
+  bench(
+    "docxToBlocks",
+    async () => {
+      await docxToBlocks(docx);
+    },
+    { iterations: 5 },
+  );
 });

@@ -244,7 +244,13 @@ it("export of the 1,000-page subtree of a 10,000-page workspace", async () => {
         await call(server, "export_tree", { dir: join(scratch, "host"), files });
       },
     );
-    console.log([`  host write, ${write.runs} runs`, line("floor: writing the files from Node", write.floor), line("export_tree through the host server", write.product)].join("\n"));
+    console.log(
+      [
+        `  host write, ${write.runs} runs`,
+        line("floor: writing the files from Node", write.floor),
+        line("export_tree through the host server", write.product),
+      ].join("\n"),
+    );
   } finally {
     server.process.kill();
     rmSync(scratch, { recursive: true, force: true });
@@ -278,7 +284,12 @@ function longPage(count: number): Block[] {
     } else if (kind === 5) blocks.push({ type: "numberedListItem", props: {}, content: runs(), children: [] });
     else if (kind === 6) blocks.push({ type: "checkListItem", props: { checked: i % 4 === 0 }, content: runs(), children: [] });
     else if (kind === 7 && i % 30 === 7) {
-      blocks.push({ type: "codeBlock", props: { language: "ts" }, content: [{ type: "text", text: `const x${i} = ${i};\nconsole.log(x${i});`, styles: {} }], children: [] });
+      blocks.push({
+        type: "codeBlock",
+        props: { language: "ts" },
+        content: [{ type: "text", text: `const x${i} = ${i};\nconsole.log(x${i});`, styles: {} }],
+        children: [],
+      });
     } else if (kind === 8 && i % 20 === 8) blocks.push({ type: "quote", props: {}, content: runs(), children: [] });
     else blocks.push({ type: "paragraph", props: {}, content: runs(), children: [] });
   }

@@ -89,12 +89,7 @@ export function CodeBlockOverlay({ editor, column, lineNumberIds, onLineNumberId
               className={`code-lang-picker${place.id === activeId ? " active" : ""}${open ? " open" : ""}`}
               style={{ top: place.pickerTop, left: place.pickerLeft }}
             >
-              <button
-                type="button"
-                className="code-lang-trigger"
-                onMouseDown={keepFocus}
-                onClick={() => setOpenId(open ? undefined : place.id)}
-              >
+              <button type="button" className="code-lang-trigger" onMouseDown={keepFocus} onClick={() => setOpenId(open ? undefined : place.id)}>
                 {languageLabel(place.language)}
                 <span className="code-lang-caret">▾</span>
               </button>

@@ -43,47 +43,44 @@ function styleMenu(current: HintStyle, onPick: (style: HintStyle) => void, onClo
   return [backdrop, menu];
 }
 
-export const hintBlockSpec = createBlockSpec(
-  { type: "hint", propSchema: { style: { default: "info" } }, content: "inline" } as const,
-  {
-    render: (block, editor) => {
-      const style = effectiveHintStyle(block.props.style);
-      const card = element("div", "fv-hint");
-      card.dataset.hintStyle = style;
-      card.style.setProperty("--fv-hint-color", hintColor(style));
-      const iconArea = element("div", "fv-hint-icon");
-      iconArea.contentEditable = "false";
-      const button = element("button", "fv-hint-iconbtn");
-      button.type = "button";
-      // Worded when pointed at, so the tooltip follows a change of the interface's language.
-      const describe = () => {
-        const label = translate(HINT_STYLES.find((entry) => entry.style === style)!.label);
-        button.title = translate("hint.changeStyle", { style: label });
-      };
-      describe();
-      button.addEventListener("mouseenter", describe);
-      button.append(hintIconElement(style, 16));
-      iconArea.append(button);
-      // Each card keeps its own menu, open until a style is picked or the layer behind it is clicked.
-      let menu: HTMLElement[] = [];
-      const close = () => {
-        for (const part of menu) part.remove();
-        menu = [];
-      };
-      button.addEventListener("mousedown", keepFocus);
-      button.addEventListener("click", () => {
-        if (menu.length > 0) return close();
-        menu = styleMenu(style, (picked) => editor.updateBlock(block, { props: { style: picked } }), close);
-        iconArea.append(...menu);
-      });
-      const content = element("div", "fv-hint-content");
-      card.append(iconArea, content);
-      return {
-        dom: card,
-        contentDOM: content,
-        // The menu opening and closing is the card's own business, not an edit of the document.
-        ignoreMutation: (mutation) => mutation.type !== "selection" && !content.contains(mutation.target),
-      };
-    },
+export const hintBlockSpec = createBlockSpec({ type: "hint", propSchema: { style: { default: "info" } }, content: "inline" } as const, {
+  render: (block, editor) => {
+    const style = effectiveHintStyle(block.props.style);
+    const card = element("div", "fv-hint");
+    card.dataset.hintStyle = style;
+    card.style.setProperty("--fv-hint-color", hintColor(style));
+    const iconArea = element("div", "fv-hint-icon");
+    iconArea.contentEditable = "false";
+    const button = element("button", "fv-hint-iconbtn");
+    button.type = "button";
+    // Worded when pointed at, so the tooltip follows a change of the interface's language.
+    const describe = () => {
+      const label = translate(HINT_STYLES.find((entry) => entry.style === style)!.label);
+      button.title = translate("hint.changeStyle", { style: label });
+    };
+    describe();
+    button.addEventListener("mouseenter", describe);
+    button.append(hintIconElement(style, 16));
+    iconArea.append(button);
+    // Each card keeps its own menu, open until a style is picked or the layer behind it is clicked.
+    let menu: HTMLElement[] = [];
+    const close = () => {
+      for (const part of menu) part.remove();
+      menu = [];
+    };
+    button.addEventListener("mousedown", keepFocus);
+    button.addEventListener("click", () => {
+      if (menu.length > 0) return close();
+      menu = styleMenu(style, (picked) => editor.updateBlock(block, { props: { style: picked } }), close);
+      iconArea.append(...menu);
+    });
+    const content = element("div", "fv-hint-content");
+    card.append(iconArea, content);
+    return {
+      dom: card,
+      contentDOM: content,
+      // The menu opening and closing is the card's own business, not an edit of the document.
+      ignoreMutation: (mutation) => mutation.type !== "selection" && !content.contains(mutation.target),
+    };
   },
-);
+});

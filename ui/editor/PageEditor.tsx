@@ -119,8 +119,7 @@ interface HeldPage {
 }
 
 export function PageEditor(props: PageEditorProps) {
-  const { initialContent, onSave, pages, pageId, loadKey, active, onExportPage, theme, autoFocus, onAutoFocused, onNotice, registerHandOver } =
-    props;
+  const { initialContent, onSave, pages, pageId, loadKey, active, onExportPage, theme, autoFocus, onAutoFocused, onNotice, registerHandOver } = props;
   const { language, t } = useTranslation();
   // Line numbers, the menu and a paste waiting for its answer belong to one page: each is kept
   // with the load it was made for, and a later page does not see it.
@@ -334,20 +333,10 @@ export function PageEditor(props: PageEditorProps) {
         }
       }}
     >
-      <BlockNoteView
-        editor={editor}
-        theme={theme}
-        formattingToolbar={false}
-        linkToolbar={false}
-        slashMenu={false}
-        className="fv-editor"
-      >
+      <BlockNoteView editor={editor} theme={theme} formattingToolbar={false} linkToolbar={false} slashMenu={false} className="fv-editor">
         <FormattingToolbarController formattingToolbar={EditorToolbar} />
         <LinkToolbarController linkToolbar={FollowingLinkToolbar} />
-        <SuggestionMenuController
-          triggerCharacter="/"
-          getItems={async (query) => filterByQuery(slashMenuItems(editor, t), query)}
-        />
+        <SuggestionMenuController triggerCharacter="/" getItems={async (query) => filterByQuery(slashMenuItems(editor, t), query)} />
         <SuggestionMenuController
           triggerCharacter="@"
           getItems={async (query) =>
@@ -356,7 +345,11 @@ export function PageEditor(props: PageEditorProps) {
                 const title = page.title || t("editor.untitled");
                 return {
                   title,
-                  icon: <span className="mention-icon"><PageIcon icon={page.icon || "📄"} /></span>,
+                  icon: (
+                    <span className="mention-icon">
+                      <PageIcon icon={page.icon || "📄"} />
+                    </span>
+                  ),
                   onItemClick: () => insertPageLink(editor, page.id, title),
                 };
               }),

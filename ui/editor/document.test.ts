@@ -47,7 +47,16 @@ describe("plainText", () => {
   });
 
   it("names a chart's columns and row labels", () => {
-    const spec = { type: "bar", data: { columns: ["Label", "A"], rows: [["Q1", 4], ["Q2", 7]] } };
+    const spec = {
+      type: "bar",
+      data: {
+        columns: ["Label", "A"],
+        rows: [
+          ["Q1", 4],
+          ["Q2", 7],
+        ],
+      },
+    };
     expect(plainText([chart(spec)])).toBe("Label A Q1 Q2\n");
   });
 
@@ -78,9 +87,7 @@ describe("plainText", () => {
   });
 
   it("reads partial blocks: content as a string, no content, no children", () => {
-    expect(plainText([{ type: "paragraph", content: "as string" }, { type: "paragraph" }, { type: "quote", content: "" }])).toBe(
-      "as string\n\n\n",
-    );
+    expect(plainText([{ type: "paragraph", content: "as string" }, { type: "paragraph" }, { type: "quote", content: "" }])).toBe("as string\n\n\n");
   });
 
   it("skips entries that are not blocks", () => {

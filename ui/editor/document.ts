@@ -284,9 +284,7 @@ export function unsupportedTypes(blocks: unknown): string[] {
 
 /** True when a diagram or chart occurs anywhere in the tree, which raises the version a reader needs. */
 export function needsVisualsVersion(blocks: unknown): boolean {
-  return blocksOf(blocks).some(
-    (block) => block.type === "diagram" || block.type === "chart" || needsVisualsVersion(block.children),
-  );
+  return blocksOf(blocks).some((block) => block.type === "diagram" || block.type === "chart" || needsVisualsVersion(block.children));
 }
 
 export type StoredDocument = { ok: true; blocks: Block[] | null } | { ok: false; error: string };

@@ -48,38 +48,77 @@ describe("styles and links the editor holds as they are", () => {
 
 describe("what the editor cannot take as stored", () => {
   it.each<[string, unknown[], string[], (doc: ReturnType<typeof storedDocument>) => void]>([
-    ["an unknown style", [para(run("x", { bold: true, highlight: true }))], ["style:highlight"], (doc) =>
-      expect(doc[0]!.content).toEqual([run("x", { bold: true })])],
+    [
+      "an unknown style",
+      [para(run("x", { bold: true, highlight: true }))],
+      ["style:highlight"],
+      (doc) => expect(doc[0]!.content).toEqual([run("x", { bold: true })]),
+    ],
     ["styles that are no object", [para(run("x", "bold"))], ["item"], (doc) => expect(doc[0]!.content).toEqual([run("x")])],
     ["a colour that is no text", [para(run("x", { textColor: 5 }))], ["item"], (doc) => expect(doc[0]!.content).toEqual([run("x")])],
     ["a run whose text is no text", [para(run(5), run("kept"))], ["item"], (doc) => expect(doc[0]!.content).toEqual([run("kept")])],
     ["items that are no objects", [para(null, 7, run("kept"))], ["item"], (doc) => expect(doc[0]!.content).toEqual([run("kept")])],
-    ["a link inside a link", [para(link([run("a"), link([run("b")])]))], ["item"], (doc) =>
-      expect(doc[0]!.content).toEqual([link([run("ab")])])],
-    ["a page link inside a link", [para(link([{ type: "pageLink", props: { pageId: "x", label: "Page" } }]))], ["item"], (doc) =>
-      expect(doc[0]!.content).toEqual([link([run("Page")])])],
+    ["a link inside a link", [para(link([run("a"), link([run("b")])]))], ["item"], (doc) => expect(doc[0]!.content).toEqual([link([run("ab")])])],
+    [
+      "a page link inside a link",
+      [para(link([{ type: "pageLink", props: { pageId: "x", label: "Page" } }]))],
+      ["item"],
+      (doc) => expect(doc[0]!.content).toEqual([link([run("Page")])]),
+    ],
     ["a link without a target", [para(link([run("text")], 5))], ["item"], (doc) => expect(doc[0]!.content).toEqual([run("text")])],
     ["a link whose text is no list", [para(link({ a: 1 }))], ["item"], (doc) => expect(doc[0]!.content).toEqual([])],
-    ["page link props of the wrong kind", [para({ type: "pageLink", props: { pageId: 5, label: "L" } })], ["item"], (doc) =>
-      expect(doc[0]!.content).toEqual([{ type: "pageLink", props: { pageId: "", label: "L" } }])],
-    ["a link in a code block", [{ type: "codeBlock", content: [run("a "), link([run("b")])] }], ["item"], (doc) =>
-      expect(doc[0]!.content).toEqual([run("a b")])],
+    [
+      "page link props of the wrong kind",
+      [para({ type: "pageLink", props: { pageId: 5, label: "L" } })],
+      ["item"],
+      (doc) => expect(doc[0]!.content).toEqual([{ type: "pageLink", props: { pageId: "", label: "L" } }]),
+    ],
+    [
+      "a link in a code block",
+      [{ type: "codeBlock", content: [run("a "), link([run("b")])] }],
+      ["item"],
+      (doc) => expect(doc[0]!.content).toEqual([run("a b")]),
+    ],
     ["props that are no object", [{ type: "heading", props: "big", content: "T" }], ["block"], (doc) => expect(doc[0]!.props!.level).toBe(1)],
-    ["a heading level out of range", [{ type: "heading", props: { level: 9 }, content: "T" }], ["block"], (doc) =>
-      expect(doc[0]!.props!.level).toBe(1)],
+    [
+      "a heading level out of range",
+      [{ type: "heading", props: { level: 9 }, content: "T" }],
+      ["block"],
+      (doc) => expect(doc[0]!.props!.level).toBe(1),
+    ],
     ["a hint style that is no text", [{ type: "hint", props: { style: 3 } }], ["block"], (doc) => expect(doc[0]!.props!.style).toBe("info")],
     ["content of the wrong kind", [{ type: "paragraph", content: { a: 1 } }], ["block"], (doc) => expect(doc[0]!.content).toEqual([])],
     ["text on a divider", [{ type: "divider", content: "x" }], ["block"], (doc) => expect(doc[0]!.type).toBe("divider")],
-    ["children that are no list", [{ type: "paragraph", content: "a", children: { b: 1 } }], ["block"], (doc) => expect(doc[0]!.children).toEqual([])],
+    [
+      "children that are no list",
+      [{ type: "paragraph", content: "a", children: { b: 1 } }],
+      ["block"],
+      (doc) => expect(doc[0]!.children).toEqual([]),
+    ],
     ["entries that are no blocks", [null, "x", para(run("kept"))], ["block"], (doc) => expect(doc).toHaveLength(1)],
-    ["a block without a type", [{ content: "shown" }], ["block"], (doc) => expect(doc[0]).toMatchObject({ type: "paragraph", content: [run("shown")] })],
-    ["a table without rows", [table({ type: "tableContent", columnWidths: [], rows: [] })], ["block"], (doc) =>
-      expect(doc[0]!.type).toBe("table")],
+    [
+      "a block without a type",
+      [{ content: "shown" }],
+      ["block"],
+      (doc) => expect(doc[0]).toMatchObject({ type: "paragraph", content: [run("shown")] }),
+    ],
+    ["a table without rows", [table({ type: "tableContent", columnWidths: [], rows: [] })], ["block"], (doc) => expect(doc[0]!.type).toBe("table")],
     ["a table cell of the wrong kind", [table(cells(5, { type: "tableCell", content: 7 }))], ["block"], (doc) => expect(doc[0]!.type).toBe("table")],
-    ["a page link inside a link in a table cell", [table(cells({ type: "tableCell", content: [link([{ type: "pageLink", props: { label: "P" } }])] }))], ["item"], (doc) =>
-      expect(JSON.stringify(doc[0]!.content)).toContain('"text":"P"')],
-    ["two blocks of one id", [{ id: "same", type: "paragraph", content: "a" }, { id: "same", type: "paragraph", content: "b" }], ["block"], (doc) =>
-      expect(new Set(doc.map((block) => block.id)).size).toBe(2)],
+    [
+      "a page link inside a link in a table cell",
+      [table(cells({ type: "tableCell", content: [link([{ type: "pageLink", props: { label: "P" } }])] }))],
+      ["item"],
+      (doc) => expect(JSON.stringify(doc[0]!.content)).toContain('"text":"P"'),
+    ],
+    [
+      "two blocks of one id",
+      [
+        { id: "same", type: "paragraph", content: "a" },
+        { id: "same", type: "paragraph", content: "b" },
+      ],
+      ["block"],
+      (doc) => expect(new Set(doc.map((block) => block.id)).size).toBe(2),
+    ],
   ])("%s", (_name, stored, expected, check) => {
     const { held, doc } = load(stored);
     expect(held.changes.map((change) => (change.kind === "style" ? `style:${change.name}` : change.kind))).toEqual(expected);
@@ -117,7 +156,12 @@ describe("a block the schema still refuses after the repairs", () => {
 
   it("keeps its children and shows its text as a paragraph", () => {
     const stored = [
-      { id: "a", type: "paragraph", content: [link([run("foo()", { code: true })]), run(" docs")], children: [{ id: "c", type: "paragraph", content: "child" }] },
+      {
+        id: "a",
+        type: "paragraph",
+        content: [link([run("foo()", { code: true })]), run(" docs")],
+        children: [{ id: "c", type: "paragraph", content: "child" }],
+      },
       { id: "b", type: "paragraph", content: "fine" },
     ];
     const held = holdableBlocks(strict.pmSchema, stored, newId);

@@ -274,7 +274,13 @@ describe("documents built from the schema's parts", () => {
       const built = new DocumentMaker(r, seed).document();
       const bytes = JSON.stringify(built);
       const stored = JSON.parse(bytes) as Block[];
-      const spoiled = seed % 2 === 0 ? spoilers.filter(([, spoil]) => spoil(stored, r)).map(([name]) => name).slice(0, 2) : [];
+      const spoiled =
+        seed % 2 === 0
+          ? spoilers
+              .filter(([, spoil]) => spoil(stored, r))
+              .map(([name]) => name)
+              .slice(0, 2)
+          : [];
       const context = `seed ${seed}, spoiled by ${spoiled.join(", ") || "nothing"}: ${JSON.stringify(stored)}`;
 
       saves.length = 0;

@@ -104,7 +104,7 @@ describe("which changes leave the code blocks alone", () => {
   });
 });
 
-describe("a page link from the \"@\" menu", () => {
+describe('a page link from the "@" menu', () => {
   /** Types text the way the view hands it on: to the handlers first, else as a plain insertion. */
   function type(editor: PageEditorInstance, text: string) {
     const view = editor.prosemirrorView!;

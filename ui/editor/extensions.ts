@@ -198,8 +198,7 @@ export const codeLineNumbers = createExtension(({ options }: ExtensionOptions<{ 
  */
 export function leavesCodeAlone(tr: Transaction): boolean {
   return (
-    tr.steps.every((step) => step instanceof ReplaceStep || step instanceof AddMarkStep || step instanceof RemoveMarkStep) &&
-    !touchesCodeBlock(tr)
+    tr.steps.every((step) => step instanceof ReplaceStep || step instanceof AddMarkStep || step instanceof RemoveMarkStep) && !touchesCodeBlock(tr)
   );
 }
 
@@ -209,8 +208,7 @@ interface HighlightState {
   promises: unknown;
 }
 
-const isHighlightState = (value: unknown): value is HighlightState =>
-  typeof (value as HighlightState | undefined)?.cache?.invalidate === "function";
+const isHighlightState = (value: unknown): value is HighlightState => typeof (value as HighlightState | undefined)?.cache?.invalidate === "function";
 
 /**
  * The code highlighter, which on its own re-reads every code block of the page on every

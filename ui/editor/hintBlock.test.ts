@@ -5,7 +5,10 @@ import { pageSchema } from "./schema";
 const editors: { unmount(): void }[] = [];
 
 function editorWith(style: string) {
-  const editor = BlockNoteEditor.create({ schema: pageSchema, initialContent: [{ id: "h", type: "hint", props: { style }, content: "Mind the gap" }] as never });
+  const editor = BlockNoteEditor.create({
+    schema: pageSchema,
+    initialContent: [{ id: "h", type: "hint", props: { style }, content: "Mind the gap" }] as never,
+  });
   editor.mount(document.body.appendChild(document.createElement("div")));
   editors.push(editor);
   return editor;
@@ -14,9 +17,7 @@ function editorWith(style: string) {
 const card = () => document.querySelector<HTMLElement>('[data-id="h"] .fv-hint')!;
 const click = (element: Element) => element.dispatchEvent(new MouseEvent("click", { bubbles: true, cancelable: true }));
 const menuItems = () =>
-  [...document.querySelectorAll<HTMLElement>('[data-id="h"] .fv-hint-menu-item')].map(
-    (item) => `${item.dataset.style}:${item.textContent}`,
-  );
+  [...document.querySelectorAll<HTMLElement>('[data-id="h"] .fv-hint-menu-item')].map((item) => `${item.dataset.style}:${item.textContent}`);
 
 afterEach(() => {
   for (const editor of editors.splice(0)) editor.unmount();

@@ -1,10 +1,4 @@
-import {
-  BlockNoteSchema,
-  createCodeBlockSpec,
-  defaultBlockSpecs,
-  defaultInlineContentSpecs,
-  defaultStyleSpecs,
-} from "@blocknote/core";
+import { BlockNoteSchema, createCodeBlockSpec, defaultBlockSpecs, defaultInlineContentSpecs, defaultStyleSpecs } from "@blocknote/core";
 import { highlightLanguage } from "./codeLanguages";
 import { hintBlockSpec } from "./HintBlock";
 import { pageLinkSpec } from "./PageLinkChip";

@@ -28,7 +28,6 @@ export function placeByGroup<T extends MenuItemLike>(standard: readonly T[], ext
 export function filterByQuery<T extends MenuItemLike>(items: readonly T[], query: string): T[] {
   const wanted = query.toLowerCase();
   return items.filter(
-    (item) =>
-      item.title.toLowerCase().includes(wanted) || (item.aliases ?? []).some((alias) => alias.toLowerCase().includes(wanted)),
+    (item) => item.title.toLowerCase().includes(wanted) || (item.aliases ?? []).some((alias) => alias.toLowerCase().includes(wanted)),
   );
 }

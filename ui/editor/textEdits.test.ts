@@ -49,15 +49,25 @@ const list = () => [
 
 type Change = (editor: PageEditorInstance) => void;
 
-const typeAt = (blockId: string, offset: number, text: string): Change => (e) =>
-  e.transact((tr) => tr.insertText(text, textPos(tr.doc, blockId, offset)));
+const typeAt =
+  (blockId: string, offset: number, text: string): Change =>
+  (e) =>
+    e.transact((tr) => tr.insertText(text, textPos(tr.doc, blockId, offset)));
 
 const CHANGES: [string, boolean, Change][] = [
   ["typing into a paragraph", true, typeAt("p", 3, "xyz")],
   ["typing into a numbered item", true, typeAt("n2", 0, "very ")],
   ["deleting within a line", true, (e) => e.transact((tr) => tr.delete(textPos(tr.doc, "p", 1), textPos(tr.doc, "p", 4)))],
-  ["making text bold", true, (e) => e.transact((tr) => tr.addMark(textPos(tr.doc, "h", 0), textPos(tr.doc, "h", 3), e.pmSchema.marks.bold!.create()))],
-  ["inserting a page link", true, (e) => (e.setTextCursorPosition("p", "end"), e.insertInlineContent([{ type: "pageLink", props: { pageId: "q", label: "Q" } }]))],
+  [
+    "making text bold",
+    true,
+    (e) => e.transact((tr) => tr.addMark(textPos(tr.doc, "h", 0), textPos(tr.doc, "h", 3), e.pmSchema.marks.bold!.create())),
+  ],
+  [
+    "inserting a page link",
+    true,
+    (e) => (e.setTextCursorPosition("p", "end"), e.insertInlineContent([{ type: "pageLink", props: { pageId: "q", label: "Q" } }])),
+  ],
   ["splitting a line", false, (e) => e.transact((tr) => tr.split(textPos(tr.doc, "n1", 2), 2))],
   ["deleting across two blocks", false, (e) => e.transact((tr) => tr.delete(textPos(tr.doc, "n2", 2), textPos(tr.doc, "p", 2)))],
   ["turning the paragraph into a numbered item", false, (e) => e.updateBlock("p", { type: "numberedListItem" })],

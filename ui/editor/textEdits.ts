@@ -59,12 +59,9 @@ type BlockSpecWithExtensions = { extensions?: readonly (Extension | ExtensionFac
 /** A block spec whose extensions' decoration plugins skip edits of text only (the numbered list's numbering). */
 export function withNumberingOnBlockChanges<Spec extends BlockSpecWithExtensions>(spec: Spec): Spec {
   if (!spec.extensions) return spec;
-  const extensions = spec.extensions.map(
-    (given): ExtensionFactoryInstance =>
-      (context) => {
-        const extension = typeof given === "function" ? given(context) : given;
-        return { ...extension, prosemirrorPlugins: extension.prosemirrorPlugins?.map(numberingOnBlockChanges) };
-      },
-  );
+  const extensions = spec.extensions.map((given): ExtensionFactoryInstance => (context) => {
+    const extension = typeof given === "function" ? given(context) : given;
+    return { ...extension, prosemirrorPlugins: extension.prosemirrorPlugins?.map(numberingOnBlockChanges) };
+  });
   return { ...spec, extensions };
 }

@@ -1,7 +1,5 @@
 /** The diagram a new diagram block starts from (the Flowchart template). */
-export const FLOWCHART_SOURCE = ["flowchart LR", "  A[Start] --> B{Decision}", "  B -->|Yes| C[Continue]", "  B -->|No| D[Stop]"].join(
-  "\n",
-);
+export const FLOWCHART_SOURCE = ["flowchart LR", "  A[Start] --> B{Decision}", "  B -->|Yes| C[Continue]", "  B -->|No| D[Stop]"].join("\n");
 
 export const DEFAULT_CHART_SPEC = {
   type: "bar",

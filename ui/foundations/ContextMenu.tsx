@@ -115,11 +115,13 @@ function MenuList({ items, onDone, openLeft }: { items: ContextMenuItem[]; onDon
               }}
             >
               <span className="fv-menu-label">{item.label}</span>
-              {hasChildren && <span className="fv-menu-chevron" aria-hidden="true">›</span>}
+              {hasChildren && (
+                <span className="fv-menu-chevron" aria-hidden="true">
+                  ›
+                </span>
+              )}
             </button>
-            {hasChildren && open === index && (
-              <Submenu items={item.children!} onDone={onDone} openLeft={openLeft} />
-            )}
+            {hasChildren && open === index && <Submenu items={item.children!} onDone={onDone} openLeft={openLeft} />}
           </div>
         );
       })}
@@ -189,7 +191,11 @@ function subscribe(listener: () => void) {
 
 /** Draws the menu that `openContextMenu` opened; mount it once inside the root element. */
 export function ContextMenuHost() {
-  const menu = useSyncExternalStore(subscribe, () => openMenu, () => null);
+  const menu = useSyncExternalStore(
+    subscribe,
+    () => openMenu,
+    () => null,
+  );
   if (!menu) return null;
   return <ContextMenu key={`${menu.x},${menu.y}`} x={menu.x} y={menu.y} items={menu.items} onClose={closeContextMenu} />;
 }

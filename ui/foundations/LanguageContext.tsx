@@ -8,8 +8,5 @@ export type Translate = (key: AnyKey, values?: TextValues) => string;
 /** The resolved language and a translate function bound to it. */
 export function useTranslation(): { language: Language; t: Translate } {
   const language = useContext(LanguageContext);
-  return useMemo(
-    () => ({ language, t: (key: AnyKey, values?: TextValues) => translateIn(language, key, values) }),
-    [language],
-  );
+  return useMemo(() => ({ language, t: (key: AnyKey, values?: TextValues) => translateIn(language, key, values) }), [language]);
 }

@@ -5,7 +5,17 @@
 // panel closes it; a press anywhere in the panel's box never does, even where the
 // panel's content lets the pointer through.
 
-import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState, type HTMLAttributes, type MouseEvent, type ReactNode, type RefObject } from "react";
+import {
+  useEffect,
+  useEffectEvent,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type HTMLAttributes,
+  type MouseEvent,
+  type ReactNode,
+  type RefObject,
+} from "react";
 import { dropOutsideSelection, focusSnapshot, openLayer } from "./modalLayers";
 import { zoomFactor } from "./theme";
 import "./dialogs.css";

@@ -25,11 +25,17 @@ export function Glyph({ children, size = 15 }: { children: ReactNode; size?: num
 }
 
 export const FolderIcon = ({ size }: { size?: number }) => (
-  <Glyph size={size}><path d="M3 6a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" /></Glyph>
+  <Glyph size={size}>
+    <path d="M3 6a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z" />
+  </Glyph>
 );
 const FILE_PATHS = ["M14 3H6a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2V9z", "M14 3v6h6M8 13h8M8 17h6"];
 export const FileIcon = ({ size }: { size?: number }) => (
-  <Glyph size={size}>{FILE_PATHS.map((d) => <path key={d} d={d} />)}</Glyph>
+  <Glyph size={size}>
+    {FILE_PATHS.map((d) => (
+      <path key={d} d={d} />
+    ))}
+  </Glyph>
 );
 
 /**
@@ -40,7 +46,13 @@ export const FileIcon = ({ size }: { size?: number }) => (
 export function PageIcon({ icon, folder = false, size, label }: { icon?: string | null; folder?: boolean; size?: number; label?: string }) {
   if (icon && colourEmojiAvailable()) return <>{icon}</>;
   const glyph = folder ? <FolderIcon size={size} /> : <FileIcon size={size} />;
-  return icon && label ? <span className="fv-icon-fallback" title={label} role="img" aria-label={label}>{glyph}</span> : glyph;
+  return icon && label ? (
+    <span className="fv-icon-fallback" title={label} role="img" aria-label={label}>
+      {glyph}
+    </span>
+  ) : (
+    glyph
+  );
 }
 
 const SVG = "http://www.w3.org/2000/svg";
@@ -66,7 +78,12 @@ export function strokedIcon(options: { size: number; stroke: string; paths: read
   for (const [name, value] of Object.entries(attributes)) svg.setAttribute(name, value);
   if (options.ring) {
     const ring = document.createElementNS(SVG, "circle");
-    for (const [name, value] of [["cx", "12"], ["cy", "12"], ["r", "10"]] as const) ring.setAttribute(name, value);
+    for (const [name, value] of [
+      ["cx", "12"],
+      ["cy", "12"],
+      ["r", "10"],
+    ] as const)
+      ring.setAttribute(name, value);
     svg.append(ring);
   }
   for (const d of options.paths) {

@@ -62,16 +62,7 @@ export const UI_FONTS: readonly { key: UiFont; label: string; stack: string }[] 
 /** Code uses this whatever the UI font is. */
 export const CODE_FONT_STACK = '"Cascadia Code", "JetBrains Mono", Consolas, Menlo, ui-monospace, monospace';
 
-export const ACCENT_SWATCHES = [
-  "#4fd8ff",
-  "#7c9cff",
-  "#67e8c3",
-  "#b58cff",
-  "#ff9f6b",
-  "#ff7ab2",
-  "#ffd166",
-  "#8be28b",
-] as const;
+export const ACCENT_SWATCHES = ["#4fd8ff", "#7c9cff", "#67e8c3", "#b58cff", "#ff9f6b", "#ff7ab2", "#ffd166", "#8be28b"] as const;
 
 export const SPELLCHECK_OPTIONS: readonly { key: SpellcheckSetting; label: string }[] = [
   { key: "auto", label: "Auto" },
@@ -158,11 +149,7 @@ export function saveSettings(settings: Settings, storage: Storage | undefined = 
 }
 
 /** A change is always a patch over the current record, saved at once. */
-export function changeSettings(
-  current: Settings,
-  patch: Partial<Settings>,
-  storage: Storage | undefined = defaultStorage(),
-): Settings {
+export function changeSettings(current: Settings, patch: Partial<Settings>, storage: Storage | undefined = defaultStorage()): Settings {
   const next = { ...current, ...patch };
   saveSettings(next, storage);
   return next;

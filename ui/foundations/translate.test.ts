@@ -1,13 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import {
-  createTranslator,
-  interpolate,
-  pluralKey,
-  resolveLanguage,
-  setCurrentLanguage,
-  translate,
-  translateIn,
-} from "./translate";
+import { createTranslator, interpolate, pluralKey, resolveLanguage, setCurrentLanguage, translate, translateIn } from "./translate";
 
 afterEach(() => setCurrentLanguage("en"));
 

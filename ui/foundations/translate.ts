@@ -15,9 +15,7 @@ const PLACEHOLDER = /\{([A-Za-z0-9_]+)\}/g;
 /** Replaces only placeholders named in `values`; the others stay as written, braces included. */
 export function interpolate(text: string, values?: TextValues): string {
   if (!values) return text;
-  return text.replace(PLACEHOLDER, (whole, name: string) =>
-    Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
-  );
+  return text.replace(PLACEHOLDER, (whole, name: string) => (Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole));
 }
 
 /** Lookup with fallback to English and then to the key; a language without a table reads as English. */

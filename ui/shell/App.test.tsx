@@ -278,10 +278,16 @@ describe("the sidebar", () => {
   });
 
   it("asks before emptying the bin and deleting forever, with the counted message", async () => {
-    const { ws } = await startWithNotes({ ...notes(), trash: [
-      { node: page("t", [page("t1")]), parentId: null, index: 0, deletedAt: 1 },
-      { node: page("u"), parentId: null, index: 0, deletedAt: 1 },
-    ] }, { t: "[]", t1: "[]", u: "[]" });
+    const { ws } = await startWithNotes(
+      {
+        ...notes(),
+        trash: [
+          { node: page("t", [page("t1")]), parentId: null, index: 0, deletedAt: 1 },
+          { node: page("u"), parentId: null, index: 0, deletedAt: 1 },
+        ],
+      },
+      { t: "[]", t1: "[]", u: "[]" },
+    );
     expect(screen.getByTestId("bin-count").textContent).toBe("2");
     fireEvent.click(screen.getByTestId("bin-toggle"));
     fireEvent.click(screen.getAllByTestId("bin-delete")[0]!);
@@ -299,10 +305,7 @@ describe("the sidebar", () => {
   });
 
   it("keeps the recent list to 20, newest first, and forgets an entry without switching", async () => {
-    localStorage.setItem(
-      RECENT_KEY,
-      JSON.stringify(Array.from({ length: 25 }, (_, i) => ({ path: `/w/${i}`, name: String(i), lastOpened: i }))),
-    );
+    localStorage.setItem(RECENT_KEY, JSON.stringify(Array.from({ length: 25 }, (_, i) => ({ path: `/w/${i}`, name: String(i), lastOpened: i }))));
     await startWithNotes();
     fireEvent.click(screen.getByTestId("workspace-button"));
     const rows = screen.getAllByTestId("recent-workspace");

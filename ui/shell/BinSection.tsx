@@ -27,7 +27,10 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: 
           <span className={`fv-chevron${open ? " fv-open" : ""}`}>
             <ChevronRightIcon />
           </span>
-          <TrashIcon /> {t("sidebar.bin")} <span className="fv-muted" data-testid="bin-count">{trash.length}</span>
+          <TrashIcon /> {t("sidebar.bin")}{" "}
+          <span className="fv-muted" data-testid="bin-count">
+            {trash.length}
+          </span>
         </button>
         {open && (
           <button
@@ -59,10 +62,18 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: 
               data-id={entry.node.id}
               title={t("sidebar.deletedAt", { date: dateFormat.format(new Date(entry.deletedAt)) })}
             >
-              <span className="fv-tree-icon"><PageIcon icon={entry.node.icon} folder={isFolder(entry.node)} /></span>
+              <span className="fv-tree-icon">
+                <PageIcon icon={entry.node.icon} folder={isFolder(entry.node)} />
+              </span>
               <span className="fv-tree-title">{title}</span>
               <span className="fv-row-actions">
-                <button type="button" className="fv-icon-button" title={t("sidebar.restore")} data-testid="bin-restore" onClick={() => onRestore(entry.node.id)}>
+                <button
+                  type="button"
+                  className="fv-icon-button"
+                  title={t("sidebar.restore")}
+                  data-testid="bin-restore"
+                  onClick={() => onRestore(entry.node.id)}
+                >
                   <UndoIcon />
                 </button>
                 <button
@@ -73,10 +84,7 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: 
                   onClick={() =>
                     confirm({
                       title: t("sidebar.deleteForever"),
-                      message: t(
-                        entry.node.children.length ? "sidebar.deleteForeverMessageWithChildren" : "sidebar.deleteForeverMessage",
-                        { title },
-                      ),
+                      message: t(entry.node.children.length ? "sidebar.deleteForeverMessageWithChildren" : "sidebar.deleteForeverMessage", { title }),
                       confirmLabel: t("sidebar.deletePermanently"),
                       action: () => onDeleteForever(entry.node.id),
                     })

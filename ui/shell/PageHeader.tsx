@@ -102,12 +102,7 @@ export function PageHeader(props: PageHeaderProps) {
           </span>
         ))}
         {tagFieldOpen ? (
-          <TagField
-            tags={tags}
-            allTags={allTags}
-            onAdd={onSetTags}
-            onClose={() => setTagFieldOpen(false)}
-          />
+          <TagField tags={tags} allTags={allTags} onAdd={onSetTags} onClose={() => setTagFieldOpen(false)} />
         ) : (
           <button type="button" className="fv-header-button" data-testid="add-tag" onClick={() => setTagFieldOpen(true)}>
             <PlusIcon /> {t("pageHeader.addTag")}
@@ -147,17 +142,7 @@ export function PageHeader(props: PageHeaderProps) {
   );
 }
 
-function TagField({
-  tags,
-  allTags,
-  onAdd,
-  onClose,
-}: {
-  tags: string[];
-  allTags: string[];
-  onAdd: (tags: string[]) => void;
-  onClose: () => void;
-}) {
+function TagField({ tags, allTags, onAdd, onClose }: { tags: string[]; allTags: string[]; onAdd: (tags: string[]) => void; onClose: () => void }) {
   const { t } = useTranslation();
   const [text, setText] = useState("");
   // Escape closes the field itself; the blur that follows must not commit the text again.

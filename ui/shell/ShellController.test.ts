@@ -6,7 +6,6 @@ import { deferred, startWorkspaceHost, type WorkspaceHost } from "./testing/work
 import type { Manifest } from "./tree";
 import { folder, page, paragraph } from "./testing/pageTree";
 
-
 const heading = (text: string) => ({ type: "heading", props: { level: 1 }, content: text ? [{ type: "text", text, styles: {} }] : [], children: [] });
 const chartInList = () => ({
   type: "bulletListItem",
@@ -163,7 +162,10 @@ describe("saving a page", () => {
   it("sends the plain text and the linked pages", async () => {
     const ws = await openNotes();
     const link = { type: "pageLink", props: { pageId: "a", label: "A" } };
-    await shell.saverFor("/ws/notes", "b")([{ type: "paragraph", content: [link, { type: "text", text: " and ", styles: {} }, link], children: [] }] as never);
+    await shell.saverFor(
+      "/ws/notes",
+      "b",
+    )([{ type: "paragraph", content: [link, { type: "text", text: " and ", styles: {} }, link], children: [] }] as never);
     expect(ws.index.get("b")).toEqual({ title: "B", text: "A and A\n", links: ["a"] });
   });
 

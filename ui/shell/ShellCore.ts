@@ -307,11 +307,7 @@ export class ShellCore implements ShellCoreAccess {
   }
 
   /** A failed write is shown, so nobody quits believing it stored. */
-  writeManifest = async (
-    path: string,
-    manifest: Manifest,
-    reapply: (fresh: Manifest) => Manifest | null,
-  ): Promise<boolean> => {
+  writeManifest = async (path: string, manifest: Manifest, reapply: (fresh: Manifest) => Manifest | null): Promise<boolean> => {
     try {
       await this.storeManifest(path, manifest, reapply);
       return true;
@@ -328,13 +324,17 @@ export class ShellCore implements ShellCoreAccess {
     if (this.m_indexRefreshing === path) return;
     this.m_indexRefreshing = path;
     try {
-      await refreshIndex(path, {
-        queue: this.m_queue,
-        isOpen: (candidate) => this.m_state.path === candidate,
-        manifest: () => this.m_state.manifest,
-        fail: (message) => this.fail(message),
-        unavailableTold: this.m_indexUnavailableTold,
-      }, thorough);
+      await refreshIndex(
+        path,
+        {
+          queue: this.m_queue,
+          isOpen: (candidate) => this.m_state.path === candidate,
+          manifest: () => this.m_state.manifest,
+          fail: (message) => this.fail(message),
+          unavailableTold: this.m_indexUnavailableTold,
+        },
+        thorough,
+      );
     } finally {
       if (this.m_indexRefreshing === path) this.m_indexRefreshing = null;
     }

@@ -108,9 +108,7 @@ export function DialogHost({
   const confirm = open.confirm;
   return (
     <>
-      {open.markdownOptions && (
-        <MarkdownOptionsDialog request={open.markdownOptions} onDone={() => dialogs.close("markdownOptions")} />
-      )}
+      {open.markdownOptions && <MarkdownOptionsDialog request={open.markdownOptions} onDone={() => dialogs.close("markdownOptions")} />}
       {open.moveTo && <MoveToDialog request={open.moveTo} onDone={() => dialogs.close("moveTo")} />}
       {open.settings && <SettingsDialog settings={settings} onChange={onSettingsChange} onClose={() => dialogs.close("settings")} />}
       {open.cloudBackups && (

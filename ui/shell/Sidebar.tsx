@@ -95,7 +95,13 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
   if (settings.sidebarCollapsed) {
     return (
       <aside className="fv-sidebar fv-sidebar-strip" data-testid="sidebar" onContextMenu={onWorkspaceMenu}>
-        <button type="button" className="fv-icon-button" title={t("sidebar.expandSidebar")} data-testid="sidebar-expand" onClick={menus.toggleSidebar}>
+        <button
+          type="button"
+          className="fv-icon-button"
+          title={t("sidebar.expandSidebar")}
+          data-testid="sidebar-expand"
+          onClick={menus.toggleSidebar}
+        >
           <PanelOpenIcon />
         </button>
         <div className="fv-strip-separator" />
@@ -117,12 +123,7 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
   };
 
   return (
-    <aside
-      className="fv-sidebar"
-      data-testid="sidebar"
-      style={{ width: settings.sidebarWidth }}
-      onContextMenu={onWorkspaceMenu}
-    >
+    <aside className="fv-sidebar" data-testid="sidebar" style={{ width: settings.sidebarWidth }} onContextMenu={onWorkspaceMenu}>
       <div className="fv-sidebar-header">
         <button
           type="button"
@@ -137,7 +138,13 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
         <button type="button" className="fv-icon-button" title={t("sidebar.settings")} onClick={dialogs.openSettings}>
           <CogIcon />
         </button>
-        <button type="button" className="fv-icon-button" title={t("sidebar.collapseSidebar")} data-testid="sidebar-collapse" onClick={menus.toggleSidebar}>
+        <button
+          type="button"
+          className="fv-icon-button"
+          title={t("sidebar.collapseSidebar")}
+          data-testid="sidebar-collapse"
+          onClick={menus.toggleSidebar}
+        >
           <PanelCloseIcon />
         </button>
       </div>
@@ -162,7 +169,12 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
               <FolderPlusIcon /> {t("sidebar.folder")}
             </button>
             <div className="fv-import-wrap" ref={importWrap} onMouseLeave={() => setImportOpen(false)}>
-              <button type="button" className="fv-button fv-outline fv-small" data-testid="import-menu" onClick={() => setImportOpen((value) => !value)}>
+              <button
+                type="button"
+                className="fv-button fv-outline fv-small"
+                data-testid="import-menu"
+                onClick={() => setImportOpen((value) => !value)}
+              >
                 <ImportIcon /> {t("sidebar.import")}
               </button>
               {importOpen && (

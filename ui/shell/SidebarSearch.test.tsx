@@ -11,7 +11,11 @@ import { page } from "./testing/pageTree";
 
 const notes = (): Manifest => ({
   version: 1,
-  pages: [page("a", [], { tags: ["draft"] }), { id: "f", title: "F", kind: "folder", tags: ["draft"], children: [page("f1", [], { tags: ["Ideas"] })] }, page("b")],
+  pages: [
+    page("a", [], { tags: ["draft"] }),
+    { id: "f", title: "F", kind: "folder", tags: ["draft"], children: [page("f1", [], { tags: ["Ideas"] })] },
+    page("b"),
+  ],
   trash: [{ node: page("t"), parentId: null, index: 0, deletedAt: 1 }],
 });
 

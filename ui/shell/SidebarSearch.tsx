@@ -56,7 +56,9 @@ export function SearchResults({ hits, binned, onOpen }: { hits: SearchHit[]; bin
   return (
     <div className="fv-search-results" data-testid="search-results">
       <div className="fv-search-count" data-testid="search-count">
-        {t(shown.length === 1 && hits.length < MAX_SEARCH_HITS ? "searchCount.one" : "searchCount.other", { count: matchCount(shown.length, hits.length) })}
+        {t(shown.length === 1 && hits.length < MAX_SEARCH_HITS ? "searchCount.one" : "searchCount.other", {
+          count: matchCount(shown.length, hits.length),
+        })}
       </div>
       {shown.map((hit) => (
         <button type="button" key={hit.id} className="fv-search-hit" data-testid="search-hit" onClick={() => onOpen(hit.id)}>
@@ -101,7 +103,9 @@ export function TagView(props: {
             data-testid="tag-view-row"
             onClick={() => props.onSelect(node)}
           >
-            <span className="fv-tree-icon"><PageIcon icon={node.icon} folder={isFolder(node)} /></span>
+            <span className="fv-tree-icon">
+              <PageIcon icon={node.icon} folder={isFolder(node)} />
+            </span>
             <span className="fv-tree-title">{node.title || t("sidebar.untitled")}</span>
           </button>
         ))

@@ -108,7 +108,9 @@ export const Topbar = memo(function Topbar(props: TopbarProps) {
               <button type="button" className="fv-icon-button" data-testid="zoom-out" onClick={() => onChange({ zoom: zoomStep(settings.zoom, -1) })}>
                 <MinusIcon />
               </button>
-              <span className="fv-zoom-value" data-testid="zoom-value">{settings.zoom}%</span>
+              <span className="fv-zoom-value" data-testid="zoom-value">
+                {settings.zoom}%
+              </span>
               <button type="button" className="fv-icon-button" data-testid="zoom-in" onClick={() => onChange({ zoom: zoomStep(settings.zoom, 1) })}>
                 <PlusIcon />
               </button>

@@ -52,7 +52,7 @@ function visibleRows(pages: PageNode[], collapsed: ReadonlySet<string>): Row[] {
 /** The pointer's offset inside the row, in the row's own pixels whatever the zoom. */
 function offsetInRow(event: DragEvent<HTMLElement>, row: HTMLElement): number {
   let y = event.nativeEvent.offsetY;
-  for (let element = event.target as HTMLElement | null; element && element !== row; ) {
+  for (let element = event.target as HTMLElement | null; element && element !== row;) {
     y += element.offsetTop;
     element = element.offsetParent as HTMLElement | null;
   }
@@ -283,10 +283,7 @@ export function TreeView(props: TreeViewProps) {
 }
 
 /** What a row calls back; the same object for the tree's whole life. */
-type RowHandlers = Pick<
-  TreeViewProps,
-  "onSelect" | "onToggleExpand" | "onNewPage" | "onNewFolder" | "onRename" | "onDelete" | "onContextMenu"
-> & {
+type RowHandlers = Pick<TreeViewProps, "onSelect" | "onToggleExpand" | "onNewPage" | "onNewFolder" | "onRename" | "onDelete" | "onContextMenu"> & {
   onDragStartRow: (id: string) => void;
   onDragOverRow: (event: DragEvent<HTMLDivElement>, node: PageNode) => void;
   onDragLeaveRow: (event: DragEvent<HTMLDivElement>, id: string) => void;
@@ -370,7 +367,9 @@ const TreeRow = memo(function TreeRow({
           </button>
         )}
       </span>
-      <span className="fv-tree-icon"><PageIcon icon={node.icon} folder={folder} /></span>
+      <span className="fv-tree-icon">
+        <PageIcon icon={node.icon} folder={folder} />
+      </span>
       {renaming ? (
         <RenameField
           initial={node.title}
@@ -396,10 +395,22 @@ const TreeRow = memo(function TreeRow({
               <FolderPlusIcon />
             </button>
           )}
-          <button type="button" className="fv-icon-button" title={t("sidebar.rename")} data-testid="row-rename" onClick={() => onStartRename(node.id)}>
+          <button
+            type="button"
+            className="fv-icon-button"
+            title={t("sidebar.rename")}
+            data-testid="row-rename"
+            onClick={() => onStartRename(node.id)}
+          >
             <PencilIcon />
           </button>
-          <button type="button" className="fv-icon-button" title={t("sidebar.moveToBin")} data-testid="row-delete" onClick={() => handlers.onDelete(node.id)}>
+          <button
+            type="button"
+            className="fv-icon-button"
+            title={t("sidebar.moveToBin")}
+            data-testid="row-delete"
+            onClick={() => handlers.onDelete(node.id)}
+          >
             <TrashIcon />
           </button>
         </span>

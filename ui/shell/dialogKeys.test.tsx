@@ -192,25 +192,27 @@ describe.each(CASES.map((row) => [row.name, row] as const))("%s over an open pag
     expect(closed).not.toHaveBeenCalled();
   });
 
-  if (row.focus === "trap") it("takes the focus and brings it back when it wanders to the page", () => {
-    const { page } = openOver(row);
-    const dialog = screen.getByTestId(row.inside).closest('[aria-modal="true"]')!;
-    expect(dialog.contains(document.activeElement)).toBe(true);
-    // WebKit types into the selection wherever the focus is: the caret must not stay in the page.
-    const caretInPage = () => {
-      const anchor = window.getSelection()?.anchorNode;
-      return !!anchor && page.contains(anchor);
-    };
-    expect(caretInPage()).toBe(false);
-    act(() => page.focus());
-    expect(dialog.contains(document.activeElement)).toBe(true);
-    expect(caretInPage()).toBe(false);
-  });
+  if (row.focus === "trap")
+    it("takes the focus and brings it back when it wanders to the page", () => {
+      const { page } = openOver(row);
+      const dialog = screen.getByTestId(row.inside).closest('[aria-modal="true"]')!;
+      expect(dialog.contains(document.activeElement)).toBe(true);
+      // WebKit types into the selection wherever the focus is: the caret must not stay in the page.
+      const caretInPage = () => {
+        const anchor = window.getSelection()?.anchorNode;
+        return !!anchor && page.contains(anchor);
+      };
+      expect(caretInPage()).toBe(false);
+      act(() => page.focus());
+      expect(dialog.contains(document.activeElement)).toBe(true);
+      expect(caretInPage()).toBe(false);
+    });
 
-  if (row.focus === "page") it("leaves the focus and the selection in the page", () => {
-    const { page } = openOver(row);
-    expect(document.activeElement).toBe(page);
-  });
+  if (row.focus === "page")
+    it("leaves the focus and the selection in the page", () => {
+      const { page } = openOver(row);
+      expect(document.activeElement).toBe(page);
+    });
 
   it("closes on Escape, and the next key goes to the page again", () => {
     const { page, typed, closed } = openOver(row);
@@ -220,13 +222,14 @@ describe.each(CASES.map((row) => [row.name, row] as const))("%s over an open pag
     expect(typed).toHaveBeenCalledTimes(1);
   });
 
-  if (row.givesFocusBack || row.focus === "page") it("leaves the focus and the caret where they were once closed", () => {
-    const { page } = openOver(row);
-    fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
-    expect(document.activeElement).toBe(page);
-    const range = window.getSelection()!.getRangeAt(0);
-    expect([range.startContainer, range.startOffset]).toEqual([page.firstChild, 3]);
-  });
+  if (row.givesFocusBack || row.focus === "page")
+    it("leaves the focus and the caret where they were once closed", () => {
+      const { page } = openOver(row);
+      fireEvent.keyDown(document.activeElement ?? document.body, { key: "Escape" });
+      expect(document.activeElement).toBe(page);
+      const range = window.getSelection()!.getRangeAt(0);
+      expect([range.startContainer, range.startOffset]).toEqual([page.firstChild, 3]);
+    });
 });
 
 describe("a menu", () => {
@@ -247,7 +250,10 @@ describe("a menu", () => {
   // In WebKit a key pressed on a focused button writes into the caret left in the page.
   it("lets its buttons press with Enter and Space, but write nothing into the caret left in the page", () => {
     const items = [{ label: "Rename", testId: "menu-rename" }];
-    const { page, typed } = openOver({ ...CASES.find((row) => row.name === "a context menu")!, draw: (close) => <ContextMenu x={4} y={4} items={items} onClose={close} /> });
+    const { page, typed } = openOver({
+      ...CASES.find((row) => row.name === "a context menu")!,
+      draw: (close) => <ContextMenu x={4} y={4} items={items} onClose={close} />,
+    });
     const button = screen.getByTestId("menu-rename");
     button.focus();
     window.getSelection()!.collapse(page.firstChild!, 3);

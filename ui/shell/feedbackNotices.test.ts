@@ -65,7 +65,12 @@ afterEach(() => {
   for (const notice of currentNotices()) dismissNotice(notice.id);
 });
 
-const actions = () => markdownActions(shell, () => settings, () => {});
+const actions = () =>
+  markdownActions(
+    shell,
+    () => settings,
+    () => {},
+  );
 const notices = () => currentNotices().map((notice) => notice.message);
 const only = (): Notice => {
   expect(currentNotices()).toHaveLength(1);

@@ -8,7 +8,12 @@ import { errorText } from "./ShellCore";
 
 /** The last named segment of a path, or the path itself when it has none. */
 export function lastSegment(path: string): string {
-  return path.split(/[/\\]/).filter((part) => part !== "").at(-1) ?? path;
+  return (
+    path
+      .split(/[/\\]/)
+      .filter((part) => part !== "")
+      .at(-1) ?? path
+  );
 }
 
 /** A file or folder was written: where, with a way to see it in the file manager. */

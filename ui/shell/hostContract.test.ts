@@ -125,116 +125,194 @@ const manifest = { version: 1, pages: [{ id: "a", title: "A", kind: "page", chil
 const cases: [string, Exchange[]][] = [
   // The channel itself
   ["an unknown command is named in the error", [raw("no_such_command", () => ({}), error("Command no_such_command not found"))]],
-  ["a missing key is named and the body does not run", [
-    raw("save_page", (c) => ({ path: c.ws, id: "a", title: "T", text: "", links: [] }), error("command save_page missing required key content")),
-    call("read_page", (c) => ({ path: c.ws, id: "a" }), ok("")),
-  ]],
-  ["keys are read in declared order, so the first missing one is reported", [
-    raw("read_page", () => ({ id: 5 }), error("command read_page missing required key path")),
-  ]],
-  ["a value of the wrong type is refused with the key and the command", [
-    raw("read_page", (c) => ({ path: c.ws, id: 5 }), error(/^invalid args `id` for command `read_page`: invalid type: integer `5`, expected a string/)),
-    raw("check_index", (c) => ({ path: c.ws, thorough: "yes" }), error(/^invalid args `thorough` for command `check_index`: invalid type: string "yes", expected a boolean/)),
-    raw("save_page", (c) => ({ path: c.ws, id: "a", content: "", title: "", text: "", links: [1] }), error(/^invalid args `links` for command `save_page`: invalid type: integer `1`, expected a string/)),
-    raw("save_page", (c) => ({ path: c.ws, id: "a", content: "", title: "", text: "", links: "b" }), error(/^invalid args `links` for command `save_page`: invalid type: string "b", expected a sequence/)),
-  ]],
+  [
+    "a missing key is named and the body does not run",
+    [
+      raw("save_page", (c) => ({ path: c.ws, id: "a", title: "T", text: "", links: [] }), error("command save_page missing required key content")),
+      call("read_page", (c) => ({ path: c.ws, id: "a" }), ok("")),
+    ],
+  ],
+  [
+    "keys are read in declared order, so the first missing one is reported",
+    [raw("read_page", () => ({ id: 5 }), error("command read_page missing required key path"))],
+  ],
+  [
+    "a value of the wrong type is refused with the key and the command",
+    [
+      raw(
+        "read_page",
+        (c) => ({ path: c.ws, id: 5 }),
+        error(/^invalid args `id` for command `read_page`: invalid type: integer `5`, expected a string/),
+      ),
+      raw(
+        "check_index",
+        (c) => ({ path: c.ws, thorough: "yes" }),
+        error(/^invalid args `thorough` for command `check_index`: invalid type: string "yes", expected a boolean/),
+      ),
+      raw(
+        "save_page",
+        (c) => ({ path: c.ws, id: "a", content: "", title: "", text: "", links: [1] }),
+        error(/^invalid args `links` for command `save_page`: invalid type: integer `1`, expected a string/),
+      ),
+      raw(
+        "save_page",
+        (c) => ({ path: c.ws, id: "a", content: "", title: "", text: "", links: "b" }),
+        error(/^invalid args `links` for command `save_page`: invalid type: string "b", expected a sequence/),
+      ),
+    ],
+  ],
   ["keys a command does not know are ignored", [raw("read_page", (c) => ({ path: c.ws, id: "a", extra: 1 }), ok(""))]],
-  ["the version, and dialogs answered with nothing when none is queued", [
-    call("app_version", () => ({}), ok(version)),
-    call("dialog_open", () => ({ options: { title: "Open", multiple: false } }), ok(null)),
-    call("dialog_save", () => ({ options: { defaultPath: "a.md" } }), ok(null)),
-  ]],
-  ["spell checking is the browser's own without a web engine, and a setting must be a language", [
-    call("spell_check", () => ({ setting: "de", language: "en" }), ok(null)),
-    raw("spell_check", () => ({ setting: "de_DE", language: "en" }), error("invalid spell-check setting")),
-  ]],
+  [
+    "the version, and dialogs answered with nothing when none is queued",
+    [
+      call("app_version", () => ({}), ok(version)),
+      call("dialog_open", () => ({ options: { title: "Open", multiple: false } }), ok(null)),
+      call("dialog_save", () => ({ options: { defaultPath: "a.md" } }), ok(null)),
+    ],
+  ],
+  [
+    "spell checking is the browser's own without a web engine, and a setting must be a language",
+    [
+      call("spell_check", () => ({ setting: "de", language: "en" }), ok(null)),
+      raw("spell_check", () => ({ setting: "de_DE", language: "en" }), error("invalid spell-check setting")),
+    ],
+  ],
 
   // Workspace and manifest
-  ["a saved manifest is what the workspace opens with", [
-    call("save_manifest", (c) => ({ path: c.ws, manifest }), ok(null)),
-    call("open_workspace", (c) => ({ path: c.ws }), ok(manifest)),
-  ]],
-  ["a manifest without a version is refused and the stored one stays", [
-    raw("save_manifest", (c) => ({ path: c.ws, manifest: { pages: [] } }), error(/^invalid args `manifest` for command `save_manifest`: missing field `version`/)),
-    raw("save_manifest_if_unchanged", (c) => ({ path: c.ws, manifest: { version: 1 }, stamp: "" }), error(/^invalid args `manifest` for command `save_manifest_if_unchanged`: missing field `pages`/)),
-    call("open_workspace", (c) => ({ path: c.ws }), ok({ version: 1, pages: [] })),
-  ]],
-  ["a conditional save writes only over the stamp it names", [
-    call("manifest_stamp", (c) => ({ path: c.ws }), ok(expect.stringMatching(/.+/))),
-    call("save_manifest_if_unchanged", (c) => ({ path: c.ws, manifest, stamp: "not the stamp" }), ok({ saved: false, stamp: expect.any(String) })),
-    call("open_workspace", (c) => ({ path: c.ws }), ok({ version: 1, pages: [] })),
-    call("save_manifest_if_unchanged", (c) => ({ path: c.ws, manifest, stamp: c.answers[0] as string }), ok({ saved: true, stamp: expect.any(String) })),
-    call("open_workspace", (c) => ({ path: c.ws }), ok(manifest)),
-  ]],
+  [
+    "a saved manifest is what the workspace opens with",
+    [call("save_manifest", (c) => ({ path: c.ws, manifest }), ok(null)), call("open_workspace", (c) => ({ path: c.ws }), ok(manifest))],
+  ],
+  [
+    "a manifest without a version is refused and the stored one stays",
+    [
+      raw(
+        "save_manifest",
+        (c) => ({ path: c.ws, manifest: { pages: [] } }),
+        error(/^invalid args `manifest` for command `save_manifest`: missing field `version`/),
+      ),
+      raw(
+        "save_manifest_if_unchanged",
+        (c) => ({ path: c.ws, manifest: { version: 1 }, stamp: "" }),
+        error(/^invalid args `manifest` for command `save_manifest_if_unchanged`: missing field `pages`/),
+      ),
+      call("open_workspace", (c) => ({ path: c.ws }), ok({ version: 1, pages: [] })),
+    ],
+  ],
+  [
+    "a conditional save writes only over the stamp it names",
+    [
+      call("manifest_stamp", (c) => ({ path: c.ws }), ok(expect.stringMatching(/.+/))),
+      call("save_manifest_if_unchanged", (c) => ({ path: c.ws, manifest, stamp: "not the stamp" }), ok({ saved: false, stamp: expect.any(String) })),
+      call("open_workspace", (c) => ({ path: c.ws }), ok({ version: 1, pages: [] })),
+      call(
+        "save_manifest_if_unchanged",
+        (c) => ({ path: c.ws, manifest, stamp: c.answers[0] as string }),
+        ok({ saved: true, stamp: expect.any(String) }),
+      ),
+      call("open_workspace", (c) => ({ path: c.ws }), ok(manifest)),
+    ],
+  ],
 
   // Pages
-  ["a saved page reads back, and a page never saved reads as empty", [
-    alpha,
-    call("read_page", (c) => ({ path: c.ws, id: "a" }), ok("[1]")),
-    call("read_page", (c) => ({ path: c.ws, id: "never-saved" }), ok("")),
-  ]],
-  ["page ids other than letters, digits and dashes are refused", [
-    call("read_page", (c) => ({ path: c.ws, id: "../x" }), error("invalid page id")),
-    call("save_page", (c) => ({ path: c.ws, id: "a b", content: "", title: "", text: "", links: [] }), error("invalid page id")),
-    call("delete_page", (c) => ({ path: c.ws, id: "" }), error("invalid page id")),
-    call("index_page", (c) => ({ path: c.ws, id: "a/b", content: "", title: "", text: "", links: [] }), error("invalid page id")),
-  ]],
+  [
+    "a saved page reads back, and a page never saved reads as empty",
+    [alpha, call("read_page", (c) => ({ path: c.ws, id: "a" }), ok("[1]")), call("read_page", (c) => ({ path: c.ws, id: "never-saved" }), ok(""))],
+  ],
+  [
+    "page ids other than letters, digits and dashes are refused",
+    [
+      call("read_page", (c) => ({ path: c.ws, id: "../x" }), error("invalid page id")),
+      call("save_page", (c) => ({ path: c.ws, id: "a b", content: "", title: "", text: "", links: [] }), error("invalid page id")),
+      call("delete_page", (c) => ({ path: c.ws, id: "" }), error("invalid page id")),
+      call("index_page", (c) => ({ path: c.ws, id: "a/b", content: "", title: "", text: "", links: [] }), error("invalid page id")),
+    ],
+  ],
   ["deleting a page that was never saved succeeds", [call("delete_page", (c) => ({ path: c.ws, id: "never-saved" }), ok(null))]],
-  ["a deleted page reads as empty and is found no more", [
-    alpha,
-    call("delete_page", (c) => ({ path: c.ws, id: "a" }), ok(null)),
-    call("read_page", (c) => ({ path: c.ws, id: "a" }), ok("")),
-    search("alpha", []),
-  ]],
+  [
+    "a deleted page reads as empty and is found no more",
+    [
+      alpha,
+      call("delete_page", (c) => ({ path: c.ws, id: "a" }), ok(null)),
+      call("read_page", (c) => ({ path: c.ws, id: "a" }), ok("")),
+      search("alpha", []),
+    ],
+  ],
 
   // Search and links
-  ["search matches word prefixes and marks the whole words", [
-    alpha,
-    cee,
-    search("beta", [{ id: "a", title: "Alpha", snippet: "alpha [beta] gamma\n" }]),
-    search("alp", [{ id: "a", title: "Alpha", snippet: "[alpha] beta gamma\n" }]),
-    search("pha", []),
-    search("zzz", []),
-  ]],
+  [
+    "search matches word prefixes and marks the whole words",
+    [
+      alpha,
+      cee,
+      search("beta", [{ id: "a", title: "Alpha", snippet: "alpha [beta] gamma\n" }]),
+      search("alp", [{ id: "a", title: "Alpha", snippet: "[alpha] beta gamma\n" }]),
+      search("pha", []),
+      search("zzz", []),
+    ],
+  ],
   ["a match in the title alone gives the text unmarked", [cee, search("Cee", [{ id: "c", title: "Cee", snippet: "other words\n" }])]],
   ["a blank query finds nothing", [alpha, search("   ", [])]],
-  ["backlinks list the linking pages by title with empty snippets", [
-    cee,
-    alpha,
-    call("backlinks", (c) => ({ path: c.ws, id: "b" }), ok([{ id: "a", title: "Alpha", snippet: "" }, { id: "c", title: "Cee", snippet: "" }])),
-    call("backlinks", (c) => ({ path: c.ws, id: "a" }), ok([])),
-  ]],
-  ["a fresh index has nothing to report, nor after a save", [
-    call("check_index", (c) => ({ path: c.ws, thorough: false }), ok({ repaired: null, stale: [] })),
-    alpha,
-    call("check_index", (c) => ({ path: c.ws, thorough: true }), ok({ repaired: null, stale: [] })),
-  ]],
-  ["a page is indexed again only from the content its file holds", [
-    alpha,
-    call("index_page", (c) => ({ path: c.ws, id: "a", content: "[older]", title: "Old", text: "old\n", links: [] }), ok(false)),
-    search("old", []),
-    call("index_page", (c) => ({ path: c.ws, id: "a", content: "[1]", title: "New", text: "new words\n", links: [] }), ok(true)),
-    search("new", [{ id: "a", title: "New", snippet: "[new] words\n" }]),
-  ]],
+  [
+    "backlinks list the linking pages by title with empty snippets",
+    [
+      cee,
+      alpha,
+      call(
+        "backlinks",
+        (c) => ({ path: c.ws, id: "b" }),
+        ok([
+          { id: "a", title: "Alpha", snippet: "" },
+          { id: "c", title: "Cee", snippet: "" },
+        ]),
+      ),
+      call("backlinks", (c) => ({ path: c.ws, id: "a" }), ok([])),
+    ],
+  ],
+  [
+    "a fresh index has nothing to report, nor after a save",
+    [
+      call("check_index", (c) => ({ path: c.ws, thorough: false }), ok({ repaired: null, stale: [] })),
+      alpha,
+      call("check_index", (c) => ({ path: c.ws, thorough: true }), ok({ repaired: null, stale: [] })),
+    ],
+  ],
+  [
+    "a page is indexed again only from the content its file holds",
+    [
+      alpha,
+      call("index_page", (c) => ({ path: c.ws, id: "a", content: "[older]", title: "Old", text: "old\n", links: [] }), ok(false)),
+      search("old", []),
+      call("index_page", (c) => ({ path: c.ws, id: "a", content: "[1]", title: "New", text: "new words\n", links: [] }), ok(true)),
+      search("new", [{ id: "a", title: "New", snippet: "[new] words\n" }]),
+    ],
+  ],
 
   // Assets and archives
-  ["asset paths are checked before the disk is touched", [
-    call("read_asset", (c) => ({ path: c.ws, rel: "/etc/passwd" }), error("absolute paths are not allowed")),
-    call("read_asset", (c) => ({ path: c.ws, rel: "../x.png" }), error("invalid path component")),
-    call("read_asset", (c) => ({ path: c.ws, rel: "./x.png" }), error("invalid path component")),
-    call("read_asset", (c) => ({ path: c.ws, rel: "assets/../../x.png" }), error("invalid path component")),
-    call("read_asset", (c) => ({ path: c.ws, rel: ".hidden/x.png" }), error("No such file or directory")),
-    call("read_asset", (c) => ({ path: c.ws, rel: "assets/none.png" }), error("No such file or directory")),
-    call("import_cover", (c) => ({ path: c.ws, dest: "../c.png", src: join(c.dir, "sea.png") }), error("invalid path component")),
-    call("import_cover", (c) => ({ path: c.ws, dest: "cover.png", src: join(c.dir, "sea.png") }), error("cover must be inside assets/")),
-  ]],
-  ["a cover is stored under the name asked for", [
-    call("import_cover", (c) => ({ path: c.ws, dest: "assets/c.png", src: join(c.dir, "sea.png") }), ok("assets/c.png")),
-  ]],
-  ["a workspace exports, and a file that is no archive is refused", [
-    call("export_workspace", (c) => ({ path: c.ws, dest: join(c.dir, "out.zip") }), ok(null)),
-    call("import_workspace", (c) => ({ zipPath: join(c.dir, "sea.png"), parent: c.dir }), error("invalid Zip archive: Not a zip archive")),
-  ]],
+  [
+    "asset paths are checked before the disk is touched",
+    [
+      call("read_asset", (c) => ({ path: c.ws, rel: "/etc/passwd" }), error("absolute paths are not allowed")),
+      call("read_asset", (c) => ({ path: c.ws, rel: "../x.png" }), error("invalid path component")),
+      call("read_asset", (c) => ({ path: c.ws, rel: "./x.png" }), error("invalid path component")),
+      call("read_asset", (c) => ({ path: c.ws, rel: "assets/../../x.png" }), error("invalid path component")),
+      call("read_asset", (c) => ({ path: c.ws, rel: ".hidden/x.png" }), error("No such file or directory")),
+      call("read_asset", (c) => ({ path: c.ws, rel: "assets/none.png" }), error("No such file or directory")),
+      call("import_cover", (c) => ({ path: c.ws, dest: "../c.png", src: join(c.dir, "sea.png") }), error("invalid path component")),
+      call("import_cover", (c) => ({ path: c.ws, dest: "cover.png", src: join(c.dir, "sea.png") }), error("cover must be inside assets/")),
+    ],
+  ],
+  [
+    "a cover is stored under the name asked for",
+    [call("import_cover", (c) => ({ path: c.ws, dest: "assets/c.png", src: join(c.dir, "sea.png") }), ok("assets/c.png"))],
+  ],
+  [
+    "a workspace exports, and a file that is no archive is refused",
+    [
+      call("export_workspace", (c) => ({ path: c.ws, dest: join(c.dir, "out.zip") }), ok(null)),
+      call("import_workspace", (c) => ({ zipPath: join(c.dir, "sea.png"), parent: c.dir }), error("invalid Zip archive: Not a zip archive")),
+    ],
+  ],
 ];
 
 function matches(answer: Wire, expected: Wire, where: string) {

@@ -105,9 +105,7 @@ describe("the background re-index", () => {
     ws.unavailable = "database is locked";
     await shell.openWorkspace("/ws/drift");
     await shell.whenSaved();
-    expect(shell.state.error).toBe(
-      "The search index can't be opened (database is locked); search and linked references stay empty until it can.",
-    );
+    expect(shell.state.error).toBe("The search index can't be opened (database is locked); search and linked references stay empty until it can.");
   });
 
   it("keeps the workspace usable when the check fails", async () => {
@@ -121,7 +119,10 @@ describe("the background re-index", () => {
 });
 
 describe("when the index is checked", () => {
-  const checks = () => host().requests.filter((request) => request.command === "check_index").map((request) => request.args.thorough);
+  const checks = () =>
+    host()
+      .requests.filter((request) => request.command === "check_index")
+      .map((request) => request.args.thorough);
 
   it("thoroughly after opening and after a failed search, cheaply a quiet while after saving", async () => {
     host().add("/ws/drift", tree(), { a: doc(paragraph(text("apples"))) });

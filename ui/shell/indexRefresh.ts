@@ -28,7 +28,13 @@ export interface IndexRefreshShell {
 /** Pages of the tree and of the bin; pages not in the manifest are not offered by search. */
 function knownPage(manifest: Manifest | null, id: string): PageNode | undefined {
   if (!manifest) return undefined;
-  return findNode(manifest.pages, id) ?? findNode((manifest.trash ?? []).map((entry) => entry.node), id);
+  return (
+    findNode(manifest.pages, id) ??
+    findNode(
+      (manifest.trash ?? []).map((entry) => entry.node),
+      id,
+    )
+  );
 }
 
 async function reindexPage(path: string, id: string, manifest: Manifest | null): Promise<void> {

@@ -109,12 +109,7 @@ export function binnedPageIds(manifest: Manifest | null): Set<string> {
  * by the title rule, and the version a reader needs once a diagram or chart
  * appears. The same manifest comes back when nothing changes, so no write is due.
  */
-export function manifestAfterSave(
-  manifest: Manifest,
-  pageId: string,
-  document: unknown,
-  untitled: string,
-): { manifest: Manifest; title: string } {
+export function manifestAfterSave(manifest: Manifest, pageId: string, document: unknown, untitled: string): { manifest: Manifest; title: string } {
   const node = findNode(manifest.pages, pageId);
   const current = node?.title ?? "";
   const title = documentTitle(document, current, untitled);

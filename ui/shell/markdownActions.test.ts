@@ -30,7 +30,12 @@ beforeEach(async () => {
   host.requests.length = 0;
 });
 
-const actions = () => markdownActions(shell, () => settings, (request) => asked.push(request));
+const actions = () =>
+  markdownActions(
+    shell,
+    () => settings,
+    (request) => asked.push(request),
+  );
 const sent = () => host.requests.map((request) => request.command).filter((command) => command !== "read_page");
 
 describe("importing a document into the tree", () => {

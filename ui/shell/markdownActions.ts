@@ -67,12 +67,8 @@ export function markdownActions(
       noticeImportFailed(name, reason);
     }
   };
-  const importConverted = (
-    name: string,
-    title: string,
-    convert: (watch?: ImportWatch) => Promise<Block[]>,
-    parentId: string | null,
-  ) => run(name, (watch) => importDocument(title, convert, importHooks(), watch), parentId);
+  const importConverted = (name: string, title: string, convert: (watch?: ImportWatch) => Promise<Block[]>, parentId: string | null) =>
+    run(name, (watch) => importDocument(title, convert, importHooks(), watch), parentId);
 
   const exportTree = async (node: PageNode) => {
     const path = controller.getState().path;
@@ -128,8 +124,7 @@ export function markdownActions(
       );
     },
     // Dropped files are named by their title: the sidebar hands over no file name.
-    importMarkdown: (text, title, parentId) =>
-      importConverted(title, title, (watch) => untilCancelled(markdownToBlocks(text), watch), parentId),
+    importMarkdown: (text, title, parentId) => importConverted(title, title, (watch) => untilCancelled(markdownToBlocks(text), watch), parentId),
     importDocx: (bytes, title, parentId) => importConverted(title, title, (watch) => docxToBlocks(bytes, watch), parentId),
     importPdf: (bytes, title, parentId) => importConverted(title, title, (watch) => pdfToBlocks(bytes, watch), parentId),
     exportMarkdown: exportTree,

@@ -36,7 +36,5 @@ export const MAX_TAG_SUGGESTIONS = 8;
 /** Known tags the page lacks that contain the typed text, ignoring letter case. */
 export function tagSuggestions(allTags: readonly string[], pageTags: readonly string[], typed: string): string[] {
   const needle = typed.trim().toLowerCase();
-  return allTags
-    .filter((tag) => !hasTag(pageTags, tag) && tag.toLowerCase().includes(needle))
-    .slice(0, MAX_TAG_SUGGESTIONS);
+  return allTags.filter((tag) => !hasTag(pageTags, tag) && tag.toLowerCase().includes(needle)).slice(0, MAX_TAG_SUGGESTIONS);
 }

@@ -16,6 +16,7 @@ export function derivePages(manifest: Manifest | null): DerivedPages {
     node.icon === undefined ? { id: node.id, title: node.title } : { id: node.id, title: node.title, icon: node.icon },
   );
   const lookup = new Map<string, PageInfo>();
-  for (const page of pages) if (!lookup.has(page.id)) lookup.set(page.id, page.icon === undefined ? { title: page.title } : { title: page.title, icon: page.icon });
+  for (const page of pages)
+    if (!lookup.has(page.id)) lookup.set(page.id, page.icon === undefined ? { title: page.title } : { title: page.title, icon: page.icon });
   return { pages, lookup };
 }

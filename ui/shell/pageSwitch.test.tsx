@@ -21,10 +21,14 @@ let notes: { pages: Map<string, string> };
 const stored = (id: string) => notes.pages.get(id) ?? "";
 
 async function openNotes() {
-  notes = host().add("/home/ana/Notes", { version: 1, pages: [page("a"), page("b")] }, {
-    a: JSON.stringify([paragraph("Alpha", { id: "pa", props: STYLE })]),
-    b: JSON.stringify([paragraph("Beta", { id: "pb", props: STYLE })]),
-  });
+  notes = host().add(
+    "/home/ana/Notes",
+    { version: 1, pages: [page("a"), page("b")] },
+    {
+      a: JSON.stringify([paragraph("Alpha", { id: "pa", props: STYLE })]),
+      b: JSON.stringify([paragraph("Beta", { id: "pb", props: STYLE })]),
+    },
+  );
   localStorage.setItem(LAST_WORKSPACE_KEY, "/home/ana/Notes");
   const root = document.getElementById("root")!;
   render(<App root={root} pageEditor={PageEditor} />, { container: root });

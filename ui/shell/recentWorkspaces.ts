@@ -109,7 +109,10 @@ export function recordRecentWorkspace(path: string, now = Date.now()): RecentWor
 /** Only the entry (and the workspace's view state) goes; the folder itself is untouched. */
 export function forgetRecentWorkspace(path: string): RecentWorkspace[] {
   const before = readRecentWorkspaces();
-  return storeRecent(before, before.filter((entry) => entry.path !== path));
+  return storeRecent(
+    before,
+    before.filter((entry) => entry.path !== path),
+  );
 }
 
 /** Written before an open is tried, so a folder that fails is still the one tried at the next start. */

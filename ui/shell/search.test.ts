@@ -33,7 +33,13 @@ describe("search helpers", () => {
         { text: "…", marked: false },
       ],
     ],
-    ["[a][b] c", [{ text: "ab", marked: true }, { text: " c", marked: false }]],
+    [
+      "[a][b] c",
+      [
+        { text: "ab", marked: true },
+        { text: " c", marked: false },
+      ],
+    ],
     ["x [unclosed", [{ text: "x [unclosed", marked: false }]],
     ["only ] close", [{ text: "only ] close", marked: false }]],
   ])("reads the marks of %j", (snippet, parts) => {

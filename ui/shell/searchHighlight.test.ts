@@ -20,7 +20,10 @@ describe("the first match in an opened page", () => {
     expect(range.startContainer.parentElement).toBe(root.children[paragraph]);
   });
 
-  it.each([["no such word", "<p>pineapple</p>", "apple"], ["a blank query", "<p>apple</p>", "  "]])("is none for %s", (_name, html, query) => {
+  it.each([
+    ["no such word", "<p>pineapple</p>", "apple"],
+    ["a blank query", "<p>apple</p>", "  "],
+  ])("is none for %s", (_name, html, query) => {
     expect(firstMatch(page(html), searchWords(query))).toBeNull();
   });
 

@@ -17,7 +17,6 @@ afterEach(() => cleanup());
 
 const KEY_GAP_MS = 100;
 
-
 const pageSaves = () => host().requests.filter((request) => request.command === "save_page");
 const savedText = (index: number) => {
   const content = JSON.parse(String(pageSaves()[index]!.args.content)) as { content: { text: string }[] }[];
@@ -42,7 +41,13 @@ async function openPage() {
     { version: 1, pages: [{ id: "a", title: "A", kind: "page", children: [] }] },
     {
       a: JSON.stringify([
-        { id: "pa", type: "paragraph", props: { textColor: "default", backgroundColor: "default", textAlignment: "left" }, content: [{ type: "text", text: "Alpha", styles: {} }], children: [] },
+        {
+          id: "pa",
+          type: "paragraph",
+          props: { textColor: "default", backgroundColor: "default", textAlignment: "left" },
+          content: [{ type: "text", text: "Alpha", styles: {} }],
+          children: [],
+        },
       ]),
     },
   );

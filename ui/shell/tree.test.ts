@@ -18,7 +18,6 @@ import {
 } from "./tree";
 import { folder, page } from "./testing/pageTree";
 
-
 // a
 //   a1
 //   a2
@@ -31,8 +30,7 @@ function sample(): PageNode[] {
   return [page("a", [page("a1"), page("a2")]), folder("f", [page("f1"), folder("g", [page("g1")])]), page("b")];
 }
 
-const ids = (tree: PageNode[]): string =>
-  tree.map((node) => (node.children.length ? `${node.id}(${ids(node.children)})` : node.id)).join(" ");
+const ids = (tree: PageNode[]): string => tree.map((node) => (node.children.length ? `${node.id}(${ids(node.children)})` : node.id)).join(" ");
 
 describe("tree operations leave their input alone and share what they did not change", () => {
   it.each([

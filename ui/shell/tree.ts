@@ -31,11 +31,7 @@ export function findNode(tree: readonly PageNode[], id: string): PageNode | unde
  * it by what `change` returns (null removes it). The input comes back as it
  * is when no node has the id, so callers can tell "nothing happened" by identity.
  */
-function mapNode(
-  tree: PageNode[],
-  id: string,
-  change: (node: PageNode) => PageNode | null,
-): { tree: PageNode[]; found: boolean } {
+function mapNode(tree: PageNode[], id: string, change: (node: PageNode) => PageNode | null): { tree: PageNode[]; found: boolean } {
   for (let i = 0; i < tree.length; i++) {
     const node = tree[i]!;
     if (node.id === id) {
@@ -98,12 +94,7 @@ function clampedInsert(list: PageNode[], node: PageNode, index: number): PageNod
 }
 
 /** Undefined when the parent is not in the tree. */
-export function insertNodeAt(
-  tree: PageNode[],
-  node: PageNode,
-  parentId: string | null,
-  index: number,
-): PageNode[] | undefined {
+export function insertNodeAt(tree: PageNode[], node: PageNode, parentId: string | null, index: number): PageNode[] | undefined {
   if (parentId === null) return clampedInsert(tree, node, index);
   const result = mapNode(tree, parentId, (parent) => ({ ...parent, children: clampedInsert(parent.children, node, index) }));
   return result.found ? result.tree : undefined;

@@ -52,10 +52,7 @@ export class TreeEdits {
       (base, node) => withNodeAfter(base, node, siblingId),
     );
 
-  private async addPage(
-    parentOf: (manifest: Manifest) => string | null,
-    place: (base: Manifest, node: PageNode) => Manifest,
-  ): Promise<void> {
+  private async addPage(parentOf: (manifest: Manifest) => string | null, place: (base: Manifest, node: PageNode) => Manifest): Promise<void> {
     const id = newNodeId();
     const title = translate("app.untitled");
     const written = await this.edit(async (path, manifest) => {
@@ -91,8 +88,7 @@ export class TreeEdits {
   newFolder = async (parentId: string | null): Promise<void> => {
     const id = newNodeId();
     const written = await this.edit(async (path, manifest) => {
-      const add = (base: Manifest) =>
-        withNode(base, { id, title: translate("app.newFolderTitle"), kind: "folder", children: [] }, parentId);
+      const add = (base: Manifest) => withNode(base, { id, title: translate("app.newFolderTitle"), kind: "folder", children: [] }, parentId);
       const next = add(manifest);
       this.core.update({ manifest: next });
       this.core.expand(parentId);
@@ -220,11 +216,7 @@ export class TreeEdits {
       this.core.update({ manifest: trashed.manifest });
       const closed = openBefore !== null && collectPageIds(trashed.entry.node).includes(openBefore) ? openBefore : null;
       this.offerUndo(path, trashed.entry.node, closed);
-      await this.core.writeManifest(
-        path,
-        trashed.manifest,
-        (fresh) => withTrashed(fresh, id, trashed.entry.deletedAt)?.manifest ?? null,
-      );
+      await this.core.writeManifest(path, trashed.manifest, (fresh) => withTrashed(fresh, id, trashed.entry.deletedAt)?.manifest ?? null);
     });
   };
 

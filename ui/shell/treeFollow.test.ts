@@ -23,7 +23,6 @@ import {
 } from "./treeFollow";
 import { folder, page } from "./testing/pageTree";
 
-
 /** f > (f1, g > (g1, deep)), h > (h1), b — small. */
 const small = (): Manifest => ({
   version: 1,
@@ -34,7 +33,10 @@ const small = (): Manifest => ({
 /** The small tree with enough pages under "many" to pass the large-workspace line. */
 const large = (): Manifest => {
   const base = small();
-  const many = folder("many", Array.from({ length: LARGE_TREE_NODES }, (_, i) => page(`p${i}`)));
+  const many = folder(
+    "many",
+    Array.from({ length: LARGE_TREE_NODES }, (_, i) => page(`p${i}`)),
+  );
   return { ...base, pages: [...base.pages, many] };
 };
 
@@ -60,7 +62,12 @@ describe("the folders a workspace opens with", () => {
 
 describe("the view state stored", () => {
   it.each([
-    ["a small tree: the closed nodes, in the order closed, stale ids dropped", small(), ["h", "gone", "binned", "f"], { collapsed: ["h", "binned", "f"] }],
+    [
+      "a small tree: the closed nodes, in the order closed, stale ids dropped",
+      small(),
+      ["h", "gone", "binned", "f"],
+      { collapsed: ["h", "binned", "f"] },
+    ],
     ["a large tree: the open nodes with children instead", large(), ["g", "gone"], { collapsed: [], expanded: ["f", "h", "many"] }],
   ])("%s", (_name, manifest, collapsed, expected) => {
     expect(viewStateFor(manifest, "deep", new Set(collapsed), 84)).toEqual({ selectedId: "deep", scrollTop: 84, ...expected });
@@ -88,7 +95,11 @@ describe("the view state stored", () => {
     ["a list", "[]", null],
     ["a negative scroll offset", '{"selectedId":null,"collapsed":[],"scrollTop":-5}', stored({})],
     ["a scroll offset that is no number", '{"collapsed":[],"scrollTop":"12"}', stored({})],
-    ["open nodes with foreign entries", '{"collapsed":[],"expanded":["a",1,null,"b"],"scrollTop":40}', stored({ expanded: ["a", "b"], scrollTop: 40 })],
+    [
+      "open nodes with foreign entries",
+      '{"collapsed":[],"expanded":["a",1,null,"b"],"scrollTop":40}',
+      stored({ expanded: ["a", "b"], scrollTop: 40 }),
+    ],
   ])("reads one %s", (_name, text, expected) => {
     if (text !== undefined) localStorage.setItem(VIEW_STATE_PREFIX + "/w", text);
     expect(readStoredViewState("/w")).toEqual(expected);

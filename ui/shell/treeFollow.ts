@@ -7,12 +7,7 @@
 // start closed, the nodes opened by hand. Either list stays about as long as
 // what the user did, whatever the size of the tree, and both are capped.
 
-import {
-  readStoredViewState,
-  REMEMBERED_IDS_LIMIT,
-  writeViewState,
-  type WorkspaceViewState,
-} from "./recentWorkspaces";
+import { readStoredViewState, REMEMBERED_IDS_LIMIT, writeViewState, type WorkspaceViewState } from "./recentWorkspaces";
 import type { Manifest, PageNode } from "./tree";
 
 /**
@@ -109,15 +104,12 @@ export function collapsedAtOpen(manifest: Manifest, stored: WorkspaceViewState |
 }
 
 /** The view state to store, in the form that keeps it short for this tree. */
-export function viewStateFor(
-  manifest: Manifest,
-  selectedId: string | null,
-  collapsed: ReadonlySet<string>,
-  scrollTop: number,
-): WorkspaceViewState {
+export function viewStateFor(manifest: Manifest, selectedId: string | null, collapsed: ReadonlySet<string>, scrollTop: number): WorkspaceViewState {
   if (isLargeTree(manifest.pages)) {
     // Over the cap, the last in tree order start closed again.
-    const expanded = shapeOf(manifest.pages).parents.filter((id) => !collapsed.has(id)).slice(0, REMEMBERED_IDS_LIMIT);
+    const expanded = shapeOf(manifest.pages)
+      .parents.filter((id) => !collapsed.has(id))
+      .slice(0, REMEMBERED_IDS_LIMIT);
     return { selectedId, collapsed: [], expanded, scrollTop };
   }
   const known = knownIds(manifest);

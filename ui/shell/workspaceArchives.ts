@@ -24,7 +24,11 @@ export class WorkspaceArchives {
     const path = this.core.state.path;
     if (path === null) return;
     try {
-      const name = path.split(/[/\\]/).filter((part) => part !== "").pop() ?? "workspace";
+      const name =
+        path
+          .split(/[/\\]/)
+          .filter((part) => part !== "")
+          .pop() ?? "workspace";
       const dest = await commands.dialogSave({
         options: { title: translate("app.dlgExportWorkspace"), defaultPath: `${name}.zip`, filters: ZIP_FILTER() },
       });

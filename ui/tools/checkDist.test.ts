@@ -41,7 +41,11 @@ describe("the built interface check", () => {
     ],
     [
       "a test page's route and hook in a lazy chunk",
-      { "index.html": PAGE, "assets/index.js": PRODUCT, "assets/deep/Page-x1.js": 'location.hash.startsWith("#/editor-test");window.__fvSetTestPages=s;' },
+      {
+        "index.html": PAGE,
+        "assets/index.js": PRODUCT,
+        "assets/deep/Page-x1.js": 'location.hash.startsWith("#/editor-test");window.__fvSetTestPages=s;',
+      },
       ["assets/deep/Page-x1.js holds __fv, editor-test"],
     ],
     ["a marker in the page itself", { "index.html": PAGE + '<div class="fv-editor-test"></div>' }, ["index.html holds editor-test"]],

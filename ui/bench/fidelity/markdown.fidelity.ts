@@ -38,8 +38,7 @@ const collapse = (html: string) => html.replace(/\s+/g, " ").trim();
 const commonmarkParser = new Parser();
 const commonmarkRenderer = new HtmlRenderer();
 const renderCommonmark = (markdown: string) => collapse(commonmarkRenderer.render(commonmarkParser.parse(markdown)));
-const renderGfm = (markdown: string) =>
-  collapse(micromark(markdown, { allowDangerousHtml: true, extensions: [gfm()], htmlExtensions: [gfmHtml()] }));
+const renderGfm = (markdown: string) => collapse(micromark(markdown, { allowDangerousHtml: true, extensions: [gfm()], htmlExtensions: [gfmHtml()] }));
 
 async function roundTrip(markdown: string): Promise<string> {
   return blocksToMarkdown(await markdownToBlocks(markdown));
@@ -70,7 +69,9 @@ const verdict = (value: number, goal: number) => (value >= goal ? "goal met" : "
 
 function report(title: string, outcomes: Outcome[], goal: number) {
   const kept = outcomes.filter((outcome) => outcome.kept).length;
-  console.log(`${title}: kept ${kept} of ${outcomes.length} (${percent(kept, outcomes.length)}; goal ${goal * 100} %, ${verdict(kept / outcomes.length, goal)})`);
+  console.log(
+    `${title}: kept ${kept} of ${outcomes.length} (${percent(kept, outcomes.length)}; goal ${goal * 100} %, ${verdict(kept / outcomes.length, goal)})`,
+  );
   const groups = new Map<string, Outcome[]>();
   for (const outcome of outcomes) groups.set(outcome.group, [...(groups.get(outcome.group) ?? []), outcome]);
   const rows = [...groups].map(([group, list]) => ({ group, list, lost: list.filter((outcome) => !outcome.kept) }));
@@ -94,12 +95,12 @@ function printWorst(outcomes: Outcome[]) {
 // it is left out of the CommonMark share (and counted under its reason).
 const RAW_HTML = "raw HTML, as a block or inline: the page document has neither";
 const CANNOT_HOLD: [string, (html: string) => boolean][] = [
-  ["images inside text, links or lists: an image is a block of its own", (html) =>
-    html.replace(/<p><img [^>]*\/><\/p>/g, "").includes("<img")],
-  ["two adjacent lists of one kind: a list is a run of consecutive items", (html) =>
-    /<\/ul> ?<ul>|<\/ol> ?<ol[ >]/.test(html)],
-  ["a style nested in itself: styles are flags on a text run", (html) =>
-    ["em", "strong", "del"].some((tag) => new RegExp(`<${tag}>(?:(?!</${tag}>).)*<${tag}>`).test(html))],
+  ["images inside text, links or lists: an image is a block of its own", (html) => html.replace(/<p><img [^>]*\/><\/p>/g, "").includes("<img")],
+  ["two adjacent lists of one kind: a list is a run of consecutive items", (html) => /<\/ul> ?<ul>|<\/ol> ?<ol[ >]/.test(html)],
+  [
+    "a style nested in itself: styles are flags on a text run",
+    (html) => ["em", "strong", "del"].some((tag) => new RegExp(`<${tag}>(?:(?!</${tag}>).)*<${tag}>`).test(html)),
+  ],
 ];
 
 function hasRawHtmlNode(markdown: string): boolean {
@@ -161,7 +162,9 @@ it("real documents through import and export", async () => {
   console.log(`\ncorpus: ${all.length} package READMEs, ${plain.length} without raw HTML`);
   report("corpus documents without raw HTML", plain, GOAL_CORPUS_KEPT);
   console.log(`corpus documents with raw HTML: kept ${withHtml.filter((outcome) => outcome.kept).length} of ${withHtml.length}`);
-  console.log(`markup similarity, mean over all ${all.length}: ${mean.toFixed(4)} (goal ${GOAL_CORPUS_SIMILARITY}, ${verdict(mean, GOAL_CORPUS_SIMILARITY)})`);
+  console.log(
+    `markup similarity, mean over all ${all.length}: ${mean.toFixed(4)} (goal ${GOAL_CORPUS_SIMILARITY}, ${verdict(mean, GOAL_CORPUS_SIMILARITY)})`,
+  );
   const lowest = [...all].sort((a, b) => a.similarity - b.similarity).slice(0, 8);
   console.log(`  lowest: ${lowest.map((outcome) => `${outcome.label} ${outcome.similarity.toFixed(3)}`).join(", ")}`);
   printWorst(all);

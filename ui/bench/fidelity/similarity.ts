@@ -31,9 +31,7 @@ export function editDistance(a: readonly string[], b: readonly string[]): number
   for (let d = 0; d <= max; d++) {
     for (let k = -d; k <= d; k += 2) {
       let x =
-        k === -d || (k !== d && furthest[offset + k - 1]! < furthest[offset + k + 1]!)
-          ? furthest[offset + k + 1]!
-          : furthest[offset + k - 1]! + 1;
+        k === -d || (k !== d && furthest[offset + k - 1]! < furthest[offset + k + 1]!) ? furthest[offset + k + 1]! : furthest[offset + k - 1]! + 1;
       let y = x - k;
       while (x < n && y < m && a[start + x] === b[start + y]) {
         x++;

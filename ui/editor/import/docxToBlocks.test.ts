@@ -10,7 +10,11 @@ const summary = (blocks: Block[]) =>
 describe("docxToBlocks", () => {
   it("makes a Title paragraph a level-1 heading and keeps headings and bold text", async () => {
     const blocks = await docxToBlocks(
-      writeDocx([{ style: "Title", text: "Report" }, { style: "Heading2", text: "Scope" }, { text: "Plain and ", bold: "bold" }]),
+      writeDocx([
+        { style: "Title", text: "Report" },
+        { style: "Heading2", text: "Scope" },
+        { text: "Plain and ", bold: "bold" },
+      ]),
     );
     expect(summary(blocks)).toEqual([
       ["h1", "Report"],
@@ -22,7 +26,11 @@ describe("docxToBlocks", () => {
 
   it("makes two Quote paragraphs two quotes, and Intense Quote a quote too", async () => {
     const blocks = await docxToBlocks(
-      writeDocx([{ style: "Quote", text: "one" }, { style: "Quote", text: "two" }, { style: "IntenseQuote", text: "three" }]),
+      writeDocx([
+        { style: "Quote", text: "one" },
+        { style: "Quote", text: "two" },
+        { style: "IntenseQuote", text: "three" },
+      ]),
     );
     expect(summary(blocks)).toEqual([
       ["quote", "one"],

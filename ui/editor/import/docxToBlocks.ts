@@ -28,16 +28,19 @@ function loadConverter(): Promise<Mammoth> {
 export async function docxToBlocks(bytes: Uint8Array, watch?: ImportWatch): Promise<Block[]> {
   const mammoth = await untilCancelled(loadConverter(), watch);
   const arrayBuffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
-  const { value: html } = await untilCancelled(mammoth.convertToHtml(
-    // The browser build reads `arrayBuffer`, the Node build (tests, benchmarks) `buffer`.
-    { arrayBuffer, buffer: arrayBuffer } as { arrayBuffer: ArrayBuffer },
-    {
-      styleMap: STYLE_MAP,
-      convertImage: mammoth.images.imgElement(async (image) => ({
-        src: `data:${image.contentType};base64,${await image.readAsBase64String()}`,
-      })),
-    },
-  ), watch);
+  const { value: html } = await untilCancelled(
+    mammoth.convertToHtml(
+      // The browser build reads `arrayBuffer`, the Node build (tests, benchmarks) `buffer`.
+      { arrayBuffer, buffer: arrayBuffer } as { arrayBuffer: ArrayBuffer },
+      {
+        styleMap: STYLE_MAP,
+        convertImage: mammoth.images.imgElement(async (image) => ({
+          src: `data:${image.contentType};base64,${await image.readAsBase64String()}`,
+        })),
+      },
+    ),
+    watch,
+  );
   throwIfCancelled(watch);
   const blocks = await htmlToBlocks(html);
   return blocks.length ? blocks : [{ type: "paragraph", content: [] }];

@@ -25,7 +25,14 @@ describe("buildFolderImportTree", () => {
       nodes.map((node) => [node.title, node.kind, ...(node.children.length ? [shape(node.children)] : [])]);
     expect(shape(tree.roots)).toEqual([
       ["Guide", "page", [["Setup", "page"]]],
-      ["Loose", "folder", [["a", "page"], ["Empty", "folder"]]],
+      [
+        "Loose",
+        "folder",
+        [
+          ["a", "page"],
+          ["Empty", "folder"],
+        ],
+      ],
       ["Top", "page"],
     ]);
     // One save per page, parents before children, in tree order; folders have none.

@@ -18,8 +18,7 @@ function entryBlocks(entry: MdEntry, watch?: ImportWatch): Promise<Block[]> {
   return untilCancelled(markdownToBlocks(entry.content), quiet);
 }
 
-const countFiles = (entries: readonly MdEntry[]): number =>
-  entries.reduce((sum, entry) => sum + (entry.is_dir ? countFiles(entry.children) : 1), 0);
+const countFiles = (entries: readonly MdEntry[]): number => entries.reduce((sum, entry) => sum + (entry.is_dir ? countFiles(entry.children) : 1), 0);
 
 const isIndex = (entry: MdEntry) => !entry.is_dir && /^index\.(md|markdown)$/i.test(entry.name);
 

@@ -4,14 +4,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { currentNotices, dismissNotice } from "../../foundations/Notices";
 import { setCurrentLanguage } from "../../foundations/translate";
 import { bytesToBlocks, type DocumentKind } from "./documentFile";
-import {
-  IMPORT_CANCELLED,
-  ImportCancelled,
-  PROGRESS_DELAY_MS,
-  withImportProgress,
-  type ImportStage,
-  type ImportWatch,
-} from "./importProgress";
+import { IMPORT_CANCELLED, ImportCancelled, PROGRESS_DELAY_MS, withImportProgress, type ImportStage, type ImportWatch } from "./importProgress";
 import { extractPdfRuns, type PdfLibrary } from "./pdfExtract";
 import { providePdfLibrary } from "./pdfToBlocks";
 import { writeDocx } from "./testing/docxWriter";
@@ -26,8 +19,7 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-const pdfOf = (pages: number) =>
-  writePdf(Array.from({ length: pages }, (_, index) => [{ text: `Page ${index + 1}`, x: 72, y: 700, size: 10 }]));
+const pdfOf = (pages: number) => writePdf(Array.from({ length: pages }, (_, index) => [{ text: `Page ${index + 1}`, x: 72, y: 700, size: 10 }]));
 
 /** The real library, with its page reads and releases counted. */
 function countingLibrary() {

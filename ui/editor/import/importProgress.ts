@@ -68,10 +68,7 @@ function progressText(name: string, stage: ImportStage, done: number, total: num
  * IMPORT_CANCELLED when the user cancelled (after a short notice saying so);
  * failures are the caller's to show.
  */
-export async function withImportProgress<T>(
-  name: string,
-  work: (watch: ImportWatch) => Promise<T>,
-): Promise<T | typeof IMPORT_CANCELLED> {
+export async function withImportProgress<T>(name: string, work: (watch: ImportWatch) => Promise<T>): Promise<T | typeof IMPORT_CANCELLED> {
   const controller = new AbortController();
   let shown: NoticeHandle | null = null;
   let latest: NoticeInput | null = null;

@@ -31,8 +31,7 @@ async function textItems(page: { streamTextContent(): ReadableStream<{ items: un
   return items;
 }
 
-const isTextItem = (item: unknown): item is TextItem =>
-  typeof (item as TextItem).str === "string" && Array.isArray((item as TextItem).transform);
+const isTextItem = (item: unknown): item is TextItem => typeof (item as TextItem).str === "string" && Array.isArray((item as TextItem).transform);
 
 /**
  * The positioned text runs of every page, in page order. Reports each page

@@ -23,8 +23,7 @@ function page(...lines: (string | LineSpec)[]): PdfTextLine[] {
   });
 }
 
-const summary = (blocks: Block[]) =>
-  blocks.map((block) => [block.type === "heading" ? `h${String(block.props?.level)}` : block.type, block.content]);
+const summary = (blocks: Block[]) => blocks.map((block) => [block.type === "heading" ? `h${String(block.props?.level)}` : block.type, block.content]);
 
 // Body lines long enough to reach the right margin, so they are not "short".
 const FULL = "This body line runs all the way across the page to the right margin of the";
@@ -106,7 +105,13 @@ describe("pdfToBlocks", () => {
   });
 
   it("puts runs of one baseline into one line, spaced by their gap", async () => {
-    const pdf = writePdf([[{ text: "left", x: 72, y: 700, size: 10 }, { text: "part", x: 86, y: 700.5, size: 10 }, { text: "right", x: 200, y: 700, size: 10 }]]);
+    const pdf = writePdf([
+      [
+        { text: "left", x: 72, y: 700, size: 10 },
+        { text: "part", x: 86, y: 700.5, size: 10 },
+        { text: "right", x: 200, y: 700, size: 10 },
+      ],
+    ]);
     expect(summary(await pdfToBlocks(pdf))).toEqual([["paragraph", "leftpart right"]]);
   });
 

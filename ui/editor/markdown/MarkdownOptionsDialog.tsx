@@ -26,7 +26,9 @@ export function MarkdownOptionsDialog({ request, onDone }: { request: MarkdownOp
   return (
     <Modal onClose={() => finish(null)} overlayClassName="fv-md-backdrop" overlayTestId="md-options" className="fv-md-panel">
       <h3 className="fv-md-title">
-        {request.kind === "import" ? t("app.mdImportTitle", { title: request.title }) : t("app.mdExportTitle", { title: request.title || t("app.untitled") })}
+        {request.kind === "import"
+          ? t("app.mdImportTitle", { title: request.title })
+          : t("app.mdExportTitle", { title: request.title || t("app.untitled") })}
       </h3>
       {request.kind === "import" ? (
         <>

@@ -75,7 +75,7 @@ function leaf(run: TextRun, inTable: boolean): PhrasingContent[] {
  */
 function group(pieces: readonly Piece[], open: ReadonlySet<Mark> = new Set()): PhrasingContent[] {
   const out: PhrasingContent[] = [];
-  for (let start = 0; start < pieces.length; ) {
+  for (let start = 0; start < pieces.length;) {
     let best: Mark | undefined;
     let bestEnd = start;
     for (const mark of MARKS) {
@@ -218,10 +218,10 @@ function tableNode(block: Block): RootContent[] {
   });
   const tableRows: TableRow[] = rows.map((row) => ({
     type: "tableRow",
-    children: Array.from(
-      { length: columns },
-      (_, column): RowContent => ({ type: "tableCell", children: phrasing(row.cells?.[column]?.content ?? [], true) }),
-    ),
+    children: Array.from({ length: columns }, (_, column): RowContent => ({
+      type: "tableCell",
+      children: phrasing(row.cells?.[column]?.content ?? [], true),
+    })),
   }));
   return [{ type: "table", align, children: tableRows }];
 }

@@ -11,7 +11,8 @@ import { parseMarkdownBasic } from "./parseMarkdownBasic";
 const run = (text: string, styles: Record<string, unknown> = {}): InlineItem => ({ type: "text", text, styles }) as InlineItem;
 const para = (...content: InlineItem[]): Block => ({ type: "paragraph", content, children: [] });
 
-const inlineTextOf = (block: Block) => (Array.isArray(block.content) ? block.content.map((item) => (item as { text?: string }).text ?? "").join("") : "");
+const inlineTextOf = (block: Block) =>
+  Array.isArray(block.content) ? block.content.map((item) => (item as { text?: string }).text ?? "").join("") : "";
 
 /** Only what a round trip must keep: type, the props named, inline content and children. */
 function shape(blocks: Block[]): unknown[] {
@@ -27,7 +28,16 @@ function shape(blocks: Block[]): unknown[] {
   });
 }
 
-const CHART = JSON.stringify({ type: "bar", data: { columns: ["Label", "A"], rows: [["Q1", 4], ["Q2", 7]] } });
+const CHART = JSON.stringify({
+  type: "bar",
+  data: {
+    columns: ["Label", "A"],
+    rows: [
+      ["Q1", 4],
+      ["Q2", 7],
+    ],
+  },
+});
 
 describe("blocks to Markdown and back", () => {
   const cases: { name: string; blocks: Block[]; markdown: string; back?: Block[] }[] = [
@@ -58,7 +68,10 @@ describe("blocks to Markdown and back", () => {
           type: "hint",
           props: { style: "success" },
           content: [run("Steps")],
-          children: [{ type: "bulletListItem", content: [run("one")] }, { type: "bulletListItem", content: [run("two")] }],
+          children: [
+            { type: "bulletListItem", content: [run("one")] },
+            { type: "bulletListItem", content: [run("two")] },
+          ],
         },
       ],
       markdown: '{% hint style="success" %}\n\nSteps\n\n* one\n* two\n\n{% endhint %}\n',
@@ -77,7 +90,16 @@ describe("blocks to Markdown and back", () => {
     },
     {
       name: "raised, lowered and both",
-      blocks: [para(run("H"), run("2", { subscript: true }), run("O and x"), run("2", { superscript: true }), run(" "), run("n", { superscript: true, subscript: true }))],
+      blocks: [
+        para(
+          run("H"),
+          run("2", { subscript: true }),
+          run("O and x"),
+          run("2", { superscript: true }),
+          run(" "),
+          run("n", { superscript: true, subscript: true }),
+        ),
+      ],
       markdown: "H~2~O and x^2^ ~^n^~\n",
     },
     {
@@ -101,7 +123,17 @@ describe("blocks to Markdown and back", () => {
     },
     {
       name: "links, inline code, strike-through and italic",
-      blocks: [para({ type: "link", href: "https://example.org/", content: [run("site") as never] }, run(" "), run("x", { code: true }), run(" "), run("gone", { strike: true }), run(" "), run("it", { italic: true }))],
+      blocks: [
+        para(
+          { type: "link", href: "https://example.org/", content: [run("site") as never] },
+          run(" "),
+          run("x", { code: true }),
+          run(" "),
+          run("gone", { strike: true }),
+          run(" "),
+          run("it", { italic: true }),
+        ),
+      ],
       markdown: "[site](https://example.org/) `x` ~~gone~~ *it*\n",
     },
     {
@@ -303,10 +335,7 @@ describe("Markdown forms through import and export", () => {
             type: "tableContent",
             columnWidths: [null, null, null],
             headerRows: 1,
-            rows: [
-              { cells: [cell("a"), cell("b", "center"), cell("c", "right")] },
-              { cells: [cell("1"), cell("2", "center"), cell("3", "right")] },
-            ],
+            rows: [{ cells: [cell("a"), cell("b", "center"), cell("c", "right")] }, { cells: [cell("1"), cell("2", "center"), cell("3", "right")] }],
           },
         },
       ],
@@ -438,16 +467,20 @@ describe("Markdown forms through import and export", () => {
   // writer, and a glob matcher's long one with tables, badges and reference links.
   const readmeOf = (name: string) => readFileSync(resolve("node_modules", name, name === "picomatch" ? "README.md" : "readme.md"), "utf8");
 
-  it.each(["mdast-util-to-markdown", "picomatch"])("brings the README of %s back the same", async (name) => {
-    const readme = readmeOf(name);
-    const blocks = await markdownToBlocks(readme);
-    expect(blocks.filter((block) => block.type === "codeBlock").length).toBeGreaterThan(5);
-    const exported = await blocksToMarkdown(blocks);
-    expect(await markdownToBlocks(exported)).toEqual(blocks);
-    expect(await blocksToMarkdown(await markdownToBlocks(exported))).toBe(exported);
-    // The first section heading reads as it did.
-    expect(render(exported)).toContain(render(readme.match(/^#{2} .*$/m)![0]));
-  }, 0);
+  it.each(["mdast-util-to-markdown", "picomatch"])(
+    "brings the README of %s back the same",
+    async (name) => {
+      const readme = readmeOf(name);
+      const blocks = await markdownToBlocks(readme);
+      expect(blocks.filter((block) => block.type === "codeBlock").length).toBeGreaterThan(5);
+      const exported = await blocksToMarkdown(blocks);
+      expect(await markdownToBlocks(exported)).toEqual(blocks);
+      expect(await blocksToMarkdown(await markdownToBlocks(exported))).toBe(exported);
+      // The first section heading reads as it did.
+      expect(render(exported)).toContain(render(readme.match(/^#{2} .*$/m)![0]));
+    },
+    0,
+  );
 
   it("keeps the tables of a real README with their alignment", async () => {
     const tables = (await markdownToBlocks(readmeOf("picomatch"))).filter((block) => block.type === "table");
@@ -474,7 +507,7 @@ describe("reading Markdown", () => {
   });
 
   it("reads a hint of several paragraphs, CR LF line ends and text around it", async () => {
-    const markdown = 'Before\r\n\r\n{% hint %}\r\none\r\n\r\ntwo\\\r\n{% endhint %}\r\nAfter';
+    const markdown = "Before\r\n\r\n{% hint %}\r\none\r\n\r\ntwo\\\r\n{% endhint %}\r\nAfter";
     expect(shape(await markdownToBlocks(markdown))).toEqual([
       { type: "paragraph", content: [run("Before")] },
       { type: "hint", style: "info", content: [run("one"), run("\n"), run("two")] },
@@ -507,18 +540,41 @@ describe("reading Markdown", () => {
       name: "literal links end before trailing punctuation",
       markdown: "see www.example.org/a. and https://example.org/b, me@example.org!",
       blocks: [
-        shaped(run("see "), link("http://www.example.org/a", "www.example.org/a"), run(". and "), link("https://example.org/b", "https://example.org/b"), run(", "), link("mailto:me@example.org", "me@example.org"), run("!")),
+        shaped(
+          run("see "),
+          link("http://www.example.org/a", "www.example.org/a"),
+          run(". and "),
+          link("https://example.org/b", "https://example.org/b"),
+          run(", "),
+          link("mailto:me@example.org", "me@example.org"),
+          run("!"),
+        ),
       ],
     },
     {
       name: "a literal link ends at a '<' and before an entity-like ending",
       markdown: "www.example.org/he<lp and www.example.org/?q=a&hl;",
-      blocks: [shaped(link("http://www.example.org/he", "www.example.org/he"), run("<lp and "), link("http://www.example.org/?q=a", "www.example.org/?q=a"), run("&hl;"))],
+      blocks: [
+        shaped(
+          link("http://www.example.org/he", "www.example.org/he"),
+          run("<lp and "),
+          link("http://www.example.org/?q=a", "www.example.org/?q=a"),
+          run("&hl;"),
+        ),
+      ],
     },
     {
       name: "a mailto: or xmpp: before an address stays text",
       markdown: "mailto:me@example.org and xmpp:me@example.org/home",
-      blocks: [shaped(run("mailto:"), link("mailto:me@example.org", "me@example.org"), run(" and xmpp:"), link("mailto:me@example.org", "me@example.org"), run("/home"))],
+      blocks: [
+        shaped(
+          run("mailto:"),
+          link("mailto:me@example.org", "me@example.org"),
+          run(" and xmpp:"),
+          link("mailto:me@example.org", "me@example.org"),
+          run("/home"),
+        ),
+      ],
     },
     {
       name: "a bare domain and a link written in brackets",

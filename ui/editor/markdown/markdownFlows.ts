@@ -51,7 +51,7 @@ async function saveDialog(title: string): Promise<string | null> {
  */
 export async function exportNode(node: ExportNode, load: PageLoader, hooks: ExportHooks): Promise<string | null> {
   const title = node.title ?? "";
-  if (node.kind !== "folder" && !(node.children?.length)) {
+  if (node.kind !== "folder" && !node.children?.length) {
     const dest = await saveDialog(title);
     if (!dest) return null;
     await commands.writeTextFile({ dest, content: await blocksToMarkdown(await load(node.id)) });

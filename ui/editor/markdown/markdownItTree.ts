@@ -361,7 +361,8 @@ function flowTree(tokens: readonly Token[], isBlankLine: (line: number) => boole
       case "td_open": {
         const cell: TableCell = { type: "tableCell", children: [] };
         const row = table!.children[table!.children.length - 1]!;
-        if (token.type === "th_open") table!.align!.push((ALIGN.exec(attr(token, "style") ?? "")?.[1] as "left" | "right" | "center" | undefined) ?? null);
+        if (token.type === "th_open")
+          table!.align!.push((ALIGN.exec(attr(token, "style") ?? "")?.[1] as "left" | "right" | "center" | undefined) ?? null);
         row.children.push(cell);
         phrasingParent = cell;
         break;

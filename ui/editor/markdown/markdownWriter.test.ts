@@ -7,26 +7,75 @@ import { markdownToBlocks } from "./markdownToBlocks";
 
 const run = (text: string, styles: Record<string, unknown> = {}): InlineItem => ({ type: "text", text, styles }) as InlineItem;
 const para = (...content: InlineItem[]): Block => ({ type: "paragraph", content, children: [] });
-const item = (type: string, content: InlineItem[], children: Block[] = [], props: Record<string, unknown> = {}): Block => ({ type, props, content, children });
+const item = (type: string, content: InlineItem[], children: Block[] = [], props: Record<string, unknown> = {}): Block => ({
+  type,
+  props,
+  content,
+  children,
+});
 const link = (href: string, ...content: InlineItem[]): InlineItem => ({ type: "link", href, content }) as unknown as InlineItem;
 
 // Text that reads as syntax only in some positions: at a line start, at a line end,
 // next to marks, inside link text.
 const TRICKY_TEXTS = [
-  "1. not a list", "2) nor this", "- dash", "+ plus", "= equals", "# hash", "> quote", " lead", "trail ", "\ttab",
-  "a*b", "a_b", "snake_case", "[x]", "!", "<b>", "a & b", "&amp;", "www.example.org", "mail me@example.org",
-  "https://example.org", "a|b", "~tilde~", "`tick`", "back\\slash", "x:y", "(paren)", "3.14", "50%", "{braces}",
-  "café", "日本語", "emoji 😀", "line\nbreak", "ends in a break\n", "Note: this", "a!b", "wow!", "R&D", "&copy", ":-)", "x:-y", "https:/", ".x", ":/", "https:", "!", "",
+  "1. not a list",
+  "2) nor this",
+  "- dash",
+  "+ plus",
+  "= equals",
+  "# hash",
+  "> quote",
+  " lead",
+  "trail ",
+  "\ttab",
+  "a*b",
+  "a_b",
+  "snake_case",
+  "[x]",
+  "!",
+  "<b>",
+  "a & b",
+  "&amp;",
+  "www.example.org",
+  "mail me@example.org",
+  "https://example.org",
+  "a|b",
+  "~tilde~",
+  "`tick`",
+  "back\\slash",
+  "x:y",
+  "(paren)",
+  "3.14",
+  "50%",
+  "{braces}",
+  "café",
+  "日本語",
+  "emoji 😀",
+  "line\nbreak",
+  "ends in a break\n",
+  "Note: this",
+  "a!b",
+  "wow!",
+  "R&D",
+  "&copy",
+  ":-)",
+  "x:-y",
+  "https:/",
+  ".x",
+  ":/",
+  "https:",
+  "!",
+  "",
 ];
 
 function seeded(seed: number) {
   let state = seed;
-  return () => ((state = (state * 1103515245 + 12345) % 2147483648) / 2147483648);
+  return () => (state = (state * 1103515245 + 12345) % 2147483648) / 2147483648;
 }
 
 /** Pages mixing every form the direct writer takes with the ones it hands on. */
 function randomPage(random: () => number): Block[] {
-  const pick = <T,>(values: readonly T[]): T => values[Math.floor(random() * values.length)]!;
+  const pick = <T>(values: readonly T[]): T => values[Math.floor(random() * values.length)]!;
   const words = ["alpha", "beta", "Gamma", "d3lta", "épsilon", "zeta", "eta,", "theta.", "(iota)", "kappa;"];
   const text = () => (random() < 0.15 ? pick(TRICKY_TEXTS) : Array.from({ length: 1 + Math.floor(random() * 4) }, () => pick(words)).join(" "));
   const runs = (): InlineItem[] => {
@@ -54,10 +103,17 @@ function randomPage(random: () => number): Block[] {
     if (kind < 0.65) return item("numberedListItem", runs(), children, random() < 0.2 ? { start: 3 } : {});
     if (kind < 0.7) return item("checkListItem", runs(), children, { checked: random() < 0.5 });
     if (kind < 0.75) return item("quote", runs(), children);
-    if (kind < 0.8) return { type: "codeBlock", props: { language: pick(["ts", "", "text", "a b", "c`"]) }, content: [run(pick(["x = 1", "```\nfence", ""]))], children };
+    if (kind < 0.8)
+      return {
+        type: "codeBlock",
+        props: { language: pick(["ts", "", "text", "a b", "c`"]) },
+        content: [run(pick(["x = 1", "```\nfence", ""]))],
+        children,
+      };
     if (kind < 0.83) return { type: "divider", children };
     if (kind < 0.86) return para(run(pick(["<div>", "<div>\n</div>", "<b> is bold"])));
-    if (kind < 0.88) return { type: "table", content: { type: "tableContent", rows: [{ cells: [{ content: [run("a|b")] }] }] }, children } as unknown as Block;
+    if (kind < 0.88)
+      return { type: "table", content: { type: "tableContent", rows: [{ cells: [{ content: [run("a|b")] }] }] }, children } as unknown as Block;
     return item("bulletListItem", [], children);
   };
   return Array.from({ length: 1 + Math.floor(random() * 12) }, () => block(0));
@@ -85,7 +141,11 @@ describe("the direct Markdown writer", () => {
 
   it("writes what the general writer writes for lists side by side, restarts and loose items", () => {
     const pages: Block[][] = [
-      [item("numberedListItem", [run("a")]), item("numberedListItem", [run("b")], [], { start: 1 }), item("numberedListItem", [run("c")], [], { start: 5 })],
+      [
+        item("numberedListItem", [run("a")]),
+        item("numberedListItem", [run("b")], [], { start: 1 }),
+        item("numberedListItem", [run("c")], [], { start: 5 }),
+      ],
       [item("bulletListItem", [run("a")]), item("numberedListItem", [run("b")]), item("bulletListItem", [run("c")])],
       [item("bulletListItem", [run("a")], [para(run("more")), item("bulletListItem", [run("b")])])],
       [item("bulletListItem", [run("a")], [item("bulletListItem", [run("b")]), item("numberedListItem", [run("c")], [], { start: 4 })])],

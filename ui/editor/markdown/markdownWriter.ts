@@ -55,7 +55,9 @@ function attentionEdgesSafe(node: PhrasingContent & { children: PhrasingContent[
   const first = node.children[0];
   const last = node.children[node.children.length - 1];
   if (first?.type !== "text" || last?.type !== "text" || first.value === "" || last.value === "") return false;
-  return ALNUM.test(String.fromCodePoint(first.value.codePointAt(0)!)) && ALNUM.test(last.value.at(-1)!) && !/[\uDC00-\uDFFF]/.test(last.value.at(-1)!);
+  return (
+    ALNUM.test(String.fromCodePoint(first.value.codePointAt(0)!)) && ALNUM.test(last.value.at(-1)!) && !/[\uDC00-\uDFFF]/.test(last.value.at(-1)!)
+  );
 }
 
 function phrasing(nodes: readonly PhrasingContent[], lineStart: boolean, lineEnd: boolean): string {

@@ -1,15 +1,4 @@
-import type {
-  Definition,
-  Heading,
-  List,
-  ListItem,
-  Nodes,
-  PhrasingContent,
-  Root,
-  RootContent,
-  Table,
-  TableCell as MdTableCell,
-} from "mdast";
+import type { Definition, Heading, List, ListItem, Nodes, PhrasingContent, Root, RootContent, Table, TableCell as MdTableCell } from "mdast";
 import { fromMarkdown } from "mdast-util-from-markdown";
 import { gfmFromMarkdown } from "mdast-util-gfm";
 import { gfm } from "micromark-extension-gfm";

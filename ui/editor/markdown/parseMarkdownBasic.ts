@@ -33,9 +33,7 @@ function scriptPass(blocks: Block[]): Block[] {
   return blocks.map((block) => {
     const converted: Block = { ...block, children: scriptPass(block.children ?? []) };
     if (block.type !== "codeBlock" && Array.isArray(block.content)) {
-      converted.content = block.content.flatMap((item: InlineItem) =>
-        item.type === "text" ? cutScriptMarks(item as TextRun) : [item],
-      );
+      converted.content = block.content.flatMap((item: InlineItem) => (item.type === "text" ? cutScriptMarks(item as TextRun) : [item]));
     }
     return converted;
   });

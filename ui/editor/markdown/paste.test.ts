@@ -72,7 +72,16 @@ describe("pasting Markdown the editor must hold", () => {
     [
       "a contents entry whose whole text is code",
       "* [`Intl` and friends](#intl)",
-      [{ type: "link", href: "#intl", content: [{ type: "text", text: "Intl", styles: { code: true } }, { type: "text", text: " and friends", styles: {} }] }],
+      [
+        {
+          type: "link",
+          href: "#intl",
+          content: [
+            { type: "text", text: "Intl", styles: { code: true } },
+            { type: "text", text: " and friends", styles: {} },
+          ],
+        },
+      ],
     ],
     [
       "bold and struck code",

@@ -6,10 +6,13 @@ import { markdownToBlocks } from "./markdownToBlocks";
 
 let counter = 0;
 const newId = () => `id-${++counter}`;
-const titles = (nodes: ImportNode[]): unknown[] =>
-  nodes.map((node) => (node.children.length ? { [node.title]: titles(node.children) } : node.title));
+const titles = (nodes: ImportNode[]): unknown[] => nodes.map((node) => (node.children.length ? { [node.title]: titles(node.children) } : node.title));
 
-const heading = (level: number, text: string): Block => ({ type: "heading", props: { level }, content: text === "" ? [] : [{ type: "text", text, styles: {} }] });
+const heading = (level: number, text: string): Block => ({
+  type: "heading",
+  props: { level },
+  content: text === "" ? [] : [{ type: "text", text, styles: {} }],
+});
 const para = (text: string): Block => ({ type: "paragraph", content: [{ type: "text", text, styles: {} }] });
 
 describe("splitting an import", () => {
@@ -18,8 +21,16 @@ describe("splitting an import", () => {
   it("at H1 puts the introduction into a root page titled by the fallback, with A (and A1) and B below", () => {
     const tree = buildImportTree(withIntro, "File", "split", 1, newId);
     expect(titles(tree.roots)).toEqual([{ File: [{ A: ["A1"] }, "B"] }]);
-    expect(tree.saves.map((save) => [save.title, save.blocks.length])).toEqual([["File", 1], ["A", 2], ["A1", 2], ["B", 1]]);
-    expect(tree.saves.map((save) => save.id)).toEqual([tree.roots[0]!.id, ...tree.roots[0]!.children.flatMap((c) => [c.id, ...c.children.map((g) => g.id)])]);
+    expect(tree.saves.map((save) => [save.title, save.blocks.length])).toEqual([
+      ["File", 1],
+      ["A", 2],
+      ["A1", 2],
+      ["B", 1],
+    ]);
+    expect(tree.saves.map((save) => save.id)).toEqual([
+      tree.roots[0]!.id,
+      ...tree.roots[0]!.children.flatMap((c) => [c.id, ...c.children.map((g) => g.id)]),
+    ]);
   });
 
   it("without an introduction gives a root page per section", () => {
@@ -39,7 +50,14 @@ describe("splitting an import", () => {
   });
 
   it("ignores the text of web links in a heading title, and headings of level 4 never cut", () => {
-    const linked: Block = { type: "heading", props: { level: 3 }, content: [{ type: "text", text: "Go ", styles: {} }, { type: "link", href: "x", content: [{ type: "text", text: "there", styles: {} }] }] };
+    const linked: Block = {
+      type: "heading",
+      props: { level: 3 },
+      content: [
+        { type: "text", text: "Go ", styles: {} },
+        { type: "link", href: "x", content: [{ type: "text", text: "there", styles: {} }] },
+      ],
+    };
     const { sections } = splitAtHeading([linked, heading(4, "deep")], 3);
     expect(sections).toEqual([{ title: "Go", blocks: [linked, heading(4, "deep")], children: [] }]);
   });

@@ -116,9 +116,7 @@ export function ChartPanel({ spec, onStore, onDone }: ChartPanelProps) {
           ))}
         </div>
       )}
-      {spec.type === "scatter" && (
-        <div className="fv-visual-label fv-chart-note">{t("visuals.scatterHint", { column: columns[1] ?? "…" })}</div>
-      )}
+      {spec.type === "scatter" && <div className="fv-visual-label fv-chart-note">{t("visuals.scatterHint", { column: columns[1] ?? "…" })}</div>}
       <div className="fv-chart-table">
         <table>
           <thead>
@@ -135,11 +133,7 @@ export function ChartPanel({ spec, onStore, onDone }: ChartPanelProps) {
               <tr key={row}>
                 {columns.map((_, column) => (
                   <td key={column}>
-                    <CellField
-                      value={cellText(cells[column])}
-                      numeric={column > 0}
-                      onText={(text) => onStore(setCell(spec, row, column, text))}
-                    />
+                    <CellField value={cellText(cells[column])} numeric={column > 0} onText={(text) => onStore(setCell(spec, row, column, text))} />
                   </td>
                 ))}
               </tr>

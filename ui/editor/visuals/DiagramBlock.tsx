@@ -17,10 +17,7 @@ export const diagramBlockSpec = createReactBlockSpec(
   {
     render: ({ block, editor }) => (
       <NearGate visual="diagram" stage={<RenderingNote />}>
-        <DiagramView
-          source={block.props.source}
-          onStore={(source) => editor.updateBlock(block.id, { props: { source } })}
-        />
+        <DiagramView source={block.props.source} onStore={(source) => editor.updateBlock(block.id, { props: { source } })} />
       </NearGate>
     ),
   },
@@ -140,9 +137,7 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
         )}
         {error !== null && <div className="fv-visual-error">{error}</div>}
       </div>
-      {editing && (
-        <DiagramPanel initial={openedWith} textareaRef={textareaRef} onText={onText} onClose={close} />
-      )}
+      {editing && <DiagramPanel initial={openedWith} textareaRef={textareaRef} onText={onText} onClose={close} />}
     </div>
   );
 }

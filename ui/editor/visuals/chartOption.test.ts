@@ -42,7 +42,15 @@ describe("buildOption: legend and bottom margin", () => {
 
 describe("buildOption: by type", () => {
   it("sizes pie slices by the value column, and by the first series when that name is gone", () => {
-    const spec = chart("pie", ["Label", "A", "B"], [["x", 1, "4,5"], [7, 2, 6]], { valueColumn: "B" });
+    const spec = chart(
+      "pie",
+      ["Label", "A", "B"],
+      [
+        ["x", 1, "4,5"],
+        [7, 2, 6],
+      ],
+      { valueColumn: "B" },
+    );
     const pie = build(spec).series[0];
     expect(pie).toMatchObject({ type: "pie", radius: ["38%", "72%"] });
     expect(pie.data).toEqual([
@@ -57,7 +65,16 @@ describe("buildOption: by type", () => {
   });
 
   it("draws scatter series from the third column on, against the first series column", () => {
-    const option = build(chart("scatter", ["Name", "X", "Y1", "Y2"], [["p", "1,5", 2, 3], ["", 4, "y", 6]]));
+    const option = build(
+      chart(
+        "scatter",
+        ["Name", "X", "Y1", "Y2"],
+        [
+          ["p", "1,5", 2, 3],
+          ["", 4, "y", 6],
+        ],
+      ),
+    );
     expect(option.series.map((s: Loose) => s.name)).toEqual(["Y1", "Y2"]);
     expect(option.series[0]).toMatchObject({ type: "scatter", symbolSize: 10, itemStyle: { borderColor: theme.bg, borderWidth: 1 } });
     expect(option.series[0].data).toEqual([

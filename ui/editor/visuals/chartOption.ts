@@ -8,13 +8,7 @@ import { cellText, rowCells, specOptions, toNumber, type ChartSpec } from "./cha
 import { chartPalette, normalizeColor, readThemeColors } from "./visualTheme";
 
 export type ChartOption = ComposeOption<
-  | BarSeriesOption
-  | LineSeriesOption
-  | PieSeriesOption
-  | ScatterSeriesOption
-  | GridComponentOption
-  | LegendComponentOption
-  | TooltipComponentOption
+  BarSeriesOption | LineSeriesOption | PieSeriesOption | ScatterSeriesOption | GridComponentOption | LegendComponentOption | TooltipComponentOption
 >;
 
 /** The theme as the charts take it: colours already normalised to "rgb(r, g, b)". */
@@ -41,8 +35,7 @@ export function currentChartTheme(): ChartTheme {
   };
 }
 
-const escapeHtml = (text: string) =>
-  text.replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]!);
+const escapeHtml = (text: string) => text.replace(/[&<>"']/g, (c) => ({ "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#39;" })[c]!);
 
 interface ScatterPoint {
   name?: string;
@@ -69,9 +62,7 @@ export function buildOptionFor(spec: ChartSpec, theme: ChartTheme): ChartOption 
   const itemTrigger = spec.type === "pie" || spec.type === "scatter";
 
   const legend = (on: boolean): LegendComponentOption =>
-    on
-      ? { show: true, bottom: 0, textStyle: { ...text }, icon: "roundRect", itemWidth: 12, itemHeight: 8 }
-      : { show: false };
+    on ? { show: true, bottom: 0, textStyle: { ...text }, icon: "roundRect", itemWidth: 12, itemHeight: 8 } : { show: false };
   // The axis labels stay inside the margins, as an older "contain label" setting had them.
   const grid = (bottom: number): GridComponentOption => ({
     left: 8,
@@ -130,15 +121,13 @@ export function buildOptionFor(spec: ChartSpec, theme: ChartTheme): ChartOption 
       ...axisStyle,
     };
     option.yAxis = { type: "value", name: options.yTitle ?? "", ...axisStyle };
-    option.series = columns.slice(2).map(
-      (name, index): ScatterSeriesOption => ({
-        type: "scatter",
-        name,
-        symbolSize: 10,
-        itemStyle: { borderColor: bg, borderWidth: 1 },
-        data: rows.map((row) => ({ name: cellText(row[0]), value: [toNumber(row[1]), toNumber(row[index + 2])] })),
-      }),
-    );
+    option.series = columns.slice(2).map((name, index): ScatterSeriesOption => ({
+      type: "scatter",
+      name,
+      symbolSize: 10,
+      itemStyle: { borderColor: bg, borderWidth: 1 },
+      data: rows.map((row) => ({ name: cellText(row[0]), value: [toNumber(row[1]), toNumber(row[index + 2])] })),
+    }));
     return option;
   }
 
@@ -153,34 +142,30 @@ export function buildOptionFor(spec: ChartSpec, theme: ChartTheme): ChartOption 
   const values = (column: number) => rows.map((row) => toNumber(row[column]));
 
   if (spec.type === "bar") {
-    option.series = series.map(
-      (name, index): BarSeriesOption => ({
-        type: "bar",
-        name,
-        data: values(index + 1),
-        ...(stacked ? { stack: "total" } : {}),
-        barMaxWidth: 36,
-        itemStyle: stacked ? { borderRadius: 2, borderColor: bg, borderWidth: 1 } : { borderRadius: [4, 4, 0, 0], borderWidth: 0 },
-      }),
-    );
+    option.series = series.map((name, index): BarSeriesOption => ({
+      type: "bar",
+      name,
+      data: values(index + 1),
+      ...(stacked ? { stack: "total" } : {}),
+      barMaxWidth: 36,
+      itemStyle: stacked ? { borderRadius: 2, borderColor: bg, borderWidth: 1 } : { borderRadius: [4, 4, 0, 0], borderWidth: 0 },
+    }));
     return option;
   }
 
   // "line", "area", and any type this version doesn't know.
   const area = spec.type === "area";
-  option.series = series.map(
-    (name, index): LineSeriesOption => ({
-      type: "line",
-      name,
-      data: values(index + 1),
-      smooth: false,
-      symbol: "circle",
-      symbolSize: 7,
-      lineStyle: { width: 2 },
-      ...(area ? { areaStyle: { opacity: 0.22 } } : {}),
-      ...(area && stacked ? { stack: "total" } : {}),
-    }),
-  );
+  option.series = series.map((name, index): LineSeriesOption => ({
+    type: "line",
+    name,
+    data: values(index + 1),
+    smooth: false,
+    symbol: "circle",
+    symbolSize: 7,
+    lineStyle: { width: 2 },
+    ...(area ? { areaStyle: { opacity: 0.22 } } : {}),
+    ...(area && stacked ? { stack: "total" } : {}),
+  }));
   return option;
 }
 

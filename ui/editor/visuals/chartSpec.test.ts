@@ -91,9 +91,21 @@ describe("chart edits", () => {
   });
 
   it("removes the last series with its cells, and refuses at two columns", () => {
-    const three = spec(["L", "A", "B"], [["Q1", 1, 2], ["Q2", 3, 4]]);
+    const three = spec(
+      ["L", "A", "B"],
+      [
+        ["Q1", 1, 2],
+        ["Q2", 3, 4],
+      ],
+    );
     const two = removeLastSeries(three)!;
-    expect(two.data).toEqual({ columns: ["L", "A"], rows: [["Q1", 1], ["Q2", 3]] });
+    expect(two.data).toEqual({
+      columns: ["L", "A"],
+      rows: [
+        ["Q1", 1],
+        ["Q2", 3],
+      ],
+    });
     expect(removeLastSeries(two)).toBeUndefined();
     expect(three.data.columns).toHaveLength(3);
   });
@@ -101,7 +113,10 @@ describe("chart edits", () => {
   it("adds a row with an empty label and 0 per series; removes the last row but never the only one", () => {
     const one = spec(["L", "A", "B"], [["Q1", 1, 2]]);
     const two = addRow(one);
-    expect(two.data.rows).toEqual([["Q1", 1, 2], ["", 0, 0]]);
+    expect(two.data.rows).toEqual([
+      ["Q1", 1, 2],
+      ["", 0, 0],
+    ]);
     expect(removeLastRow(two).data.rows).toEqual([["Q1", 1, 2]]);
     const kept = removeLastRow(one);
     expect(kept).toEqual(one);

@@ -31,8 +31,7 @@ export const CHART_TYPES: readonly { type: string; label: TranslationKey }[] = [
   { type: "scatter", label: "visuals.typeScatter" },
 ];
 
-const isObject = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
 
 /**
  * The stored text as a spec when it is JSON with a non-empty `type` and `data`

@@ -5,11 +5,7 @@ describe("DIAGRAM_TEMPLATES", () => {
   it("offers the seven templates in order with their exact sources", () => {
     expect(DIAGRAM_TEMPLATES.map((template) => [template.key, template.label, template.source])).toEqual([
       ["flowchart", "visuals.tplFlowchart", "flowchart LR\n  A[Start] --> B{Decision}\n  B -->|Yes| C[Continue]\n  B -->|No| D[Stop]"],
-      [
-        "sequence",
-        "visuals.tplSequence",
-        "sequenceDiagram\n  participant App\n  participant API\n  App->>API: Request\n  API-->>App: Response",
-      ],
+      ["sequence", "visuals.tplSequence", "sequenceDiagram\n  participant App\n  participant API\n  App->>API: Request\n  API-->>App: Response"],
       ["mindmap", "visuals.tplMindmap", "mindmap\n  root((Topic))\n    Idea A\n      Detail\n    Idea B"],
       ["state", "visuals.tplState", "stateDiagram-v2\n  [*] --> Draft\n  Draft --> Review\n  Review --> Done\n  Done --> [*]"],
       ["er", "visuals.tplEr", "erDiagram\n  USER ||--o{ WORKSPACE : owns\n  WORKSPACE ||--o{ PAGE : contains"],

@@ -35,14 +35,7 @@ export const DIAGRAM_TEMPLATES: readonly DiagramTemplate[] = [
   {
     key: "gantt",
     label: "visuals.tplGantt",
-    source: lines(
-      "gantt",
-      "  dateFormat YYYY-MM-DD",
-      "  title Plan",
-      "  section Phase 1",
-      "  Design :a1, 2026-01-01, 7d",
-      "  Build  :after a1, 14d",
-    ),
+    source: lines("gantt", "  dateFormat YYYY-MM-DD", "  title Plan", "  section Phase 1", "  Design :a1, 2026-01-01, 7d", "  Build  :after a1, 14d"),
   },
   {
     key: "pie",

@@ -99,9 +99,7 @@ export function diagramConfig(): DiagramConfig {
  * load is kept: every later call fails with it until the interface reloads.
  * Calls run one after another, as the renderer's configuration is global.
  */
-export function createDiagramRenderer(
-  load: () => Promise<DiagramRenderer>,
-): (source: string, signal?: AbortSignal) => Promise<string> {
+export function createDiagramRenderer(load: () => Promise<DiagramRenderer>): (source: string, signal?: AbortSignal) => Promise<string> {
   let loading: Promise<DiagramRenderer> | undefined;
   let counter = 0;
   let queue: Promise<unknown> = Promise.resolve();

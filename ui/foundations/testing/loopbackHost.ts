@@ -44,8 +44,7 @@ export async function startLoopbackHost(handlers: Record<string, HostHandler>): 
     const sentToken = request.headers["x-fv-token"] as string | undefined;
     const args = body === "" ? {} : (JSON.parse(body) as Record<string, unknown>);
     requests.push({ command, args, token: sentToken, contentType: request.headers["content-type"] });
-    const text = (status: number, value: string) =>
-      response.writeHead(status, { "Content-Type": "text/plain; charset=utf-8" }).end(value);
+    const text = (status: number, value: string) => response.writeHead(status, { "Content-Type": "text/plain; charset=utf-8" }).end(value);
     if (sentToken !== token) return text(403, "forbidden");
     const handler = handlers[command];
     if (!handler) return text(400, `Command ${command} not found`);

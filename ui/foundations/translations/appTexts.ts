@@ -3,8 +3,7 @@ const en = {
   "app.unsupportedBody":
     "It contains content this version cannot display ({types}). Update to version {version} or newer to open it — the page file itself is unchanged.",
   "app.crashTitle": "This page could not be displayed",
-  "app.crashBody":
-    "Something went wrong while rendering it. Your files are untouched. Reload the app, or open another page.",
+  "app.crashBody": "Something went wrong while rendering it. Your files are untouched. Reload the app, or open another page.",
   "app.reload": "Reload",
   "app.menuNewPage": "New page",
   "app.menuNewFolder": "New folder",
@@ -64,8 +63,7 @@ const de: Record<keyof typeof en, string> = {
   "app.unsupportedBody":
     "Sie enthält Inhalte, die diese Version nicht anzeigen kann ({types}). Aktualisiere auf Version {version} oder neuer, um sie zu öffnen. Die Datei selbst bleibt unverändert.",
   "app.crashTitle": "Diese Seite konnte nicht angezeigt werden",
-  "app.crashBody":
-    "Beim Darstellen ist etwas schiefgelaufen. Deine Dateien sind unverändert. Lade die App neu oder öffne eine andere Seite.",
+  "app.crashBody": "Beim Darstellen ist etwas schiefgelaufen. Deine Dateien sind unverändert. Lade die App neu oder öffne eine andere Seite.",
   "app.reload": "Neu laden",
   "app.menuNewPage": "Neue Seite",
   "app.menuNewFolder": "Neuer Ordner",
@@ -115,9 +113,11 @@ const de: Record<keyof typeof en, string> = {
   "app.selectPage": "Wähle eine Seite oder lege in der Seitenleiste eine neue an.",
   "app.createPage": "Seite anlegen",
   "app.clickToDismiss": "(zum Schließen klicken)",
-  "app.indexRebuilt": "Der Suchindex war beschädigt ({reason}) und wird aus deinen Seiten neu aufgebaut; bis dahin findet die Suche manche Seiten vielleicht nicht.",
+  "app.indexRebuilt":
+    "Der Suchindex war beschädigt ({reason}) und wird aus deinen Seiten neu aufgebaut; bis dahin findet die Suche manche Seiten vielleicht nicht.",
   "app.indexUnavailable": "Der Suchindex lässt sich nicht öffnen ({reason}); Suche und Verweise bleiben leer, bis das wieder geht.",
-  "app.manifestChanged": "Der Seitenbaum wurde von einem anderen Fenster oder Programm geändert. Er wurde neu geladen; deine letzte Änderung daran wurde nicht übernommen.",
+  "app.manifestChanged":
+    "Der Seitenbaum wurde von einem anderen Fenster oder Programm geändert. Er wurde neu geladen; deine letzte Änderung daran wurde nicht übernommen.",
 };
 
 export const appTexts = { en, de };

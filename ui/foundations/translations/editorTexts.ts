@@ -27,12 +27,11 @@ const en = {
   "editor.pasteMarkdown": "Markdown",
   "editor.pasteHint": "Set a default under Settings ▸ Markdown ▸ Paste.",
   "editor.untitled": "Untitled",
-  "editor.pageAdapted":
-    "Parts of this page were adapted so that it can be shown ({changes}). The page file stays unchanged until you edit the page.",
+  "editor.pageAdapted": "Parts of this page were adapted so that it can be shown ({changes}). The page file stays unchanged until you edit the page.",
   "editor.pasteAdapted": "Parts of the pasted text were adapted to fit the page ({changes}).",
   "editor.pasteFailed": "The pasted text could not be inserted: {reason}",
   "editor.adaptedStyles": "unknown styles {names} left out",
-  "editor.adaptedName": "\"{name}\"",
+  "editor.adaptedName": '"{name}"',
   "editor.adaptedItems": "malformed text items repaired",
   "editor.adaptedBlocks": "malformed blocks repaired",
 };
@@ -61,8 +60,7 @@ const de: Record<keyof typeof en, string> = {
   "editor.filterWord": "Word",
   "editor.filterPdf": "PDF (nur Text)",
   "editor.pasteTitle": "Einfügen",
-  "editor.pasteBody":
-    "Der eingefügte Text sieht wie Markdown aus. Soll die Formatierung übernommen oder reiner Text eingefügt werden?",
+  "editor.pasteBody": "Der eingefügte Text sieht wie Markdown aus. Soll die Formatierung übernommen oder reiner Text eingefügt werden?",
   "editor.pastePlain": "Reiner Text",
   "editor.pasteMarkdown": "Markdown",
   "editor.pasteHint": "Eine Voreinstellung findest du unter Einstellungen ▸ Markdown ▸ Einfügen.",

@@ -10,8 +10,7 @@ const en = {
   "mdOptions.splitAt": "Split at heading",
   "mdOptions.cancel": "CANCEL",
   "cloud.title": "Cloud backups",
-  "cloud.signInPitch":
-    "Create a free account (or sign in) to keep backups of your workspaces online and restore them on any device.",
+  "cloud.signInPitch": "Create a free account (or sign in) to keep backups of your workspaces online and restore them on any device.",
   "cloud.waitingForBrowser": "Waiting for browser…",
   "cloud.signIn": "Sign in / Register",
   "cloud.signedInAs": "Signed in as",

@@ -54,12 +54,10 @@ const en = {
   "settings.signedInAs": "Signed in as",
   "settings.accountFallback": "Account",
   "settings.signOut": "Sign out",
-  "settings.signInIntro":
-    "Create a free account (or sign in) to back up your workspaces to the cloud and restore them on other devices.",
+  "settings.signInIntro": "Create a free account (or sign in) to back up your workspaces to the cloud and restore them on other devices.",
   "settings.waitingForBrowser": "Waiting for browser…",
   "settings.signInRegister": "Sign in / Register",
-  "settings.accountHint":
-    "The login opens in your browser; the app itself never sees your password. Manage backups under File ▸ Cloud backups.",
+  "settings.accountHint": "The login opens in your browser; the app itself never sees your password. Manage backups under File ▸ Cloud backups.",
   "about.version": "Version",
   "about.website": "Website",
   "about.description": "A local-first documentation editor. Your documents stay on your computer; cloud backups are optional.",
@@ -117,13 +115,11 @@ const de: Record<keyof typeof en, string> = {
   "settings.optPlain": "Reiner Text",
   "settings.export": "Export",
   "settings.exportPageWithSubpages": "Seite mit Unterseiten",
-  "settings.exportHint":
-    "Ordner behält den Baum (ein Verzeichnis mit .md-Dateien); 1 Datei macht aus Unterseiten Überschriften.",
+  "settings.exportHint": "Ordner behält den Baum (ein Verzeichnis mit .md-Dateien); 1 Datei macht aus Unterseiten Überschriften.",
   "settings.import": "Import",
   "settings.importFileBecomes": "Eine .md-Datei wird zu",
   "settings.importSplitAt": "Aufteilen bei Überschrift",
-  "settings.importHint":
-    "Aufteilen macht aus einer Datei einen Seitenbaum an der gewählten Überschriftenebene. Fragen fragt jedes Mal nach.",
+  "settings.importHint": "Aufteilen macht aus einer Datei einen Seitenbaum an der gewählten Überschriftenebene. Fragen fragt jedes Mal nach.",
   "settings.paste": "Einfügen",
   "settings.pasteMarkdownLooking": "Text, der wie Markdown aussieht",
   "settings.pasteHint": "In einem Codeblock wird immer reiner Text eingefügt.",
@@ -139,8 +135,7 @@ const de: Record<keyof typeof en, string> = {
     "Die Anmeldung öffnet sich in deinem Browser; die App selbst sieht dein Passwort nie. Backups verwaltest du unter Datei ▸ Cloud-Backups.",
   "about.version": "Version",
   "about.website": "Website",
-  "about.description":
-    "Ein lokaler Dokumentations-Editor. Deine Dokumente bleiben auf deinem Computer; Cloud-Backups sind freiwillig.",
+  "about.description": "Ein lokaler Dokumentations-Editor. Deine Dokumente bleiben auf deinem Computer; Cloud-Backups sind freiwillig.",
   "about.thirdParty": "Software von Drittanbietern",
   "about.thirdPartyIntro":
     "Folvane Docs ist mit Open-Source-Software gebaut. Jede Komponente steht mit ihrer Lizenz in der Liste; klick auf einen Eintrag, um den vollständigen Lizenztext zu lesen.",

@@ -38,8 +38,7 @@ const en = {
   "sidebar.restore": "Restore",
   "sidebar.deleteForever": "Delete forever",
   "sidebar.deleteForeverMessage": 'Permanently delete "{title}"?\nThis cannot be undone.',
-  "sidebar.deleteForeverMessageWithChildren":
-    'Permanently delete "{title}" and everything inside it?\nThis cannot be undone.',
+  "sidebar.deleteForeverMessageWithChildren": 'Permanently delete "{title}" and everything inside it?\nThis cannot be undone.',
   "sidebar.dragToResize": "Drag to resize",
 };
 
@@ -75,18 +74,15 @@ const de: Record<keyof typeof en, string> = {
   "sidebar.bin": "Papierkorb",
   "sidebar.emptyBinHint": "Alles im Papierkorb endgültig löschen",
   "sidebar.emptyBinTitle": "Papierkorb leeren",
-  "sidebar.emptyBinMessageOne":
-    "{count} Element endgültig aus dem Papierkorb löschen?\nDas kann nicht rückgängig gemacht werden.",
-  "sidebar.emptyBinMessageOther":
-    "{count} Elemente endgültig aus dem Papierkorb löschen?\nDas kann nicht rückgängig gemacht werden.",
+  "sidebar.emptyBinMessageOne": "{count} Element endgültig aus dem Papierkorb löschen?\nDas kann nicht rückgängig gemacht werden.",
+  "sidebar.emptyBinMessageOther": "{count} Elemente endgültig aus dem Papierkorb löschen?\nDas kann nicht rückgängig gemacht werden.",
   "sidebar.deletePermanently": "Endgültig löschen",
   "sidebar.empty": "Leeren",
   "sidebar.deletedAt": "Gelöscht am {date}",
   "sidebar.restore": "Wiederherstellen",
   "sidebar.deleteForever": "Endgültig löschen",
   "sidebar.deleteForeverMessage": "„{title}“ endgültig löschen?\nDas kann nicht rückgängig gemacht werden.",
-  "sidebar.deleteForeverMessageWithChildren":
-    "„{title}“ und alles darin endgültig löschen?\nDas kann nicht rückgängig gemacht werden.",
+  "sidebar.deleteForeverMessageWithChildren": "„{title}“ und alles darin endgültig löschen?\nDas kann nicht rückgängig gemacht werden.",
   "sidebar.dragToResize": "Ziehen, um die Breite zu ändern",
 };
 

@@ -238,9 +238,7 @@ describe("the cloud backups dialog, signed in", () => {
     expect((screen.getAllByTestId("cloud-restore")[1] as HTMLButtonElement).disabled).toBe(true);
     release();
     await waitFor(() => expect(onRestored).toHaveBeenCalledWith("/home/ana/Restored/My Notes"));
-    expect(sent("cloud_restore").map((request) => request.args)).toEqual([
-      { blobName: "x/1_Notes.zip", parent: "/home/ana/Restored" },
-    ]);
+    expect(sent("cloud_restore").map((request) => request.args)).toEqual([{ blobName: "x/1_Notes.zip", parent: "/home/ana/Restored" }]);
   });
 
   it("leaves the window alone when the dialog was closed before a restore finished", async () => {

@@ -4,11 +4,15 @@ import { moveToEntries } from "./MoveToDialog";
 import { fold, moveTargets, rankPages, rankWithin, switcherEntries } from "./switcherRank";
 import { folder, page } from "../testing/pageTree";
 
-
 const ids = (query: string, titles: string[], recent: string[] = []) =>
-  rankPages(query, switcherEntries(titles.map((title, index) => page(`p${index}`, [], { title })), "Untitled"), recent).map(
-    (entry) => entry.title,
-  );
+  rankPages(
+    query,
+    switcherEntries(
+      titles.map((title, index) => page(`p${index}`, [], { title })),
+      "Untitled",
+    ),
+    recent,
+  ).map((entry) => entry.title);
 
 describe("ranking pages for the quick switcher", () => {
   it.each([
@@ -39,7 +43,10 @@ describe("ranking pages for the quick switcher", () => {
   });
 
   it("offers pages only, nested ones too, with the titles above them and Untitled for an empty title", () => {
-    const tree = [folder("f", [page("a", [page("b", [], { title: "" })], { title: "Alpha" })], { title: "Projects" }), page("c", [], { title: "Gamma" })];
+    const tree = [
+      folder("f", [page("a", [page("b", [], { title: "" })], { title: "Alpha" })], { title: "Projects" }),
+      page("c", [], { title: "Gamma" }),
+    ];
     const entries = switcherEntries(tree, "Untitled");
     expect(entries.map((entry) => [entry.id, entry.title, entry.trail])).toEqual([
       ["a", "Alpha", ["Projects"]],
@@ -56,13 +63,21 @@ describe("ranking pages for the quick switcher", () => {
 
   it("narrows the last answer while the text grows, and looks at every page again when it does not", () => {
     const titles = ["Meeting notes", "Notebook", "Roadmap", "Release notes", "Mountain", "Notes meeting"];
-    const entries = switcherEntries(titles.map((title, index) => page(`p${index}`, [], { title })), "Untitled");
+    const entries = switcherEntries(
+      titles.map((title, index) => page(`p${index}`, [], { title })),
+      "Untitled",
+    );
     const typed = (steps: string[]) => {
       let ranking = rankWithin("", entries, [], 3);
       for (const step of steps) ranking = rankWithin(step, entries, [], 3, ranking);
       return ranking;
     };
-    for (const steps of [["n", "no", "not", "notes", "notes m", "notes mee"], ["m", "mt", "mtn"], ["road", "ro", "r"], ["note", "nx", "n"]]) {
+    for (const steps of [
+      ["n", "no", "not", "notes", "notes m", "notes mee"],
+      ["m", "mt", "mtn"],
+      ["road", "ro", "r"],
+      ["note", "nx", "n"],
+    ]) {
       const last = steps[steps.length - 1]!;
       const fresh = rankWithin(last, entries, [], 3);
       expect(typed(steps).shown, steps.join(" > ")).toEqual(fresh.shown);

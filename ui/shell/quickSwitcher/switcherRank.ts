@@ -50,11 +50,7 @@ export function moveTargets(tree: readonly PageNode[], movedId: string, untitled
   return rankableNodes(tree, untitled, { folders: true, skip: movedId });
 }
 
-function rankableNodes(
-  tree: readonly PageNode[],
-  untitled: string,
-  options: { folders: boolean; skip: string | null },
-): SwitcherEntry[] {
+function rankableNodes(tree: readonly PageNode[], untitled: string, options: { folders: boolean; skip: string | null }): SwitcherEntry[] {
   const entries: SwitcherEntry[] = [];
   const walk = (list: readonly PageNode[], trail: string[]) => {
     for (const node of list) {
@@ -150,13 +146,7 @@ export function rankPages(query: string, entries: readonly SwitcherEntry[], rece
  * looks only at the pages that one matched: whatever meets the longer query in
  * any way also meets its beginning, so typing on narrows instead of starting over.
  */
-export function rankWithin(
-  query: string,
-  entries: readonly SwitcherEntry[],
-  recent: readonly string[],
-  limit = 50,
-  before?: Ranking,
-): Ranking {
+export function rankWithin(query: string, entries: readonly SwitcherEntry[], recent: readonly string[], limit = 50, before?: Ranking): Ranking {
   const recency = new Map(recent.map((id, index) => [id, index]));
   const recencyOf = (entry: SwitcherEntry) => recency.get(entry.id) ?? Number.MAX_SAFE_INTEGER;
   const folded = fold(query);

@@ -68,7 +68,11 @@ export function AccountTab({ account }: { account: AccountControl }) {
   const { state, waiting, error, signIn, signOut } = account;
   return (
     <Section title={t("settings.cloudAccount")} testId="account-section">
-      {state.kind === "loading" && <p className="fv-settings-text" data-testid="account-loading">{t("common.loading")}</p>}
+      {state.kind === "loading" && (
+        <p className="fv-settings-text" data-testid="account-loading">
+          {t("common.loading")}
+        </p>
+      )}
       {state.kind === "in" && (
         <>
           <Row label={t("settings.signedInAs")}>

@@ -4,15 +4,7 @@
 import { useState, useSyncExternalStore } from "react";
 import { ColorPicker } from "../../foundations/ColorPicker";
 import { useTranslation } from "../../foundations/LanguageContext";
-import {
-  ACCENT_SWATCHES,
-  BASE_PRESETS,
-  SPELLCHECK_OPTIONS,
-  UI_FONTS,
-  ZOOM_MAX,
-  ZOOM_MIN,
-  type Settings,
-} from "../../foundations/settings";
+import { ACCENT_SWATCHES, BASE_PRESETS, SPELLCHECK_OPTIONS, UI_FONTS, ZOOM_MAX, ZOOM_MIN, type Settings } from "../../foundations/settings";
 import { accentForeground } from "../../foundations/theme";
 import { SlidersIcon } from "../icons";
 import { spellCheck, spellCheckNotice } from "../spellCheck";

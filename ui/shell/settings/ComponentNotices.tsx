@@ -87,8 +87,7 @@ function NoticeEntry({ notice, text, open, onToggle }: NoticeEntryProps) {
       <button type="button" className="fv-component-row" aria-expanded={open} onClick={onToggle}>
         {open ? <ChevronDownIcon /> : <ChevronRightIcon />}
         <span className="fv-component-title">
-          <span className="fv-component-name">{notice.name}</span>{" "}
-          <span className="fv-component-version">{notice.version}</span>
+          <span className="fv-component-name">{notice.name}</span> <span className="fv-component-version">{notice.version}</span>
           <span className="fv-component-license">{notice.license}</span>
         </span>
         <span className="fv-component-eco">{notice.eco.toUpperCase()}</span>

@@ -222,7 +222,9 @@ function ACCENT_RINGS(): string[] {
 }
 
 describe("the Account tab", () => {
-  const account = (json: unknown): Answer => () => ({ json });
+  const account =
+    (json: unknown): Answer =>
+    () => ({ json });
 
   it("asks for the account once, when the dialog opens, and shows Loading… until the host answers", async () => {
     const gate = deferred();

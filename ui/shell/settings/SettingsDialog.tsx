@@ -71,7 +71,14 @@ export function SettingsDialog({ settings, onChange, onClose }: SettingsDialogPr
         <h2 id={`${ids}-title`} className="fv-dialog-title">
           {t("settings.title")}
         </h2>
-        <button type="button" className="fv-icon-button fv-dialog-close" data-testid="settings-close" title={t("common.close")} aria-label={t("common.close")} onClick={onClose}>
+        <button
+          type="button"
+          className="fv-icon-button fv-dialog-close"
+          data-testid="settings-close"
+          title={t("common.close")}
+          aria-label={t("common.close")}
+          onClick={onClose}
+        >
           <CloseIcon />
         </button>
       </div>
@@ -98,7 +105,13 @@ export function SettingsDialog({ settings, onChange, onClose }: SettingsDialogPr
           </button>
         ))}
       </div>
-      <div className="fv-settings-body" role="tabpanel" id={`${ids}-panel`} aria-labelledby={`${ids}-tab-${tab}`} data-testid={`settings-panel-${tab}`}>
+      <div
+        className="fv-settings-body"
+        role="tabpanel"
+        id={`${ids}-panel`}
+        aria-labelledby={`${ids}-tab-${tab}`}
+        data-testid={`settings-panel-${tab}`}
+      >
         {tab === "appearance" && <AppearanceTab settings={settings} pick={pick} />}
         {tab === "markdown" && <MarkdownTab settings={settings} pick={pick} />}
         {tab === "account" && <AccountTab account={account} />}

@@ -9,7 +9,5 @@ export const DEFAULT_WEBSITE = "folvane-docs";
 export const DEFAULT_OWNERSHIP_NOTICE = "© Folvane Docs.";
 
 // `typeof` keeps a bundle made without the replacements working instead of throwing.
-export const PRODUCT_WEBSITE: string =
-  (typeof __FV_WEBSITE__ === "string" && __FV_WEBSITE__.trim()) || DEFAULT_WEBSITE;
-export const OWNERSHIP_NOTICE: string =
-  (typeof __FV_OWNERSHIP_NOTICE__ === "string" && __FV_OWNERSHIP_NOTICE__.trim()) || DEFAULT_OWNERSHIP_NOTICE;
+export const PRODUCT_WEBSITE: string = (typeof __FV_WEBSITE__ === "string" && __FV_WEBSITE__.trim()) || DEFAULT_WEBSITE;
+export const OWNERSHIP_NOTICE: string = (typeof __FV_OWNERSHIP_NOTICE__ === "string" && __FV_OWNERSHIP_NOTICE__.trim()) || DEFAULT_OWNERSHIP_NOTICE;

@@ -5,15 +5,7 @@
 import type { TranslationKey } from "../../foundations/translations";
 
 export type ShortcutAction =
-  | "newPage"
-  | "quickSwitcher"
-  | "searchPages"
-  | "zoomIn"
-  | "zoomOut"
-  | "zoomReset"
-  | "toggleSidebar"
-  | "showShortcuts"
-  | "quit";
+  "newPage" | "quickSwitcher" | "searchPages" | "zoomIn" | "zoomOut" | "zoomReset" | "toggleSidebar" | "showShortcuts" | "quit";
 
 /** What a key press carries that the matching reads. */
 export type KeyPress = Pick<KeyboardEvent, "key" | "code" | "ctrlKey" | "metaKey" | "altKey" | "shiftKey">;
@@ -85,7 +77,13 @@ export interface ShortcutRow {
 }
 
 export const APP_SHORTCUTS: readonly ShortcutRow[] = [
-  { label: "shortcuts.quickSwitcher", keys: [["Mod", "P"], ["Mod", "K"]] },
+  {
+    label: "shortcuts.quickSwitcher",
+    keys: [
+      ["Mod", "P"],
+      ["Mod", "K"],
+    ],
+  },
   { label: "shortcuts.newPage", keys: [["Mod", "N"]] },
   { label: "shortcuts.searchPages", keys: [["Mod", "Shift", "F"]] },
   { label: "shortcuts.toggleSidebar", keys: [["Mod", "\\"]] },
@@ -104,7 +102,14 @@ export const EDITOR_SHORTCUTS: readonly ShortcutRow[] = [
   { label: "shortcuts.underline", keys: [["Mod", "U"]] },
   { label: "shortcuts.strike", keys: [["Mod", "Shift", "S"]] },
   { label: "shortcuts.code", keys: [["Mod", "E"]] },
-  { label: "shortcuts.headings", keys: [["Mod", "Alt", "1"], ["Mod", "Alt", "2"], ["Mod", "Alt", "3"]] },
+  {
+    label: "shortcuts.headings",
+    keys: [
+      ["Mod", "Alt", "1"],
+      ["Mod", "Alt", "2"],
+      ["Mod", "Alt", "3"],
+    ],
+  },
   { label: "shortcuts.paragraph", keys: [["Mod", "Alt", "0"]] },
   { label: "shortcuts.toggleList", keys: [["Mod", "Shift", "6"]] },
   { label: "shortcuts.numberedList", keys: [["Mod", "Shift", "7"]] },
@@ -113,7 +118,13 @@ export const EDITOR_SHORTCUTS: readonly ShortcutRow[] = [
   { label: "shortcuts.indent", keys: [["Tab"], ["Shift", "Tab"]] },
   { label: "shortcuts.selectAll", keys: [["Mod", "A"]] },
   { label: "shortcuts.undo", keys: [["Mod", "Z"]] },
-  { label: "shortcuts.redo", keys: [["Mod", "Y"], ["Mod", "Shift", "Z"]] },
+  {
+    label: "shortcuts.redo",
+    keys: [
+      ["Mod", "Y"],
+      ["Mod", "Shift", "Z"],
+    ],
+  },
   { label: "shortcuts.blockMenu", keys: [["/"]] },
   { label: "shortcuts.pageLinkMenu", keys: [["@"]] },
   { label: "shortcuts.emojiMenu", keys: [[":"]] },

@@ -6,12 +6,7 @@
 import { MAX_SEARCH_HITS } from "../../foundations/commands.generated";
 import { afterAll, beforeAll, beforeEach } from "vitest";
 
-import {
-  commandShapes,
-  type CommandArgs,
-  type CommandName,
-  type CommandResults,
-} from "../../foundations/commands.generated";
+import { commandShapes, type CommandArgs, type CommandName, type CommandResults } from "../../foundations/commands.generated";
 import { startLoopbackHost, type HostAnswer, type HostHandler, type LoopbackHost } from "../../foundations/testing/loopbackHost";
 import type { Manifest } from "../tree";
 
@@ -190,7 +185,10 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
           ws.indexedFrom.delete(id);
         }
       }
-      const stale = [...ws.pages].filter(([id, content]) => ws.indexedFrom.get(id) !== content).map(([id]) => id).sort();
+      const stale = [...ws.pages]
+        .filter(([id, content]) => ws.indexedFrom.get(id) !== content)
+        .map(([id]) => id)
+        .sort();
       const repaired = ws.repaired;
       ws.repaired = null;
       return { json: { repaired, stale } };
@@ -207,7 +205,10 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     // Word prefixes stand in for the host's full-text index: every word of the query must begin
     // a word of the title or the text, and the snippet marks each whole word so matched.
     search_pages: handler("search_pages", (args) => {
-      const needles = args.query.toLowerCase().split(/\s+/).filter((word) => word !== "");
+      const needles = args.query
+        .toLowerCase()
+        .split(/\s+/)
+        .filter((word) => word !== "");
       if (needles.length === 0) return { json: [] };
       const matched = (word: string) => needles.some((needle) => word.toLowerCase().startsWith(needle));
       const hits = [...workspace(args).index].flatMap(([id, entry]) => {

@@ -130,9 +130,19 @@ describe("collecting notices", () => {
   it.each([
     ["a package without licence file that is listed as such", ["alpha", "bare"], { withoutLicenseFile: ["bare"] }, null],
     ["a package without licence file", ["alpha", "bare"], {}, "bare@1.0.0 ships no license text"],
-    ["a listed package that does ship a file", ["alpha"], { withoutLicenseFile: ["alpha"] }, "alpha@1.0.0 ships a license text but is listed as shipping none"],
+    [
+      "a listed package that does ship a file",
+      ["alpha"],
+      { withoutLicenseFile: ["alpha"] },
+      "alpha@1.0.0 ships a license text but is listed as shipping none",
+    ],
     ["a package stating no licence", ["silent"], {}, "silent@1.0.0 states no license"],
-    ["a licence given for a package that states its own", ["alpha"], { licenseOf: { alpha: "MIT" } }, "alpha@1.0.0 states its own license but is given one"],
+    [
+      "a licence given for a package that states its own",
+      ["alpha"],
+      { licenseOf: { alpha: "MIT" } },
+      "alpha@1.0.0 states its own license but is given one",
+    ],
   ])("%s", (_case, names, options, fault) => {
     write({
       "node_modules/alpha/package.json": pkg("alpha", { license: "MIT" }),

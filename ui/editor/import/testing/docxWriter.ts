@@ -14,7 +14,13 @@ const W = 'xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main
 const R = 'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"';
 const escape = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
-const STYLES: Record<string, string> = { Title: "Title", Quote: "Quote", IntenseQuote: "Intense Quote", Heading1: "heading 1", Heading2: "heading 2" };
+const STYLES: Record<string, string> = {
+  Title: "Title",
+  Quote: "Quote",
+  IntenseQuote: "Intense Quote",
+  Heading1: "heading 1",
+  Heading2: "heading 2",
+};
 
 function drawing(relId: string): string {
   return `<w:r><w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><wp:extent cx="95250" cy="95250"/><wp:docPr id="1" name="Picture 1" descr="dot"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"><pic:nvPicPr><pic:cNvPr id="0" name="dot.png"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed="${relId}"/></pic:blipFill><pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>`;
@@ -22,7 +28,9 @@ function drawing(relId: string): string {
 
 export function writeDocx(paragraphs: readonly DocxParagraph[]): Uint8Array {
   const media: Record<string, Uint8Array> = {};
-  const rels: string[] = ['<Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>'];
+  const rels: string[] = [
+    '<Relationship Id="rIdStyles" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>',
+  ];
   const body = paragraphs
     .map((paragraph, index) => {
       const props = paragraph.style ? `<w:pPr><w:pStyle w:val="${paragraph.style}"/></w:pPr>` : "";
@@ -31,7 +39,9 @@ export function writeDocx(paragraphs: readonly DocxParagraph[]): Uint8Array {
       if (paragraph.imagePng) {
         const relId = `rIdImage${index}`;
         media[`word/media/image${index}.png`] = paragraph.imagePng;
-        rels.push(`<Relationship Id="${relId}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/image${index}.png"/>`);
+        rels.push(
+          `<Relationship Id="${relId}" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/image${index}.png"/>`,
+        );
         runs += drawing(relId);
       }
       return `<w:p>${props}${runs}</w:p>`;
