@@ -128,7 +128,7 @@ export const PROP_DEFAULTS: Readonly<Record<string, Readonly<Record<string, unkn
 };
 
 /** Block types whose content is inline items (the others hold a table or nothing). */
-const INLINE_CONTENT_TYPES: ReadonlySet<string> = new Set([
+export const INLINE_CONTENT_TYPES: ReadonlySet<string> = new Set([
   "paragraph",
   "heading",
   "quote",

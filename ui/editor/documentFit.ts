@@ -1,4 +1,4 @@
-import { KNOWN_BLOCK_TYPES, PROP_DEFAULTS, type Block, type InlineItem, type TextRun } from "./document";
+import { INLINE_CONTENT_TYPES, KNOWN_BLOCK_TYPES, PROP_DEFAULTS, type Block, type InlineItem, type TextRun } from "./document";
 
 // A stored page, or a converted one, may hold what the editor component cannot take: a
 // member of the wrong kind, a style it has no mark for, an item where only text may
@@ -16,18 +16,6 @@ export interface FittedDocument {
 
 const BOOLEAN_STYLES: ReadonlySet<string> = new Set(["bold", "italic", "underline", "strike", "code", "superscript", "subscript"]);
 const STRING_STYLES: ReadonlySet<string> = new Set(["textColor", "backgroundColor"]);
-
-const INLINE_TYPES: ReadonlySet<string> = new Set([
-  "paragraph",
-  "heading",
-  "quote",
-  "bulletListItem",
-  "numberedListItem",
-  "checkListItem",
-  "toggleListItem",
-  "codeBlock",
-  "hint",
-]);
 
 // Props the component reads as numbers; any other prop takes the kind of its default.
 const NUMBER_PROPS: ReadonlySet<string> = new Set(["start", "previewWidth"]);
@@ -137,7 +125,7 @@ class Fitter {
   private content(type: string, content: unknown): Block["content"] {
     if (content === undefined) return undefined;
     if (type === "table") return this.table(content);
-    if (!INLINE_TYPES.has(type)) {
+    if (!INLINE_CONTENT_TYPES.has(type)) {
       // Blocks without text of their own: an empty leftover is harmless, anything else cannot be drawn.
       const empty = content === "" || (Array.isArray(content) && content.length === 0);
       if (empty) return content as Block["content"];
