@@ -2,7 +2,10 @@
 // clang-format off
 #pragma once
 
+#include <concepts>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/arg_readers.h"
@@ -13,7 +16,38 @@
 // The writers of the records declared in commands.ipc, as the interface reads them.
 namespace fv::commands::records {
 
+// Declared first, so that a record may hold any other, itself too.
+template <typename T>
+void write_search_hit(json::Writer& out, const T& value);
+template <typename T>
+void write_manifest_save_answer(json::Writer& out, const T& value);
+template <typename T>
+void write_cloud_account(json::Writer& out, const T& value);
+template <typename T>
+void write_cloud_backup(json::Writer& out, const T& value);
+template <typename T>
+void write_index_check(json::Writer& out, const T& value);
+template <typename T>
+void write_spell_check_language(json::Writer& out, const T& value);
+template <typename T>
+void write_spell_check_state(json::Writer& out, const T& value);
+template <typename T>
+void write_md_entry(json::Writer& out, const T& value);
+template <typename T>
+void write_export_file(json::Writer& out, const T& value);
+template <typename T>
+void write_dialog_filter(json::Writer& out, const T& value);
+template <typename T>
+void write_dialog_options(json::Writer& out, const T& value);
+
 // SearchHit
+template <typename T>
+concept search_hit_members = requires(const T& value) {
+    { value.id } -> std::convertible_to<std::string_view>;
+    { value.title } -> std::convertible_to<std::string_view>;
+    { value.snippet } -> std::convertible_to<std::string_view>;
+};
+
 template <typename T>
 void write_search_hit(json::Writer& out, const T& value) {
     out.begin_object();
@@ -44,6 +78,12 @@ std::string search_hits_json(const std::vector<T>& values) {
 
 // ManifestSaveAnswer
 template <typename T>
+concept manifest_save_answer_members = requires(const T& value) {
+    { value.saved } -> std::convertible_to<bool>;
+    { value.stamp } -> std::convertible_to<std::string_view>;
+};
+
+template <typename T>
 void write_manifest_save_answer(json::Writer& out, const T& value) {
     out.begin_object();
     out.key("saved");
@@ -70,6 +110,12 @@ std::string manifest_save_answers_json(const std::vector<T>& values) {
 }
 
 // CloudAccount
+template <typename T>
+concept cloud_account_members = requires(const T& value) {
+    { value.name } -> std::convertible_to<std::string_view>;
+    { value.email } -> std::convertible_to<std::string_view>;
+};
+
 template <typename T>
 void write_cloud_account(json::Writer& out, const T& value) {
     out.begin_object();
@@ -98,6 +144,13 @@ std::string cloud_accounts_json(const std::vector<T>& values) {
 
 // CloudBackup
 template <typename T>
+concept cloud_backup_members = requires(const T& value) {
+    { value.name } -> std::convertible_to<std::string_view>;
+    { value.size } -> std::convertible_to<std::uint64_t>;
+    { value.last_modified } -> std::convertible_to<std::string_view>;
+};
+
+template <typename T>
 void write_cloud_backup(json::Writer& out, const T& value) {
     out.begin_object();
     out.key("name");
@@ -121,6 +174,288 @@ std::string cloud_backups_json(const std::vector<T>& values) {
     json::Writer out(json::Writer::Style::Compact);
     out.begin_array();
     for (const auto& value : values) write_cloud_backup(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// IndexCheck
+template <typename T>
+concept index_check_members = requires(const T& value) {
+    { *value.repaired } -> std::convertible_to<std::string_view>;
+    value.stale.begin();
+    { *value.unavailable } -> std::convertible_to<std::string_view>;
+};
+
+template <typename T>
+void write_index_check(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("repaired");
+    if (value.repaired) {
+        out.string(*value.repaired);
+    } else {
+        out.null();
+    }
+    out.key("stale");
+    out.begin_array();
+    for (const auto& item : value.stale) out.string(item);
+    out.end_array();
+    if (value.unavailable) {
+        out.key("unavailable");
+        out.string(*value.unavailable);
+    }
+    out.end_object();
+}
+
+template <typename T>
+std::string index_check_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_index_check(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string index_checks_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_index_check(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// SpellCheckLanguage
+template <typename T>
+concept spell_check_language_members = requires(const T& value) {
+    { value.code } -> std::convertible_to<std::string_view>;
+    { *value.dictionary } -> std::convertible_to<std::string_view>;
+};
+
+template <typename T>
+void write_spell_check_language(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("code");
+    out.string(value.code);
+    out.key("dictionary");
+    if (value.dictionary) {
+        out.string(*value.dictionary);
+    } else {
+        out.null();
+    }
+    out.end_object();
+}
+
+template <typename T>
+std::string spell_check_language_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_spell_check_language(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string spell_check_languages_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_spell_check_language(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// SpellCheckState
+template <typename T>
+concept spell_check_state_members = requires(const T& value) {
+    { value.enabled } -> std::convertible_to<bool>;
+    value.languages.begin();
+};
+
+template <typename T>
+void write_spell_check_state(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("enabled");
+    out.boolean(value.enabled);
+    out.key("languages");
+    out.begin_array();
+    for (const auto& item : value.languages) write_spell_check_language(out, item);
+    out.end_array();
+    out.end_object();
+}
+
+template <typename T>
+std::string spell_check_state_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_spell_check_state(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string spell_check_states_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_spell_check_state(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// MdEntry
+template <typename T>
+concept md_entry_members = requires(const T& value) {
+    { value.name } -> std::convertible_to<std::string_view>;
+    { value.is_dir } -> std::convertible_to<bool>;
+    { value.kind } -> std::convertible_to<std::string_view>;
+    { value.content } -> std::convertible_to<std::string_view>;
+    value.children.begin();
+};
+
+template <typename T>
+void write_md_entry(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("name");
+    out.string(value.name);
+    out.key("is_dir");
+    out.boolean(value.is_dir);
+    out.key("kind");
+    out.string(value.kind);
+    out.key("content");
+    out.string(value.content);
+    out.key("children");
+    out.begin_array();
+    for (const auto& item : value.children) write_md_entry(out, item);
+    out.end_array();
+    out.end_object();
+}
+
+template <typename T>
+std::string md_entry_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_md_entry(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string md_entrys_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_md_entry(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// ExportFile
+template <typename T>
+concept export_file_members = requires(const T& value) {
+    { value.rel_path } -> std::convertible_to<std::string_view>;
+    { value.content } -> std::convertible_to<std::string_view>;
+};
+
+template <typename T>
+void write_export_file(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("rel_path");
+    out.string(value.rel_path);
+    out.key("content");
+    out.string(value.content);
+    out.end_object();
+}
+
+template <typename T>
+std::string export_file_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_export_file(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string export_files_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_export_file(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// DialogFilter
+template <typename T>
+concept dialog_filter_members = requires(const T& value) {
+    { value.name } -> std::convertible_to<std::string_view>;
+    value.extensions.begin();
+};
+
+template <typename T>
+void write_dialog_filter(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("name");
+    out.string(value.name);
+    out.key("extensions");
+    out.begin_array();
+    for (const auto& item : value.extensions) out.string(item);
+    out.end_array();
+    out.end_object();
+}
+
+template <typename T>
+std::string dialog_filter_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_dialog_filter(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string dialog_filters_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_dialog_filter(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// DialogOptions
+template <typename T>
+concept dialog_options_members = requires(const T& value) {
+    { *value.title } -> std::convertible_to<std::string_view>;
+    { *value.multiple } -> std::convertible_to<bool>;
+    { *value.directory } -> std::convertible_to<bool>;
+    { *value.default_path } -> std::convertible_to<std::string_view>;
+    *value.filters.begin();
+};
+
+template <typename T>
+void write_dialog_options(json::Writer& out, const T& value) {
+    out.begin_object();
+    if (value.title) {
+        out.key("title");
+        out.string(*value.title);
+    }
+    if (value.multiple) {
+        out.key("multiple");
+        out.boolean(*value.multiple);
+    }
+    if (value.directory) {
+        out.key("directory");
+        out.boolean(*value.directory);
+    }
+    if (value.default_path) {
+        out.key("defaultPath");
+        out.string(*value.default_path);
+    }
+    if (value.filters) {
+        out.key("filters");
+        out.begin_array();
+        for (const auto& item : *value.filters) write_dialog_filter(out, item);
+        out.end_array();
+    }
+    out.end_object();
+}
+
+template <typename T>
+std::string dialog_options_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_dialog_options(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string dialog_optionss_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_dialog_options(out, value);
     out.end_array();
     return out.take();
 }

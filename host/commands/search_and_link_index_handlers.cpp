@@ -17,7 +17,7 @@ Outcome backlinks(std::string path, std::string id) {
 Outcome check_index(std::string path, bool thorough) {
     auto check = TRY(workspace::check_index(
         path, thorough ? workspace::IndexCheckDepth::Thorough : workspace::IndexCheckDepth::Stamps));
-    return Reply::json(workspace::index_check_to_json(check));
+    return Reply::json(records::index_check_json(check));
 }
 
 Outcome index_page(std::string path, std::string id, std::string content, std::string title, std::string text,

@@ -4,8 +4,6 @@
 #include <array>
 #include <cctype>
 
-#include "common/json.h"
-
 namespace fv::commands {
 
 namespace {
@@ -128,30 +126,6 @@ SpellCheckState choose_dictionaries(
     if (!chosen.empty() && given != chosen) load(chosen);
     state.enabled = !chosen.empty();
     return state;
-}
-
-std::string spell_check_json(const SpellCheckState& state) {
-    json::Writer out(json::Writer::Style::Compact);
-    out.begin_object();
-    out.key("enabled");
-    out.boolean(state.enabled);
-    out.key("languages");
-    out.begin_array();
-    for (const auto& language : state.languages) {
-        out.begin_object();
-        out.key("code");
-        out.string(language.code);
-        out.key("dictionary");
-        if (language.dictionary) {
-            out.string(*language.dictionary);
-        } else {
-            out.null();
-        }
-        out.end_object();
-    }
-    out.end_array();
-    out.end_object();
-    return out.take();
 }
 
 }  // namespace fv::commands

@@ -45,6 +45,4 @@ SpellCheckState choose_dictionaries(
     const std::vector<SpellLanguage>& wanted, const std::vector<std::string>& held,
     const std::function<std::vector<std::string>(const std::vector<std::string>&)>& load);
 
-std::string spell_check_json(const SpellCheckState& state);
-
 }  // namespace fv::commands

@@ -54,7 +54,7 @@ void show_in_folder(Platform& platform, std::string path, Done done) {
 void spell_check(Platform& platform, std::string setting, std::string language, Done done) {
     platform.spell_check(std::move(setting), std::move(language), [done](Result<std::optional<SpellCheckState>> state) {
         if (!state) return done(std::unexpected(state.error()));
-        done(*state ? Reply::json(spell_check_json(**state)) : Reply::null());
+        done(*state ? Reply::json(records::spell_check_state_json(**state)) : Reply::null());
     });
 }
 

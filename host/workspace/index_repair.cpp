@@ -10,7 +10,6 @@
 #include <unordered_set>
 
 #include "common/files.h"
-#include "common/json.h"
 #include "workspace/index_db.h"
 #include "workspace/paths.h"
 #include "workspace/search_index.h"
@@ -153,27 +152,6 @@ Result<IndexCheck> check_index(const std::filesystem::path& workspace, IndexChec
     }
     auto fresh = TRY(IndexDb::rebuild(workspace, damage));
     return compare(fresh, workspace);
-}
-
-std::string index_check_to_json(const IndexCheck& check) {
-    json::Writer out(json::Writer::Style::Compact);
-    out.begin_object();
-    out.key("repaired");
-    if (check.repaired) {
-        out.string(*check.repaired);
-    } else {
-        out.null();
-    }
-    out.key("stale");
-    out.begin_array();
-    for (const auto& id : check.stale) out.string(id);
-    out.end_array();
-    if (check.unavailable) {
-        out.key("unavailable");
-        out.string(*check.unavailable);
-    }
-    out.end_object();
-    return out.take();
 }
 
 Result<bool> reindex_page(const std::filesystem::path& workspace, const PageIndexing& page) {

@@ -40,10 +40,6 @@ inline constexpr std::int64_t kFullTextCheckMaxPages = 10000;
 // stale.
 Result<IndexCheck> check_index(const std::filesystem::path& workspace, IndexCheckDepth depth);
 
-// Compact JSON {"repaired": string or null, "stale": [ids]}, with "unavailable": string after them
-// when the index could not be opened.
-std::string index_check_to_json(const IndexCheck& check);
-
 struct PageIndexing {
     std::string_view id;
     // The page text the title, text and links were derived from.

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "commands/commands.generated.h"
 #include "test_support.h"
 
 namespace fv::test {
@@ -133,7 +134,7 @@ TEST(ChooseDictionaries, take_the_first_installed_candidate_of_each_language) {
     // The checker ends with exactly the chosen ones, each read once.
     EXPECT_EQ(checker.held, (std::vector<std::string>{"de_DE", "en_GB"}));
     EXPECT_EQ(checker.reads, (std::map<std::string, int>{{"de_DE", 1}, {"en_GB", 1}}));
-    EXPECT_EQ(commands::spell_check_json(state),
+    EXPECT_EQ(commands::records::spell_check_state_json(state),
               R"({"enabled":true,"languages":[{"code":"de","dictionary":"de_DE"},)"
               R"({"code":"fr","dictionary":null},{"code":"en","dictionary":"en_GB"}]})");
 }
@@ -159,10 +160,11 @@ TEST(ChooseDictionaries, without_any_dictionary_nothing_is_enabled) {
     FakeChecker checker{{"en_US"}, {}, {}};
     auto state = checker.apply(wanted("it", "en", {"C"}));
     EXPECT_FALSE(state.enabled);
-    EXPECT_EQ(commands::spell_check_json(state), R"({"enabled":false,"languages":[{"code":"it","dictionary":null}]})");
+    EXPECT_EQ(commands::records::spell_check_state_json(state),
+              R"({"enabled":false,"languages":[{"code":"it","dictionary":null}]})");
 
     auto off = checker.apply(wanted("off", "en", {"C"}));
-    EXPECT_EQ(commands::spell_check_json(off), R"({"enabled":false,"languages":[]})");
+    EXPECT_EQ(commands::records::spell_check_state_json(off), R"({"enabled":false,"languages":[]})");
 }
 
 }  // namespace

@@ -73,3 +73,33 @@ test("a record is declared once: the interface's type and the host's writer come
   ];
   for (const [line, error] of refused) assert.throws(() => records(line), error);
 });
+
+test("a member may be null, left out, an array or another record, the record itself too", () => {
+  const text = [
+    "record Language { code: string, dictionary: string | null }",
+    "record State { enabled: boolean, languages: Language[], note?: string }",
+    "record Entry { name: string, is_dir: boolean, children: Entry[] }",
+  ].join("\n");
+  const declared = records(text);
+  const ts = tsClient([], [], declared);
+  assert.match(ts, /export interface Language \{\n  code: string;\n  dictionary: string \| null;\n\}/);
+  assert.match(ts, /export interface State \{\n  enabled: boolean;\n  languages: Language\[\];\n  note\?: string;\n\}/);
+  assert.match(ts, /export interface Entry \{\n  name: string;\n  is_dir: boolean;\n  children: Entry\[\];\n\}/);
+  const cpp = cppHeader([], declared);
+  // null is written in place of a missing value; a key marked "?" is left out with its value.
+  assert.match(cpp, /out\.key\("dictionary"\);\n    if \(value\.dictionary\) \{\n        out\.string\(\*value\.dictionary\);\n    \} else \{\n        out\.null\(\);\n    \}/);
+  assert.match(cpp, /if \(value\.note\) \{\n        out\.key\("note"\);\n        out\.string\(\*value\.note\);\n    \}/);
+  assert.match(cpp, /for \(const auto& item : value\.languages\) write_language\(out, item\);/);
+  // Every writer is declared before any is defined, so a record may hold one declared after it.
+  assert.ok(cpp.indexOf("void write_entry(json::Writer& out, const T& value);") < cpp.indexOf("void write_language(json::Writer& out, const T& value) {"));
+  assert.match(cpp, /for \(const auto& item : value\.children\) write_entry\(out, item\);/);
+  assert.match(cpp, /concept entry_members = requires\(const T& value\) \{\n    \{ value\.name \} -> std::convertible_to<std::string_view>;\n    \{ value\.is_dir \} -> std::convertible_to<bool>;\n    value\.children\.begin\(\);\n\};/);
+  const refused = [
+    ["record A { b: B }", /commands\.ipc:1: A: unknown member type B/],
+    ["record A { b: string[][] }", /commands\.ipc:1: expected "key: type", "key: type\[\]" or "key: type \| null" in "b: string\[\]\[\]"/],
+    ["record A { b?: string | null }", /commands\.ipc:1: A: b is either left out \("\?"\) or null, not both/],
+    ["record A { b: string, b: number }", /commands\.ipc:1: A: key b is declared twice/],
+    ["record A { b: null }", /commands\.ipc:1: A: unknown member type null/],
+  ];
+  for (const [line, error] of refused) assert.throws(() => records(line), error);
+});

@@ -3,7 +3,7 @@
 // their wire keys and answering the command's result.
 
 import { invoke } from "./host";
-import type { DialogOptions, ExportFile, IndexCheck, Manifest, MdEntry, SpellCheckState } from "./wireTypes";
+import type { Manifest } from "./wireTypes";
 
 /**
  * One hit of a search or a backlinks query.
@@ -38,6 +38,70 @@ export interface CloudBackup {
   name: string;
   size: number;
   lastModified: string;
+}
+
+/**
+ * What the index check found: why the index was rebuilt, reported once (null when it wasn't), the
+ * pages whose rows are stale, and why the index can't be opened at all, when it can't (the
+ * workspace opens without it).
+ */
+export interface IndexCheck {
+  repaired: string | null;
+  stale: string[];
+  unavailable?: string;
+}
+
+/**
+ * One language the spell checker was asked for, and the dictionary it got (null when none is installed).
+ */
+export interface SpellCheckLanguage {
+  code: string;
+  dictionary: string | null;
+}
+
+/**
+ * The desktop app's spell checker after a change: whether it checks, and the dictionary each wanted language got.
+ */
+export interface SpellCheckState {
+  enabled: boolean;
+  languages: SpellCheckLanguage[];
+}
+
+/**
+ * One entry of a folder as the host reads it: Markdown as text, Word and PDF as Base64. The host
+ * writes it with a writer of its own (workspace/md_tree.h), which frees each entry once written.
+ */
+export interface MdEntry {
+  name: string;
+  is_dir: boolean;
+  kind: string;
+  content: string;
+  children: MdEntry[];
+}
+
+/**
+ * One file an export writes, at `rel_path` inside the chosen folder.
+ */
+export interface ExportFile {
+  rel_path: string;
+  content: string;
+}
+
+/**
+ * A file chooser's options as dialog_open and dialog_save take them; the host reads them with its
+ * own reader (commands/dialog_options.cpp), where a missing key keeps the chooser's default.
+ */
+export interface DialogFilter {
+  name: string;
+  extensions: string[];
+}
+
+export interface DialogOptions {
+  title?: string;
+  multiple?: boolean;
+  directory?: boolean;
+  defaultPath?: string;
+  filters?: DialogFilter[];
 }
 
 // The limits the host holds to as well (fv::wire in C++).

@@ -2,7 +2,19 @@
 // commands name them in host/commands/commands.ipc; the typed client imports them from here. The
 // records declared there are generated into commands.generated.ts and exported from here as well.
 
-export type { CloudAccount, CloudBackup, ManifestSaveAnswer, SearchHit } from "./commands.generated";
+export type {
+  CloudAccount,
+  CloudBackup,
+  DialogFilter,
+  DialogOptions,
+  ExportFile,
+  IndexCheck,
+  ManifestSaveAnswer,
+  MdEntry,
+  SearchHit,
+  SpellCheckLanguage,
+  SpellCheckState,
+} from "./commands.generated";
 
 export interface PageNode {
   id: string;
@@ -29,45 +41,4 @@ export interface Manifest {
   /** Newest entry first. */
   trash?: TrashEntry[];
   minAppVersion?: string;
-}
-
-export interface IndexCheck {
-  /** Why the index was rebuilt, reported once; null when it wasn't. */
-  repaired: string | null;
-  stale: string[];
-  /** Why the index can't be opened at all, when it can't; the workspace opens without it. */
-  unavailable?: string;
-}
-
-/** One entry of a folder as the host reads it: Markdown as text, Word and PDF as Base64. */
-export interface MdEntry {
-  name: string;
-  is_dir: boolean;
-  kind: string;
-  content: string;
-  children: MdEntry[];
-}
-
-export interface ExportFile {
-  rel_path: string;
-  content: string;
-}
-
-export interface DialogFilter {
-  name: string;
-  extensions: string[];
-}
-
-export interface DialogOptions {
-  title?: string;
-  multiple?: boolean;
-  directory?: boolean;
-  defaultPath?: string;
-  filters?: DialogFilter[];
-}
-
-/** The desktop app's spell checker after a change: whether it checks, and the dictionary each wanted language got. */
-export interface SpellCheckState {
-  enabled: boolean;
-  languages: { code: string; dictionary: string | null }[];
 }
