@@ -24,10 +24,10 @@ using Str = std::string;
 const std::vector<commands::Command>& rows() {
     static const std::vector<commands::Command> table = {
         commands::make_command<Str, workspace::Manifest>(
-            "save_manifest", {"path", "manifest"}, commands::Execution::Sync,
+            "save_manifest", {"path", "manifest"}, commands::Execution::Worker,
             [](Str, workspace::Manifest) { return commands::Outcome(commands::Reply::null()); }),
         commands::make_command<Str, Str, Str, Str, Str, std::vector<Str>>(
-            "save_page", {"path", "id", "content", "title", "text", "links"}, commands::Execution::Sync,
+            "save_page", {"path", "id", "content", "title", "text", "links"}, commands::Execution::Worker,
             [](Str, Str, Str, Str, Str, std::vector<Str>) { return commands::Outcome(commands::Reply::null()); }),
     };
     return table;
