@@ -18,35 +18,13 @@
 #include "commands/commands.generated.h"
 #include "commands/dispatcher.h"
 #include "store_workspace.h"
+#include "timing.h"
 #include "workspace/statement.h"
 
 extern char** environ;
 
 namespace fv::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(values.size())));
-    return values[std::min(values.size() - 1, i == 0 ? 0 : i - 1)];
-}
-double median(const std::vector<double>& values) {
-    return percentile(values, 0.5);
-}
-
-// FV_BENCH_RUNS overrides the number of runs, for a quick look on a busy machine.
-int runs_from_environment(int fallback) {
-    const char* value = std::getenv("FV_BENCH_RUNS");
-    int runs = value != nullptr ? std::atoi(value) : 0;
-    return runs > 0 ? runs : fallback;
-}
 
 struct NoPlatform : commands::Platform {
     void open_dialog(commands::DialogOptions, commands::PathCallback done) override { done(std::nullopt); }
