@@ -118,6 +118,22 @@ export function records(text, file = "commands.ipc") {
   return out;
 }
 
+// "key: type, ..." of one declared call, each type one of `types`; keys are unique.
+function parseArgs(argText, types, where, name) {
+  const keys = new Set();
+  return argText.trim() === ""
+    ? []
+    : argText.split(",").map((part) => {
+        const arg = /^\s*([A-Za-z][A-Za-z0-9]*)\s*:\s*(\S+)\s*$/.exec(part);
+        if (!arg) throw new Error(`${where}: expected "key: type" in "${part.trim()}"`);
+        const [, key, type] = arg;
+        if (!(type in types)) throw new Error(`${where}: ${name}: unknown argument type ${type}`);
+        if (keys.has(key)) throw new Error(`${where}: ${name}: key ${key} is declared twice`);
+        keys.add(key);
+        return { key, type };
+      });
+}
+
 export function parse(text, file = "commands.ipc") {
   const commands = [];
   let group = "";
@@ -137,16 +153,7 @@ export function parse(text, file = "commands.ipc") {
     if (!group) throw new Error(`${where}: ${name} comes before any "## " heading, which names the file of its body`);
     seen.add(name);
     if (!(on in runsOn)) throw new Error(`${where}: ${name} runs on "${on}"; expected worker, pool, window or latest`);
-    const keys = new Set();
-    const args = argText.trim() === "" ? [] : argText.split(",").map((part) => {
-      const arg = /^\s*([A-Za-z][A-Za-z0-9]*)\s*:\s*(\S+)\s*$/.exec(part);
-      if (!arg) throw new Error(`${where}: expected "key: type" in "${part.trim()}"`);
-      const [, key, type] = arg;
-      if (!(type in argTypes)) throw new Error(`${where}: ${name}: unknown argument type ${type}`);
-      if (keys.has(key)) throw new Error(`${where}: ${name}: key ${key} is declared twice`);
-      keys.add(key);
-      return { key, type };
-    });
+    const args = parseArgs(argText, argTypes, where, name);
     commands.push({ name, args, result: result.trim(), on, group });
   });
   return commands;
@@ -417,16 +424,7 @@ export function parsePageCalls(text, file = "page_calls.ipc") {
     if (seen.has(name)) throw new Error(`${where}: ${name} is declared twice`);
     seen.add(name);
     if (!(result in pageResults)) throw new Error(`${where}: ${name}: unknown result ${result}; expected null, count or string`);
-    const keys = new Set();
-    const args = argText.trim() === "" ? [] : argText.split(",").map((part) => {
-      const arg = /^\s*([A-Za-z][A-Za-z0-9]*)\s*:\s*(\S+)\s*$/.exec(part);
-      if (!arg) throw new Error(`${where}: expected "key: type" in "${part.trim()}"`);
-      const [, key, type] = arg;
-      if (!(type in pageArgTypes)) throw new Error(`${where}: ${name}: unknown argument type ${type}`);
-      if (keys.has(key)) throw new Error(`${where}: ${name}: key ${key} is declared twice`);
-      keys.add(key);
-      return { key, type };
-    });
+    const args = parseArgs(argText, pageArgTypes, where, name);
     calls.push({ name, args, result, group });
   });
   return { calls, timings };
