@@ -37,7 +37,8 @@ Outcome cloud_list_backups() {
     return Reply::json(records::cloud_backups_json(backups));
 }
 
-Outcome cloud_backup(std::string path) {
+Outcome cloud_backup(std::string path, bool include_history) {
+    (void)include_history;
     auto blob = TRY(cloud().backups->backup(path));
     return Reply::string(blob);
 }

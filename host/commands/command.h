@@ -63,6 +63,19 @@ struct ArgReader<std::vector<std::string>> {
     static Result<std::vector<std::string>> read(const json::Value& v) { return json::as_distinct_strings(v); }
 };
 
+// Kept in order with its repeats: a page's blocks, where either would change the page.
+struct StringList {};
+
+template <>
+struct ArgReader<StringList> {
+    static Result<std::vector<std::string>> read(const json::Value& v) { return json::as_string_array(v); }
+};
+
+template <>
+struct ArgReader<std::uint64_t> {
+    static Result<std::uint64_t> read(const json::Value& v) { return json::as_u64(v); }
+};
+
 template <>
 struct ArgReader<bool> {
     static Result<bool> read(const json::Value& v) {

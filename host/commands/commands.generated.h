@@ -39,6 +39,18 @@ template <typename T>
 void write_dialog_filter(json::Writer& out, const T& value);
 template <typename T>
 void write_dialog_options(json::Writer& out, const T& value);
+template <typename T>
+void write_history_entry(json::Writer& out, const T& value);
+template <typename T>
+void write_history_version(json::Writer& out, const T& value);
+template <typename T>
+void write_deleted_history_page(json::Writer& out, const T& value);
+template <typename T>
+void write_history_usage(json::Writer& out, const T& value);
+template <typename T>
+void write_history_prune(json::Writer& out, const T& value);
+template <typename T>
+void write_history_check(json::Writer& out, const T& value);
 
 // SearchHit
 template <typename T>
@@ -330,7 +342,7 @@ std::string md_entry_json(const T& value) {
 }
 
 template <typename T>
-std::string md_entrys_json(const std::vector<T>& values) {
+std::string md_entries_json(const std::vector<T>& values) {
     json::Writer out(json::Writer::Style::Compact);
     out.begin_array();
     for (const auto& value : values) write_md_entry(out, value);
@@ -460,6 +472,242 @@ std::string dialog_optionss_json(const std::vector<T>& values) {
     return out.take();
 }
 
+// HistoryEntry
+template <typename T>
+concept history_entry_members = requires(const T& value) {
+    { value.id } -> std::convertible_to<std::string_view>;
+    { value.at } -> std::convertible_to<std::uint64_t>;
+    { value.reason } -> std::convertible_to<std::string_view>;
+    { *value.name } -> std::convertible_to<std::string_view>;
+    { value.bytes } -> std::convertible_to<std::uint64_t>;
+    { value.title } -> std::convertible_to<std::string_view>;
+};
+
+template <typename T>
+void write_history_entry(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("id");
+    out.string(value.id);
+    out.key("at");
+    out.number(value.at);
+    out.key("reason");
+    out.string(value.reason);
+    out.key("name");
+    if (value.name) {
+        out.string(*value.name);
+    } else {
+        out.null();
+    }
+    out.key("bytes");
+    out.number(value.bytes);
+    out.key("title");
+    out.string(value.title);
+    out.end_object();
+}
+
+template <typename T>
+std::string history_entry_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_history_entry(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string history_entries_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_history_entry(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// HistoryVersion
+template <typename T>
+concept history_version_members = requires(const T& value) {
+    { value.page } -> std::convertible_to<std::string_view>;
+    { value.content } -> std::convertible_to<std::string_view>;
+    { value.title } -> std::convertible_to<std::string_view>;
+    { value.node } -> std::convertible_to<std::string_view>;
+    { value.at } -> std::convertible_to<std::uint64_t>;
+    { value.reason } -> std::convertible_to<std::string_view>;
+};
+
+template <typename T>
+void write_history_version(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("page");
+    out.string(value.page);
+    out.key("content");
+    out.string(value.content);
+    out.key("title");
+    out.string(value.title);
+    out.key("node");
+    out.string(value.node);
+    out.key("at");
+    out.number(value.at);
+    out.key("reason");
+    out.string(value.reason);
+    out.end_object();
+}
+
+template <typename T>
+std::string history_version_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_history_version(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string history_versions_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_history_version(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// DeletedHistoryPage
+template <typename T>
+concept deleted_history_page_members = requires(const T& value) {
+    { value.page } -> std::convertible_to<std::string_view>;
+    { value.title } -> std::convertible_to<std::string_view>;
+    { value.deleted_at } -> std::convertible_to<std::uint64_t>;
+    { value.version } -> std::convertible_to<std::string_view>;
+};
+
+template <typename T>
+void write_deleted_history_page(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("page");
+    out.string(value.page);
+    out.key("title");
+    out.string(value.title);
+    out.key("deletedAt");
+    out.number(value.deleted_at);
+    out.key("version");
+    out.string(value.version);
+    out.end_object();
+}
+
+template <typename T>
+std::string deleted_history_page_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_deleted_history_page(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string deleted_history_pages_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_deleted_history_page(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// HistoryUsage
+template <typename T>
+concept history_usage_members = requires(const T& value) {
+    { value.bytes } -> std::convertible_to<std::uint64_t>;
+    { value.versions } -> std::convertible_to<std::uint64_t>;
+};
+
+template <typename T>
+void write_history_usage(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("bytes");
+    out.number(value.bytes);
+    out.key("versions");
+    out.number(value.versions);
+    out.end_object();
+}
+
+template <typename T>
+std::string history_usage_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_history_usage(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string history_usages_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_history_usage(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// HistoryPrune
+template <typename T>
+concept history_prune_members = requires(const T& value) {
+    { value.thinned } -> std::convertible_to<std::uint64_t>;
+    { value.over_budget } -> std::convertible_to<std::uint64_t>;
+    { value.blocks_swept } -> std::convertible_to<std::uint64_t>;
+};
+
+template <typename T>
+void write_history_prune(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("thinned");
+    out.number(value.thinned);
+    out.key("overBudget");
+    out.number(value.over_budget);
+    out.key("blocksSwept");
+    out.number(value.blocks_swept);
+    out.end_object();
+}
+
+template <typename T>
+std::string history_prune_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_history_prune(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string history_prunes_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_history_prune(out, value);
+    out.end_array();
+    return out.take();
+}
+
+// HistoryCheck
+template <typename T>
+concept history_check_members = requires(const T& value) {
+    { *value.repaired } -> std::convertible_to<std::string_view>;
+};
+
+template <typename T>
+void write_history_check(json::Writer& out, const T& value) {
+    out.begin_object();
+    out.key("repaired");
+    if (value.repaired) {
+        out.string(*value.repaired);
+    } else {
+        out.null();
+    }
+    out.end_object();
+}
+
+template <typename T>
+std::string history_check_json(const T& value) {
+    json::Writer out(json::Writer::Style::Compact);
+    write_history_check(out, value);
+    return out.take();
+}
+
+template <typename T>
+std::string history_checks_json(const std::vector<T>& values) {
+    json::Writer out(json::Writer::Style::Compact);
+    out.begin_array();
+    for (const auto& value : values) write_history_check(out, value);
+    out.end_array();
+    return out.take();
+}
+
 }  // namespace fv::commands::records
 
 // Each command's body, defined in the file its group names: a declared command without one fails to link.
@@ -487,12 +735,25 @@ Outcome backlinks(std::string path, std::string id);
 Outcome check_index(std::string path, bool thorough);
 Outcome index_page(std::string path, std::string id, std::string content, std::string title, std::string text, std::vector<std::string> links);
 
+// Page history: page_history_handlers.cpp
+Outcome history_check(std::string path);
+Outcome history_add(std::string path, std::string id, std::vector<std::string> blocks, std::string title, std::string node, std::string reason);
+Outcome history_list(std::string path, std::string id);
+Outcome history_read(std::string path, std::string version);
+Outcome history_name(std::string path, std::string version, std::string name);
+Outcome history_delete(std::string path, std::string version);
+Outcome history_clear_page(std::string path, std::string id);
+Outcome history_clear(std::string path);
+Outcome history_deleted_pages(std::string path);
+Outcome history_usage(std::string path);
+Outcome history_prune(std::string path, std::uint64_t retention_days, std::uint64_t budget_bytes);
+
 // Markdown tree transfer: markdown_tree_transfer_handlers.cpp
 Outcome export_tree(std::string dir, std::vector<workspace::ExportFile> files);
 Outcome read_md_tree(std::string dir);
 
 // Workspace archive: workspace_archive_handlers.cpp
-Outcome export_workspace(std::string path, std::string dest);
+Outcome export_workspace(std::string path, std::string dest, bool include_history);
 Outcome import_workspace(std::string zip_path, std::string parent);
 
 // Cloud account and backups: cloud_account_and_backups_handlers.cpp
@@ -500,7 +761,7 @@ Outcome cloud_login();
 Outcome cloud_logout();
 Outcome cloud_account();
 Outcome cloud_list_backups();
-Outcome cloud_backup(std::string path);
+Outcome cloud_backup(std::string path, bool include_history);
 Outcome cloud_restore(std::string blob_name, std::string parent);
 Outcome cloud_delete_backup(std::string blob_name);
 
@@ -542,12 +803,25 @@ inline std::vector<Command> declared_commands(Platform& platform) {
         make_command<LocationPath, bool>("check_index", {"path", "thorough"}, Execution::Worker, h::check_index),
         make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("index_page", {"path", "id", "content", "title", "text", "links"}, Execution::Worker, h::index_page),
 
+        // Page history
+        make_command<LocationPath>("history_check", {"path"}, Execution::Worker, h::history_check),
+        make_command<LocationPath, std::string, StringList, std::string, std::string, std::string>("history_add", {"path", "id", "blocks", "title", "node", "reason"}, Execution::Worker, h::history_add),
+        make_command<LocationPath, std::string>("history_list", {"path", "id"}, Execution::Worker, h::history_list),
+        make_command<LocationPath, std::string>("history_read", {"path", "version"}, Execution::Worker, h::history_read),
+        make_command<LocationPath, std::string, std::string>("history_name", {"path", "version", "name"}, Execution::Worker, h::history_name),
+        make_command<LocationPath, std::string>("history_delete", {"path", "version"}, Execution::Worker, h::history_delete),
+        make_command<LocationPath, std::string>("history_clear_page", {"path", "id"}, Execution::Worker, h::history_clear_page),
+        make_command<LocationPath>("history_clear", {"path"}, Execution::Worker, h::history_clear),
+        make_command<LocationPath>("history_deleted_pages", {"path"}, Execution::Worker, h::history_deleted_pages),
+        make_command<LocationPath>("history_usage", {"path"}, Execution::Worker, h::history_usage),
+        make_command<LocationPath, std::uint64_t, std::uint64_t>("history_prune", {"path", "retentionDays", "budgetBytes"}, Execution::Worker, h::history_prune),
+
         // Markdown tree transfer
         make_command<LocationPath, std::vector<workspace::ExportFile>>("export_tree", {"dir", "files"}, Execution::Worker, h::export_tree),
         make_command<LocationPath>("read_md_tree", {"dir"}, Execution::Worker, h::read_md_tree),
 
         // Workspace archive
-        make_command<LocationPath, LocationPath>("export_workspace", {"path", "dest"}, Execution::Worker, h::export_workspace),
+        make_command<LocationPath, LocationPath, bool>("export_workspace", {"path", "dest", "includeHistory"}, Execution::Worker, h::export_workspace),
         make_command<LocationPath, LocationPath>("import_workspace", {"zipPath", "parent"}, Execution::Worker, h::import_workspace),
 
         // Cloud account and backups
@@ -555,7 +829,7 @@ inline std::vector<Command> declared_commands(Platform& platform) {
         make_command<>("cloud_logout", {}, Execution::Worker, h::cloud_logout),
         make_command<>("cloud_account", {}, Execution::Pool, h::cloud_account),
         make_command<>("cloud_list_backups", {}, Execution::Pool, h::cloud_list_backups),
-        make_command<LocationPath>("cloud_backup", {"path"}, Execution::Pool, h::cloud_backup),
+        make_command<LocationPath, bool>("cloud_backup", {"path", "includeHistory"}, Execution::Pool, h::cloud_backup),
         make_command<std::string, LocationPath>("cloud_restore", {"blobName", "parent"}, Execution::Pool, h::cloud_restore),
         make_command<std::string>("cloud_delete_backup", {"blobName"}, Execution::Pool, h::cloud_delete_backup),
 

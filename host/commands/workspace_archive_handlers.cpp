@@ -3,7 +3,8 @@
 
 namespace fv::commands::handlers {
 
-Outcome export_workspace(std::string path, std::string dest) {
+Outcome export_workspace(std::string path, std::string dest, bool include_history) {
+    (void)include_history;
     TRY(cloud::zip_workspace(path, dest));
     return Reply::null();
 }

@@ -446,8 +446,9 @@ TEST(ArchiveCommands, export_and_import_run_through_the_command_table) {
     commands::Dispatcher dispatcher(commands::command_table(platform));
 
     std::string zip = (tmp / "ws.zip").string();
-    auto exported = dispatcher.call("export_workspace", "{\"path\":" + test::quoted((tmp / "ws").string()) +
-                                                            ",\"dest\":" + test::quoted(zip) + "}");
+    auto exported =
+        dispatcher.call("export_workspace", "{\"path\":" + test::quoted((tmp / "ws").string()) +
+                                                ",\"dest\":" + test::quoted(zip) + ",\"includeHistory\":false}");
     ASSERT_TRUE(exported) << exported.error();
     EXPECT_EQ(exported->body, "null");
 

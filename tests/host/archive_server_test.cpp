@@ -22,8 +22,9 @@ TEST(ArchiveOverServer, a_workspace_exported_and_imported_through_folvane_docs_s
     write_text(dir / "ws" / "pages" / "p.json", R"({"type":"doc"})");
     std::string zip = (dir / "ws.zip").string();
 
-    auto exported = server.call("export_workspace", R"({"path":)" + fv::test::quoted((dir / "ws").string()) +
-                                                        R"(,"dest":)" + fv::test::quoted(zip) + "}");
+    auto exported =
+        server.call("export_workspace", R"({"path":)" + fv::test::quoted((dir / "ws").string()) + R"(,"dest":)" +
+                                            fv::test::quoted(zip) + R"(,"includeHistory":false})");
     EXPECT_EQ(exported.status, 200);
     EXPECT_EQ(exported.body, "null");
 

@@ -200,7 +200,9 @@ TEST_F(IndexRepair, an_index_rebuilt_after_damage_has_the_prefix_index_and_answe
 TEST_F(IndexRepair, a_workspace_imported_from_an_archive_lists_every_page_for_indexing) {
     three_pages();
     std::string zip = (m_dir / "ws.zip").string();
-    EXPECT_EQ(ok("export_workspace", "{\"path\":" + ws_arg() + ",\"dest\":" + fv::test::quoted(zip) + "}"), "null");
+    EXPECT_EQ(ok("export_workspace",
+                 "{\"path\":" + ws_arg() + ",\"dest\":" + fv::test::quoted(zip) + ",\"includeHistory\":false}"),
+              "null");
     std::filesystem::create_directories(m_dir / "into");
     auto folder = json::parse(ok("import_workspace", "{\"zipPath\":" + fv::test::quoted(zip) + ",\"parent\":" +
                                                          fv::test::quoted((m_dir / "into").string()) + "}"));

@@ -227,8 +227,8 @@ TEST_F(PageFiles, files_that_are_not_regular_are_refused_at_once_instead_of_bloc
         {"write_text_file", "{\"dest\":" + test::quoted((m_dir / "fifo.md").string()) + ",\"content\":\"x\"}"},
         {"export_tree", "{\"dir\":" + test::quoted(m_dir.path().string()) +
                             ",\"files\":[{\"rel_path\":\"fifo.md\",\"content\":\"x\"}]}"},
-        {"export_workspace",
-         "{\"path\":" + ws_arg() + ",\"dest\":" + test::quoted((m_dir / "fifo.zip").string()) + "}"},
+        {"export_workspace", "{\"path\":" + ws_arg() + ",\"dest\":" + test::quoted((m_dir / "fifo.zip").string()) +
+                                 ",\"includeHistory\":false}"},
         {"import_workspace", "{\"zipPath\":" + test::quoted((m_dir / "fifo.zip").string()) +
                                  ",\"parent\":" + test::quoted((m_dir / "imported").string()) + "}"},
     };
@@ -370,7 +370,7 @@ TEST_F(PageFiles, a_full_disk_leaves_every_replaced_file_as_it_was) {
         {"save_page", save_body("p", "P", "", {}, std::string(2 << 20, 'x')), ws() / "pages" / "p.json"},
         {"export_workspace",
          "{\"path\":" + test::quoted(source_ws.string()) + ",\"dest\":" + test::quoted((ws() / "backup.zip").string()) +
-             "}",
+             ",\"includeHistory\":false}",
          ws() / "backup.zip"},
     };
     for (const auto& c : cases) {

@@ -283,7 +283,7 @@ TEST(HostServerCloud, without_cloud_settings_every_cloud_command_says_so_and_lea
         {"cloud_logout", "{}"},
         {"cloud_account", "{}"},
         {"cloud_list_backups", "{}"},
-        {"cloud_backup", R"({"path":)" + folder + "}"},
+        {"cloud_backup", R"({"path":)" + folder + R"(,"includeHistory":false})"},
         {"cloud_restore", R"({"blobName":"a.zip","parent":)" + folder + "}"},
         {"cloud_delete_backup", R"({"blobName":"a.zip"})"},
     };

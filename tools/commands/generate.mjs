@@ -26,6 +26,8 @@ const argTypes = {
   relpath: { cpp: "std::string", reader: "RelativePath", ts: "string" },
   bool: { cpp: "bool", ts: "boolean" },
   "string[]": { cpp: "std::vector<std::string>", ts: "string[]" },
+  "list<string>": { cpp: "std::vector<std::string>", reader: "StringList", ts: "string[]" },
+  number: { cpp: "std::uint64_t", ts: "number" },
   json: { cpp: "json::Value", ts: "unknown" },
   Manifest: { cpp: "workspace::Manifest", ts: "Manifest" },
   "ExportFile[]": { cpp: "std::vector<workspace::ExportFile>", ts: "ExportFile[]" },
@@ -37,6 +39,9 @@ const runsOn = {
   window: "Execution::Window",
   latest: "Execution::Latest",
 };
+
+// The writer of an array of a record is named by its plural: "search_hits", "history_entries".
+const plural = (name) => (/[^aeiou]y$/.test(name) ? `${name.slice(0, -1)}ies` : `${name}s`);
 
 // The file that holds the bodies of a group's commands: its heading, lower-cased, words joined by
 // "_", then "_handlers.cpp" ("## Page files and assets" -> page_files_and_assets_handlers.cpp).
@@ -237,7 +242,7 @@ function cppWriter(record) {
     "}",
     "",
     `template <typename T>`,
-    `std::string ${fn}s_json(const std::vector<T>& values) {`,
+    `std::string ${plural(fn)}_json(const std::vector<T>& values) {`,
     "    json::Writer out(json::Writer::Style::Compact);",
     "    out.begin_array();",
     `    for (const auto& value : values) write_${fn}(out, value);`,

@@ -104,6 +104,66 @@ export interface DialogOptions {
   filters?: DialogFilter[];
 }
 
+/**
+ * One version in a page's history: `id` names it for the other history commands, `at` is when it
+ * was taken (milliseconds since the epoch), `bytes` the length of the page's text then.
+ */
+export interface HistoryEntry {
+  id: string;
+  at: number;
+  reason: string;
+  name: string | null;
+  bytes: number;
+  title: string;
+}
+
+/**
+ * A version read back: the page's content exactly as it was sent, and its title and tree node
+ * (the node as JSON text, as it was sent).
+ */
+export interface HistoryVersion {
+  page: string;
+  content: string;
+  title: string;
+  node: string;
+  at: number;
+  reason: string;
+}
+
+/**
+ * A page deleted for good that still has versions; `version` is its newest.
+ */
+export interface DeletedHistoryPage {
+  page: string;
+  title: string;
+  deletedAt: number;
+  version: string;
+}
+
+/**
+ * The history file's size in bytes and how many versions it holds.
+ */
+export interface HistoryUsage {
+  bytes: number;
+  versions: number;
+}
+
+/**
+ * What a prune removed: versions by age, versions over the size budget, and blocks no version used.
+ */
+export interface HistoryPrune {
+  thinned: number;
+  overBudget: number;
+  blocksSwept: number;
+}
+
+/**
+ * Why the history file was moved aside and started afresh, reported once (null when it wasn't).
+ */
+export interface HistoryCheck {
+  repaired: string | null;
+}
+
 // The limits the host holds to as well (fv::wire in C++).
 export const MAX_SEARCH_HITS = 50;
 
@@ -124,15 +184,26 @@ export interface CommandArgs {
   backlinks: { path: string; id: string };
   check_index: { path: string; thorough: boolean };
   index_page: { path: string; id: string; content: string; title: string; text: string; links: string[] };
+  history_check: { path: string };
+  history_add: { path: string; id: string; blocks: string[]; title: string; node: string; reason: string };
+  history_list: { path: string; id: string };
+  history_read: { path: string; version: string };
+  history_name: { path: string; version: string; name: string };
+  history_delete: { path: string; version: string };
+  history_clear_page: { path: string; id: string };
+  history_clear: { path: string };
+  history_deleted_pages: { path: string };
+  history_usage: { path: string };
+  history_prune: { path: string; retentionDays: number; budgetBytes: number };
   export_tree: { dir: string; files: ExportFile[] };
   read_md_tree: { dir: string };
-  export_workspace: { path: string; dest: string };
+  export_workspace: { path: string; dest: string; includeHistory: boolean };
   import_workspace: { zipPath: string; parent: string };
   cloud_login: Record<string, never>;
   cloud_logout: Record<string, never>;
   cloud_account: Record<string, never>;
   cloud_list_backups: Record<string, never>;
-  cloud_backup: { path: string };
+  cloud_backup: { path: string; includeHistory: boolean };
   cloud_restore: { blobName: string; parent: string };
   cloud_delete_backup: { blobName: string };
   app_version: Record<string, never>;
@@ -160,6 +231,17 @@ export interface CommandResults {
   backlinks: SearchHit[];
   check_index: IndexCheck;
   index_page: boolean;
+  history_check: HistoryCheck;
+  history_add: HistoryEntry | null;
+  history_list: HistoryEntry[];
+  history_read: HistoryVersion;
+  history_name: null;
+  history_delete: null;
+  history_clear_page: null;
+  history_clear: null;
+  history_deleted_pages: DeletedHistoryPage[];
+  history_usage: HistoryUsage;
+  history_prune: HistoryPrune;
   export_tree: null;
   read_md_tree: MdEntry[];
   export_workspace: null;
@@ -206,15 +288,26 @@ export const commandShapes: Record<CommandName, CommandShape> = {
   backlinks: { args: [{ key: "path", type: "path" }, { key: "id", type: "string" }], result: "json", runsOn: "worker" },
   check_index: { args: [{ key: "path", type: "path" }, { key: "thorough", type: "bool" }], result: "json", runsOn: "worker" },
   index_page: { args: [{ key: "path", type: "path" }, { key: "id", type: "string" }, { key: "content", type: "string" }, { key: "title", type: "string" }, { key: "text", type: "string" }, { key: "links", type: "string[]" }], result: "json", runsOn: "worker" },
+  history_check: { args: [{ key: "path", type: "path" }], result: "json", runsOn: "worker" },
+  history_add: { args: [{ key: "path", type: "path" }, { key: "id", type: "string" }, { key: "blocks", type: "list<string>" }, { key: "title", type: "string" }, { key: "node", type: "string" }, { key: "reason", type: "string" }], result: "json", runsOn: "worker" },
+  history_list: { args: [{ key: "path", type: "path" }, { key: "id", type: "string" }], result: "json", runsOn: "worker" },
+  history_read: { args: [{ key: "path", type: "path" }, { key: "version", type: "string" }], result: "json", runsOn: "worker" },
+  history_name: { args: [{ key: "path", type: "path" }, { key: "version", type: "string" }, { key: "name", type: "string" }], result: "null", runsOn: "worker" },
+  history_delete: { args: [{ key: "path", type: "path" }, { key: "version", type: "string" }], result: "null", runsOn: "worker" },
+  history_clear_page: { args: [{ key: "path", type: "path" }, { key: "id", type: "string" }], result: "null", runsOn: "worker" },
+  history_clear: { args: [{ key: "path", type: "path" }], result: "null", runsOn: "worker" },
+  history_deleted_pages: { args: [{ key: "path", type: "path" }], result: "json", runsOn: "worker" },
+  history_usage: { args: [{ key: "path", type: "path" }], result: "json", runsOn: "worker" },
+  history_prune: { args: [{ key: "path", type: "path" }, { key: "retentionDays", type: "number" }, { key: "budgetBytes", type: "number" }], result: "json", runsOn: "worker" },
   export_tree: { args: [{ key: "dir", type: "path" }, { key: "files", type: "ExportFile[]" }], result: "null", runsOn: "worker" },
   read_md_tree: { args: [{ key: "dir", type: "path" }], result: "json", runsOn: "worker" },
-  export_workspace: { args: [{ key: "path", type: "path" }, { key: "dest", type: "path" }], result: "null", runsOn: "worker" },
+  export_workspace: { args: [{ key: "path", type: "path" }, { key: "dest", type: "path" }, { key: "includeHistory", type: "bool" }], result: "null", runsOn: "worker" },
   import_workspace: { args: [{ key: "zipPath", type: "path" }, { key: "parent", type: "path" }], result: "json", runsOn: "worker" },
   cloud_login: { args: [], result: "json", runsOn: "pool" },
   cloud_logout: { args: [], result: "null", runsOn: "worker" },
   cloud_account: { args: [], result: "json", runsOn: "pool" },
   cloud_list_backups: { args: [], result: "json", runsOn: "pool" },
-  cloud_backup: { args: [{ key: "path", type: "path" }], result: "json", runsOn: "pool" },
+  cloud_backup: { args: [{ key: "path", type: "path" }, { key: "includeHistory", type: "bool" }], result: "json", runsOn: "pool" },
   cloud_restore: { args: [{ key: "blobName", type: "string" }, { key: "parent", type: "path" }], result: "json", runsOn: "pool" },
   cloud_delete_backup: { args: [{ key: "blobName", type: "string" }], result: "null", runsOn: "pool" },
   app_version: { args: [], result: "json", runsOn: "pool" },
@@ -247,6 +340,19 @@ export const commands = {
   backlinks: (args: CommandArgs["backlinks"]) => invoke<SearchHit[]>("backlinks", args),
   checkIndex: (args: CommandArgs["check_index"]) => invoke<IndexCheck>("check_index", args),
   indexPage: (args: CommandArgs["index_page"]) => invoke<boolean>("index_page", args),
+
+  // Page history
+  historyCheck: (args: CommandArgs["history_check"]) => invoke<HistoryCheck>("history_check", args),
+  historyAdd: (args: CommandArgs["history_add"]) => invoke<HistoryEntry | null>("history_add", args),
+  historyList: (args: CommandArgs["history_list"]) => invoke<HistoryEntry[]>("history_list", args),
+  historyRead: (args: CommandArgs["history_read"]) => invoke<HistoryVersion>("history_read", args),
+  historyName: (args: CommandArgs["history_name"]) => invoke<null>("history_name", args),
+  historyDelete: (args: CommandArgs["history_delete"]) => invoke<null>("history_delete", args),
+  historyClearPage: (args: CommandArgs["history_clear_page"]) => invoke<null>("history_clear_page", args),
+  historyClear: (args: CommandArgs["history_clear"]) => invoke<null>("history_clear", args),
+  historyDeletedPages: (args: CommandArgs["history_deleted_pages"]) => invoke<DeletedHistoryPage[]>("history_deleted_pages", args),
+  historyUsage: (args: CommandArgs["history_usage"]) => invoke<HistoryUsage>("history_usage", args),
+  historyPrune: (args: CommandArgs["history_prune"]) => invoke<HistoryPrune>("history_prune", args),
 
   // Markdown tree transfer
   exportTree: (args: CommandArgs["export_tree"]) => invoke<null>("export_tree", args),

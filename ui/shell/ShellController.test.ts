@@ -383,7 +383,7 @@ describe("workspace archives", () => {
     host.dialogAnswers.push({ json: "/out/x.zip" });
     await shell.exportWorkspace();
     expect(commands("dialog_save")[0]!.args).toMatchObject({ options: { defaultPath: name } });
-    expect(commands("export_workspace")[0]!.args).toEqual({ path, dest: "/out/x.zip" });
+    expect(commands("export_workspace")[0]!.args).toEqual({ path, dest: "/out/x.zip", includeHistory: false });
     expect(shell.state.busy).toBe(0);
   });
 

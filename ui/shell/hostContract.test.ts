@@ -309,7 +309,7 @@ const cases: [string, Exchange[]][] = [
   [
     "a workspace exports, and a file that is no archive is refused",
     [
-      call("export_workspace", (c) => ({ path: c.ws, dest: join(c.dir, "out.zip") }), ok(null)),
+      call("export_workspace", (c) => ({ path: c.ws, dest: join(c.dir, "out.zip"), includeHistory: false }), ok(null)),
       call("import_workspace", (c) => ({ zipPath: join(c.dir, "sea.png"), parent: c.dir }), error("invalid Zip archive: Not a zip archive")),
     ],
   ],

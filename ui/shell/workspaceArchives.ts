@@ -33,7 +33,7 @@ export class WorkspaceArchives {
         options: { title: translate("app.dlgExportWorkspace"), defaultPath: `${name}.zip`, filters: ZIP_FILTER() },
       });
       if (typeof dest !== "string" || dest === "") return;
-      await this.busy(() => commands.exportWorkspace({ path, dest }));
+      await this.busy(() => commands.exportWorkspace({ path, dest, includeHistory: false }));
       noticeExported(dest, this.core.fail);
     } catch (reason) {
       this.core.fail(reason);

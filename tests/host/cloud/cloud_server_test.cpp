@@ -56,7 +56,8 @@ TEST_F(CloudServerTest, the_commands_sign_in_keep_a_backup_restore_it_and_sign_o
     write_text(m_temp / "Team notes/manifest.json", "{}");
     write_text(m_temp / "Team notes/pages/a.json", "[]");
     HttpAnswer backup =
-        m_server->call("cloud_backup", R"({"path":)" + fv::test::quoted((m_temp / "Team notes").string()) + "}");
+        m_server->call("cloud_backup", R"({"path":)" + fv::test::quoted((m_temp / "Team notes").string()) +
+                                           R"(,"includeHistory":false})");
     ASSERT_EQ(backup.status, 200) << backup.body;
     std::string blob = backup.body.substr(1, backup.body.size() - 2);
     EXPECT_EQ(blob.rfind("Team notes-", 0), 0u);

@@ -167,7 +167,7 @@ describe("the cloud backups dialog, signed in", () => {
     expect(screen.getByRole("progressbar").getAttribute("aria-label")).toBe("Uploading…");
     release();
     await waitFor(() => expect(shownNames()).toEqual(["Old", "Notes"]));
-    expect(sent("cloud_backup").map((request) => request.args)).toEqual([{ path: "/home/ana/Notes" }]);
+    expect(sent("cloud_backup").map((request) => request.args)).toEqual([{ path: "/home/ana/Notes", includeHistory: false }]);
     expect(button("cloud-back-up").textContent).toBe("Back up now");
     expect((screen.getAllByTestId("cloud-restore")[0] as HTMLButtonElement).disabled).toBe(false);
   });

@@ -130,7 +130,7 @@ export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: Cloud
 
   const backUp = (path: string) =>
     guarded("backup", async () => {
-      await commands.cloudBackup({ path });
+      await commands.cloudBackup({ path, includeHistory: false });
       await loadList();
     });
 
