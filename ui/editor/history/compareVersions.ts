@@ -134,18 +134,20 @@ function propNames(a: Block, b: Block): Set<string> {
   ]);
 }
 
-/** Inline items in one form: a string is a run, a run without styles has none. */
+/** Inline items in one form: a string is a run, a run without styles has none, an empty run is nothing. */
 function normalContent(block: Block): unknown {
   const inline = inlineContent(block);
   if (!inline) return block.content;
-  return inline.map((item) => {
-    if (!isObject(item)) return item;
-    if (item.type === "text") return { ...item, styles: isObject(item.styles) ? item.styles : {} };
-    if (item.type === "link" && Array.isArray(item.content)) {
-      return { ...item, content: item.content.map((run) => (isObject(run) && !isObject(run.styles) ? { ...run, styles: {} } : run)) };
-    }
-    return item;
-  });
+  return inline
+    .filter((item) => !(isObject(item) && item.type === "text" && item.text === ""))
+    .map((item) => {
+      if (!isObject(item)) return item;
+      if (item.type === "text") return { ...item, styles: isObject(item.styles) ? item.styles : {} };
+      if (item.type === "link" && Array.isArray(item.content)) {
+        return { ...item, content: item.content.map((run) => (isObject(run) && !isObject(run.styles) ? { ...run, styles: {} } : run)) };
+      }
+      return item;
+    });
 }
 
 function changedMembers(older: Block, newer: Block): ChangedMember[] {
