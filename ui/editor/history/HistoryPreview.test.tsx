@@ -4,7 +4,7 @@ import { LanguageContext } from "../../foundations/LanguageContext";
 import { translateIn } from "../../foundations/translate";
 import type { Block } from "../document";
 import { compareVersions } from "./compareVersions";
-import { changeSummary, HistoryPreview, type HistoryPreviewMode } from "./HistoryPreview";
+import { changeNotes, changeSummary, HistoryPreview, type HistoryPreviewMode } from "./HistoryPreview";
 
 afterEach(cleanup);
 
@@ -240,6 +240,43 @@ describe("HistoryPreview", () => {
     const diagram = screen.getByRole("figure", { name: "Diagram" });
     expect(diagram.querySelector("del")!.textContent).toBe("removed: B");
     expect(diagram.querySelector("ins")!.textContent).toBe("added: C");
+  });
+
+  it.each<[string, Block, Block, string[]]>([
+    ["a text edit shows itself", p("a", "one"), p("a", "two"), []],
+    ["a new block type", p("a", "one"), { ...p("a", "one"), type: "heading" }, ["Block type changed"]],
+    ["bold text", p("a", "one"), { ...p("a", "one"), content: [run("one", { bold: true })] }, ["Formatting changed"]],
+    ["a colour", p("a", "one"), { ...p("a", "one"), props: { backgroundColor: "red" } }, ["Formatting changed"]],
+    [
+      "a check mark set",
+      { ...item("a", "Task"), type: "checkListItem" },
+      { ...item("a", "Task"), type: "checkListItem", props: { checked: true } },
+      ["Now checked"],
+    ],
+    [
+      "a check mark cleared and a colour",
+      { ...item("a", "Task"), type: "checkListItem", props: { checked: true } },
+      { ...item("a", "Task"), type: "checkListItem", props: { textColor: "blue" } },
+      ["No longer checked", "Formatting changed"],
+    ],
+    [
+      "a replaced picture shows itself",
+      { id: "i", type: "image", props: { url: "data:image/png;base64,AA" } },
+      { id: "i", type: "image", props: { url: "data:image/png;base64,BB" } },
+      [],
+    ],
+    [
+      "a picture's width",
+      { id: "i", type: "image", props: { url: "x.png" } },
+      { id: "i", type: "image", props: { url: "x.png", previewWidth: 200 } },
+      ["Formatting changed"],
+    ],
+  ])("notes what the marked text cannot show: %s", (_name, older, newer, notes) => {
+    const [change] = compareVersions([older], [newer]).blocks;
+    expect(change!.kind).toBe("changed");
+    expect(changeNotes(change!).map((key) => translateIn("en", key))).toEqual(notes);
+    const { container } = show([older], [newer], "changes");
+    expect(container.querySelector(".fv-history-note")?.textContent ?? "").toBe(notes.join(" · "));
   });
 
   it("draws a 2,000-block page", () => {

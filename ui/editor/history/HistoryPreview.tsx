@@ -1,6 +1,6 @@
-import { memo, useMemo, type CSSProperties, type ReactNode } from "react";
+import { Fragment, memo, useMemo, type CSSProperties, type ReactNode } from "react";
 import { useTranslation, type Translate } from "../../foundations/LanguageContext";
-import { pluralKey } from "../../foundations/translate";
+import { pluralKey, type AnyKey } from "../../foundations/translate";
 import { blockProp, inlineContent, unsupportedTypes, KNOWN_BLOCK_TYPES, type Block, type InlineItem, type Styles } from "../document";
 import { effectiveHintStyle, hintColor, HintIcon, HINT_STYLES } from "../hintStyles";
 import { compareVersions, unchangedBlocks, type BlockChange, type ChangeCounts, type RowChange } from "./compareVersions";
@@ -122,6 +122,27 @@ function markerText(change: BlockChange, t: Translate): string {
   return words.join(", ");
 }
 
+// Props whose change the preview shows in place: the text of a caption, diagram or chart,
+// a replaced picture, the check box.
+const SHOWN_PROPS: ReadonlySet<string> = new Set(["url", "caption", "source", "spec", "checked"]);
+
+/** What a changed block's marked text cannot show: a new block type, another look, a check mark. */
+export function changeNotes(change: BlockChange): AnyKey[] {
+  if (change.kind !== "changed" || !change.older) return [];
+  if (change.members.includes("type")) return ["history.noteType"];
+  const notes: AnyKey[] = [];
+  if (change.props.includes("checked")) notes.push(blockProp(change.block, "checked") === true ? "history.noteChecked" : "history.noteUnchecked");
+  const textSame = change.rows ? change.rows.every((row) => row.kind === "same") : (change.text ?? []).every((piece) => piece.kind === "same");
+  if (change.props.some((name) => !SHOWN_PROPS.has(name)) || (change.members.includes("content") && textSame)) notes.push("history.noteFormat");
+  return notes;
+}
+
+function Notes({ change, t }: ViewProps) {
+  const notes = changeNotes(change);
+  if (notes.length === 0) return null;
+  return <span className="fv-history-note">{notes.map((key) => t(key)).join(" · ")}</span>;
+}
+
 function Marker({ change, t }: ViewProps) {
   const text = markerText(change, t);
   return text ? <span className="fv-history-sr">{text}: </span> : null;
@@ -145,6 +166,7 @@ const BlockView = memo(function BlockView({ change, t }: ViewProps) {
       <Whole kind={change.kind}>
         <BlockBody change={change} t={t} />
       </Whole>
+      <Notes change={change} t={t} />
       {change.children.length > 0 && (
         <div className="fv-history-children">
           <BlockList changes={change.children} t={t} />
@@ -167,6 +189,7 @@ const ListItemView = memo(function ListItemView({ change, t }: ViewProps) {
           <TextOf change={change} t={t} />
         </span>
       </Whole>
+      <Notes change={change} t={t} />
       {change.children.length > 0 && <BlockList changes={change.children} t={t} />}
     </li>
   );
@@ -220,7 +243,7 @@ function Inline({ items, t }: { items: InlineItem[]; t: Translate }) {
         if (typeof item !== "object" || item === null) return null;
         if (item.type === "text") {
           const run = item as { text?: unknown; styles?: Styles };
-          return <span key={i}>{styled(typeof run.text === "string" ? run.text : "", run.styles)}</span>;
+          return <Fragment key={i}>{styled(typeof run.text === "string" ? run.text : "", run.styles)}</Fragment>;
         }
         if (item.type === "link") {
           // Not an anchor: a followed link would take the whole window away from the app.

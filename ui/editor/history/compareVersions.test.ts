@@ -244,6 +244,7 @@ describe("compareVersions", () => {
     const urlChange = changedUrl.blocks[0]!;
     expect(urlChange.kind).toBe("changed");
     expect(urlChange.members).toEqual(["props"]);
+    expect(urlChange.props).toEqual(["url"]);
     // The difference is told in the caption's words only; the url stays whole on both blocks.
     expect(urlChange.text).toEqual([{ kind: "same", text: "A cat" }]);
     expect(changedCaption.blocks[0]!.text).toEqual([

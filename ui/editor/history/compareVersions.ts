@@ -40,6 +40,8 @@ export interface BlockChange {
   older?: Block;
   moved: boolean;
   members: ChangedMember[];
+  /** The names of the props that differ, defaults filled in. */
+  props: string[];
   /** For a changed block other than a table: its text, word by word. */
   text?: TextPiece[];
   /** For a changed table: its rows, cell by cell. */
@@ -150,18 +152,14 @@ function normalContent(block: Block): unknown {
     });
 }
 
-function changedMembers(older: Block, newer: Block): ChangedMember[] {
+function changedMembers(older: Block, newer: Block): { members: ChangedMember[]; props: string[] } {
   const members: ChangedMember[] = [];
   if (older.type !== newer.type) members.push("type");
   // Media urls are data URLs of up to megabytes: compared as whole strings, never cut up.
-  for (const name of propNames(older, newer)) {
-    if (!sameValue(blockProp(older, name), blockProp(newer, name))) {
-      members.push("props");
-      break;
-    }
-  }
+  const props = [...propNames(older, newer)].filter((name) => !sameValue(blockProp(older, name), blockProp(newer, name)));
+  if (props.length > 0) members.push("props");
   if (!sameValue(normalContent(older), normalContent(newer))) members.push("content");
-  return members;
+  return { members, props };
 }
 
 /** What a block's own content key is when pairing by content: type, props with defaults, content. */
@@ -344,23 +342,24 @@ class Comparer {
   }
 
   private added(entry: Entry): BlockChange {
-    return { kind: "added", block: entry.block, moved: false, members: [], children: this.compareLists([], entry.children) };
+    return { kind: "added", block: entry.block, moved: false, members: [], props: [], children: this.compareLists([], entry.children) };
   }
 
   /** A removed block keeps the children that went with it; those that stayed show where they are now. */
   private removed(entry: Entry): BlockChange {
     const children = entry.children.filter((child) => !this.paired.has(child)).map((child) => this.removed(child));
-    return { kind: "removed", block: entry.block, moved: false, members: [], children };
+    return { kind: "removed", block: entry.block, moved: false, members: [], props: [], children };
   }
 
   private matched(older: Entry, newer: Entry, moved: boolean): BlockChange {
-    const members = changedMembers(older.block, newer.block);
+    const { members, props } = changedMembers(older.block, newer.block);
     const change: BlockChange = {
       kind: members.length > 0 ? "changed" : moved ? "moved" : "unchanged",
       block: newer.block,
       older: older.block,
       moved,
       members,
+      props,
       children: this.compareLists(older.children, newer.children),
     };
     if (members.length > 0) {
@@ -391,6 +390,14 @@ export function compareVersions(older: readonly Block[], newer: readonly Block[]
 /** The same walkable form for a document shown without comparing: every block unchanged. */
 export function unchangedBlocks(blocks: readonly Block[]): BlockChange[] {
   const plain = (list: Entry[]): BlockChange[] =>
-    list.map((entry) => ({ kind: "unchanged", block: entry.block, older: entry.block, moved: false, members: [], children: plain(entry.children) }));
+    list.map((entry) => ({
+      kind: "unchanged",
+      block: entry.block,
+      older: entry.block,
+      moved: false,
+      members: [],
+      props: [],
+      children: plain(entry.children),
+    }));
   return plain(entries(blocks));
 }
