@@ -21,7 +21,7 @@ const en = {
   "history.audio": "Audio",
   "history.file": "File",
   "history.unknownBlock": "Unknown block ({type})",
-  "history.unsupported": "This version holds content this version of Folvane Docs cannot display ({types}). It is shown as far as possible.",
+  "history.unsupported": "This saved version holds content this version of the app cannot display ({types}). It is shown as far as possible.",
 };
 
 const de: Record<keyof typeof en, string> = {
@@ -47,7 +47,7 @@ const de: Record<keyof typeof en, string> = {
   "history.file": "Datei",
   "history.unknownBlock": "Unbekannter Block ({type})",
   "history.unsupported":
-    "Diese Version enthält Inhalte, die diese Version von Folvane Docs nicht anzeigen kann ({types}). Sie wird so weit wie möglich gezeigt.",
+    "Diese gespeicherte Version enthält Inhalte, die diese App-Version nicht anzeigen kann ({types}). Sie wird so weit wie möglich gezeigt.",
 };
 
 export const historyTexts = { en, de };
