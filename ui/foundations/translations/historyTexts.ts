@@ -1,0 +1,53 @@
+// Page history: the version list, the preview of a version and its comparison with the page.
+const en = {
+  "history.preview": "Page version",
+  "history.noChanges": "No changes",
+  "history.changesOne": "1 change",
+  "history.changesOther": "{count} changes",
+  "history.countAdded": "{count} added",
+  "history.countRemoved": "{count} removed",
+  "history.countMoved": "{count} moved",
+  "history.countChanged": "{count} changed",
+  "history.markAdded": "added",
+  "history.markRemoved": "removed",
+  "history.markMoved": "moved",
+  "history.markChanged": "changed",
+  "history.noteType": "Block type changed",
+  "history.noteFormat": "Formatting changed",
+  "history.noteChecked": "Now checked",
+  "history.noteUnchecked": "No longer checked",
+  "history.image": "Image",
+  "history.video": "Video",
+  "history.audio": "Audio",
+  "history.file": "File",
+  "history.unknownBlock": "Unknown block ({type})",
+  "history.unsupported": "This saved version holds content this version of the app cannot display ({types}). It is shown as far as possible.",
+};
+
+const de: Record<keyof typeof en, string> = {
+  "history.preview": "Seitenversion",
+  "history.noChanges": "Keine Änderungen",
+  "history.changesOne": "1 Änderung",
+  "history.changesOther": "{count} Änderungen",
+  "history.countAdded": "{count} hinzugefügt",
+  "history.countRemoved": "{count} entfernt",
+  "history.countMoved": "{count} verschoben",
+  "history.countChanged": "{count} geändert",
+  "history.markAdded": "hinzugefügt",
+  "history.markRemoved": "entfernt",
+  "history.markMoved": "verschoben",
+  "history.markChanged": "geändert",
+  "history.noteType": "Blocktyp geändert",
+  "history.noteFormat": "Formatierung geändert",
+  "history.noteChecked": "Jetzt abgehakt",
+  "history.noteUnchecked": "Nicht mehr abgehakt",
+  "history.image": "Bild",
+  "history.video": "Video",
+  "history.audio": "Audio",
+  "history.file": "Datei",
+  "history.unknownBlock": "Unbekannter Block ({type})",
+  "history.unsupported":
+    "Diese gespeicherte Version enthält Inhalte, die diese App-Version nicht anzeigen kann ({types}). Sie wird so weit wie möglich gezeigt.",
+};
+
+export const historyTexts = { en, de };
