@@ -1,4 +1,4 @@
-// Real PDFs through the import, measured. FV_PDFS names the files, separated by ":":
+// Real PDFs through the import, measured (bench/run_pdf_import.sh). FV_PDFS names the files, separated by ":":
 //   cd ui && FV_PDFS=a.pdf:b.pdf npx vitest run --config bench/fidelity/vitest.config.ts bench/fidelity/realPdfs.fidelity.ts
 //
 // For each file:
