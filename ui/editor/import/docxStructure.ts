@@ -20,10 +20,11 @@ export interface DocxElement {
 export const CODE_PARAGRAPH_STYLE = "fv:code-paragraph";
 export const CODE_RUN_STYLE = "fv:code-run";
 
+// "Mono" as a word: "Liberation Mono", "DejaVu Sans Mono", but not "Monotype Corsiva".
 const MONOSPACE_FONT =
-  /mono|courier|consolas|menlo|monaco|lucida console|lucida sans typewriter|source code|fira code|cascadia|inconsolata|andale|fixedsys/i;
-const CODE_PARAGRAPH = /code|preformatted|macro text|plain text|verbatim|listing/i;
-const CODE_CHARACTER = /code|verbatim|typewriter|keyboard|html sample|html variable/i;
+  /\bmono(space)?\b|courier|consolas|menlo|monaco|lucida console|lucida sans typewriter|source code|fira code|cascadia|inconsolata|andale|fixedsys/i;
+const CODE_PARAGRAPH = /code|preformatted|macro text|plain text|verbatim/i;
+const CODE_CHARACTER = /code|verbatim|typewriter|keyboard|html sample/i;
 // Word's built-in "List Bullet 2", "List Number 3", …: the level lives in the style's name.
 const LEVELLED_LIST_STYLE = /^list (bullet|number) ([2-9])$/i;
 const HEADING_STYLE = /heading|title/i;

@@ -75,6 +75,7 @@ describe("docxToBlocks", () => {
         { text: "Then ", bold: "rest" },
         { text: "Liberation Mono alone", font: "Liberation Mono" },
         { text: "a listed command", font: "Courier New", list: { level: 0 } },
+        { text: "Set in a script face", font: "Monotype Corsiva" },
       ]),
     );
     expect(summary(blocks)).toEqual([
@@ -83,6 +84,7 @@ describe("docxToBlocks", () => {
       ["paragraph", "Then rest"],
       ["codeBlock", "Liberation Mono alone"],
       ["bulletListItem", "a listed command"],
+      ["paragraph", "Set in a script face"],
     ]);
     expect(blocks[4]!.content).toEqual([{ type: "text", text: "a listed command", styles: { code: true } }]);
   });
