@@ -1,4 +1,5 @@
 import type { Block } from "../document";
+import { CODE_PARAGRAPH_STYLE, CODE_RUN_STYLE, transformDocxDocument, type DocxElement } from "./docxStructure";
 import { htmlToBlocks } from "./htmlToBlocks";
 import { throwIfCancelled, untilCancelled, type ImportWatch } from "./importProgress";
 
@@ -10,6 +11,9 @@ const STYLE_MAP = [
   "p[style-name='Title'] => h1:fresh",
   "p[style-name='Quote'] => blockquote:fresh",
   "p[style-name='Intense Quote'] => blockquote:fresh",
+  // Consecutive code paragraphs make one code block, a line each.
+  `p[style-name='${CODE_PARAGRAPH_STYLE}'] => pre > code:separator('\\n')`,
+  `r[style-name='${CODE_RUN_STYLE}'] => code`,
 ];
 
 // Loaded with the first .docx and kept.
@@ -34,6 +38,7 @@ export async function docxToBlocks(bytes: Uint8Array, watch?: ImportWatch): Prom
       { arrayBuffer, buffer: arrayBuffer } as { arrayBuffer: ArrayBuffer },
       {
         styleMap: STYLE_MAP,
+        transformDocument: (document: DocxElement) => transformDocxDocument(document),
         convertImage: mammoth.images.imgElement(async (image) => ({
           src: `data:${image.contentType};base64,${await image.readAsBase64String()}`,
         })),

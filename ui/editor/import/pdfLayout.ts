@@ -17,24 +17,43 @@ export interface PdfLine {
   size: number;
 }
 
+const sameSize = (size: number, collected: number) => Math.abs(size - collected) <= 0.05 * collected;
+
+const isBlank = (run: PdfTextRun) => run.text.trim() === "";
+
+/**
+ * A word gap between two runs: the extractor reported a space between them, or
+ * they stand further apart than the tightest space a justified line would set
+ * (runs of one word, split where the font changes, touch or nearly so).
+ */
+function gapBetween(previous: PdfTextRun, run: PdfTextRun, blanks: readonly PdfTextRun[]): boolean {
+  const end = previous.x + previous.w;
+  const slack = 0.1 * Math.min(previous.size, run.size);
+  if (blanks.some((blank) => blank.x >= end - slack && blank.x <= run.x + slack)) return true;
+  return run.x - end > 0.15 * Math.min(previous.size, run.size);
+}
+
 /** Runs on the same baseline (within a tolerance that grows with the font) make one line. */
 export function buildLines(runs: readonly PdfTextRun[]): PdfLine[] {
-  const sorted = runs.filter((run) => run.text.trim() !== "").sort((a, b) => b.y - a.y || a.x - b.x);
-  const groups: PdfTextRun[][] = [];
+  const sorted = [...runs].sort((a, b) => b.y - a.y || a.x - b.x);
+  const groups: { runs: PdfTextRun[]; blanks: PdfTextRun[] }[] = [];
   for (const run of sorted) {
     const line = groups.at(-1);
-    if (line && Math.abs(run.y - line[0]!.y) <= Math.max(2, 0.4 * run.size)) line.push(run);
-    else groups.push([run]);
+    const joins = line && Math.abs(run.y - line.runs[0]!.y) <= Math.max(2, 0.4 * run.size);
+    // A blank run never starts a line; it only marks a gap between words of one.
+    if (isBlank(run)) {
+      if (joins) line.blanks.push(run);
+    } else if (joins) line.runs.push(run);
+    else groups.push({ runs: [run], blanks: [] });
   }
-  return groups.map((group) => {
+  return groups.map(({ runs: group, blanks }) => {
     const inOrder = [...group].sort((a, b) => a.x - b.x);
     let text = "";
     let previous: PdfTextRun | undefined;
     let weighted = 0;
     let characters = 0;
     for (const run of inOrder) {
-      const gap = previous ? run.x - (previous.x + previous.w) : 0;
-      if (text !== "" && !text.endsWith(" ") && !run.text.startsWith(" ") && gap > 0.25 * run.size) text += " ";
+      if (previous && text !== "" && !text.endsWith(" ") && !run.text.startsWith(" ") && gapBetween(previous, run, blanks)) text += " ";
       text += run.text;
       weighted += run.size * run.text.length;
       characters += run.text.length;
@@ -47,6 +66,57 @@ export function buildLines(runs: readonly PdfTextRun[]): PdfLine[] {
       right: inOrder.at(-1)!.x + inOrder.at(-1)!.w,
       size: weighted / characters,
     };
+  });
+}
+
+// Lines at the top and bottom of a page that may be a running header or footer.
+const EDGE_LINES = 2;
+// Two pages that open alike may be chance; three that do are a running head.
+const FURNITURE_PAGES = 3;
+
+/** Page numbers and numbered running heads compare equal whatever the number. */
+const furnitureKey = (text: string) => (/^[ivxlcdm]+$/i.test(text) ? "#" : text.replace(/\d+/g, "#"));
+
+/**
+ * Drops running headers, footers and page numbers: a line among the first or
+ * last few of its page whose text (numbers aside) recurs at about the same
+ * height on the edges of at least two other pages. Shorter documents keep
+ * everything, and a title that repeats the running head, set elsewhere on
+ * its page, stays.
+ */
+export function dropPageFurniture(pages: readonly (readonly PdfLine[])[]): PdfLine[][] {
+  if (pages.length < FURNITURE_PAGES) return pages.map((lines) => [...lines]);
+  // Running heads are set no larger than the text; a heading that opens every chapter page stays.
+  const { bodySize } = measure(pages.flat());
+  const edges = pages.map((lines) => {
+    const indexes = new Set<number>();
+    for (let i = 0; i < Math.min(EDGE_LINES, lines.length); i++) {
+      indexes.add(i);
+      indexes.add(lines.length - 1 - i);
+    }
+    return [...indexes]
+      .filter((index) => !isHeadingLine(lines[index]!, bodySize))
+      .map((index) => ({ index, key: furnitureKey(lines[index]!.text), line: lines[index]! }));
+  });
+  const byKey = new Map<string, { page: number; line: PdfLine }[]>();
+  edges.forEach((entries, page) => {
+    for (const { key, line } of entries) {
+      const list = byKey.get(key);
+      if (list) list.push({ page, line });
+      else byKey.set(key, [{ page, line }]);
+    }
+  });
+  return pages.map((lines, page) => {
+    const dropped = new Set<number>();
+    for (const { index, key, line } of edges[page]!) {
+      const near = byKey
+        .get(key)!
+        .filter(
+          (other) => other.page !== page && Math.abs(other.line.y - line.y) <= Math.max(2, 0.5 * line.size) && sameSize(other.line.size, line.size),
+        );
+      if (new Set(near.map((other) => other.page)).size + 1 >= FURNITURE_PAGES) dropped.add(index);
+    }
+    return lines.filter((_, index) => !dropped.has(index));
   });
 }
 
@@ -75,8 +145,6 @@ export interface PdfMeasures {
 export function isHeadingLine(line: PdfLine, bodySize: number): boolean {
   return line.size / bodySize >= 1.15 && line.text.length < 120 && !/[.:;,]$/.test(line.text);
 }
-
-const sameSize = (size: number, collected: number) => Math.abs(size - collected) <= 0.05 * collected;
 
 /** Body size, margins and heading sizes, measured over the whole document so every page agrees. */
 export function measure(lines: readonly PdfLine[]): PdfMeasures {
@@ -118,7 +186,12 @@ const NUMBERED = /^\d{1,3}[.)]\s+(.*)$/s;
 interface OpenItem {
   block: { type: string; content: string };
   continuing: boolean;
+  /** Set for an item that began with a marker: its wrapped lines start right of the marker. */
+  markerX?: number;
 }
+
+/** A wider gap than between the lines of one paragraph. */
+const spacedFrom = (previous: PdfLine | undefined, line: PdfLine) => !!previous && previous.y - line.y > 1.7 * Math.max(previous.size, line.size);
 
 function pageBlocks(lines: readonly PdfLine[], measures: PdfMeasures): Block[] {
   const { bodySize, bodyLeft, bodyRight, headingSizes } = measures;
@@ -148,10 +221,22 @@ function pageBlocks(lines: readonly PdfLine[], measures: PdfMeasures): Block[] {
     } else if (bullet || numbered) {
       flush();
       afterBreak = true;
-      open = null;
-      blocks.push({ type: bullet ? "bulletListItem" : "numberedListItem", content: (bullet ?? numbered)![1]! });
+      const block = { type: bullet ? "bulletListItem" : "numberedListItem", content: (bullet ?? numbered)![1]! };
+      blocks.push(block);
+      open = { block, continuing: !short, markerX: line.x };
+    } else if (
+      open?.markerX !== undefined &&
+      // A line of the item that stopped short of the margin only goes on when the next word could not fit.
+      (open.continuing || /^[a-zäöüß]/.test(line.text)) &&
+      buffer.length === 0 &&
+      line.x - open.markerX > 0.4 * bodySize &&
+      !spacedFrom(previous, line)
+    ) {
+      // The next line of an item that wrapped at the margin.
+      open.block.content = joinLines([open.block.content, line.text]);
+      open.continuing = !short;
     } else if (afterBreak && indented && buffer.length === 0) {
-      if (open?.continuing) {
+      if (open?.continuing && !spacedFrom(previous, line)) {
         open.block.content = joinLines([open.block.content, line.text]);
         open.continuing = !short;
       } else {
@@ -161,7 +246,7 @@ function pageBlocks(lines: readonly PdfLine[], measures: PdfMeasures): Block[] {
       }
     } else {
       open = null;
-      if (buffer.length > 0 && previous && previous.y - line.y > 1.7 * Math.max(previous.size, line.size)) flush();
+      if (buffer.length > 0 && spacedFrom(previous, line)) flush();
       buffer.push(line);
       afterBreak = false;
       if (short) flush();
@@ -174,7 +259,7 @@ function pageBlocks(lines: readonly PdfLine[], measures: PdfMeasures): Block[] {
 
 /** Turns the positioned text of every page into headings, paragraphs and list items. */
 export function pdfPagesToBlocks(pages: readonly (readonly PdfTextRun[])[]): Block[] {
-  const pageLines = pages.map(buildLines);
+  const pageLines = dropPageFurniture(pages.map(buildLines));
   const all = pageLines.flat();
   if (all.length === 0) return [{ type: "paragraph", content: [] }];
   const measures = measure(all);

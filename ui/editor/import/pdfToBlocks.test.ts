@@ -115,6 +115,83 @@ describe("pdfToBlocks", () => {
     expect(summary(await pdfToBlocks(pdf))).toEqual([["paragraph", "leftpart right"]]);
   });
 
+  it("joins the wrapped lines of a marked list item, and only those", async () => {
+    const pdf = writePdf([
+      page(
+        FULL,
+        FULL,
+        "There are two requirements:",
+        "• Applications must be able to extend the database in any way when they are",
+        { text: "installed, adding both new rules and new information.", x: 82 },
+        // Stops short of the margin because the next word did not fit.
+        "• It must be possible to install applications in",
+        { text: "several places and have their types used.", x: 82 },
+        "• A third item that is long enough to reach all the way to the right margin",
+        { text: "Set apart below the item, so a block of its own", x: 82, gap: 30 },
+        FULL,
+      ),
+    ]);
+    expect(summary(await pdfToBlocks(pdf))).toEqual([
+      ["paragraph", `${FULL} ${FULL} There are two requirements:`],
+      [
+        "bulletListItem",
+        "Applications must be able to extend the database in any way when they are installed, adding both new rules and new information.",
+      ],
+      ["bulletListItem", "It must be possible to install applications in several places and have their types used."],
+      ["bulletListItem", "A third item that is long enough to reach all the way to the right margin"],
+      ["bulletListItem", "Set apart below the item, so a block of its own"],
+      ["paragraph", FULL],
+    ]);
+  });
+
+  it("drops running heads and page numbers that recur on three pages, but keeps a title like the head", async () => {
+    const furniture = (number: string) => [
+      { text: "Field Guide", x: 250, y: 760, size: 8 },
+      { text: number, x: 300, y: 40, size: 8 },
+    ];
+    const pdf = writePdf([
+      [...page({ text: "Field Guide", size: 20 }, FULL), ...furniture("1")],
+      [...page(FULL, "Second page."), ...furniture("2")],
+      [...page(FULL, "Third page."), ...furniture("iii")],
+    ]);
+    expect(summary(await pdfToBlocks(pdf))).toEqual([
+      ["h1", "Field Guide"],
+      ["paragraph", FULL],
+      ["paragraph", `${FULL} Second page.`],
+      ["paragraph", `${FULL} Third page.`],
+    ]);
+  });
+
+  it("keeps a two-page document's edge lines: two pages that open alike may be chance", async () => {
+    const pdf = writePdf([
+      [...page(FULL), { text: "1", x: 300, y: 40, size: 8 }],
+      [...page(FULL), { text: "2", x: 300, y: 40, size: 8 }],
+    ]);
+    expect(summary(await pdfToBlocks(pdf))).toEqual([
+      ["paragraph", FULL],
+      ["paragraph", "1"],
+      ["paragraph", FULL],
+      ["paragraph", "2"],
+    ]);
+  });
+
+  // "magic" in Courier 9 pt is 27 pt wide, so it ends at 99.
+  it.each([
+    ["a gap of a narrow space after a monospace word", [{ text: "elements contain", x: 100.8 }], "magic elements contain"],
+    [
+      "a reported space run, however narrow the gap",
+      [
+        { text: " ", x: 99, mono: true },
+        { text: "elements contain", x: 100 },
+      ],
+      "magic elements contain",
+    ],
+    ["a comma set right after the word", [{ text: ", then", x: 99 }], "magic, then"],
+  ])("spaces words by their glyph positions: %s", async (_, after, joined) => {
+    const runs = [{ text: "magic", x: 72, mono: true, size: 9 }, ...after].map((run) => ({ y: 700, size: 10, ...run }));
+    expect(summary(await pdfToBlocks(writePdf([runs])))).toEqual([["paragraph", joined]]);
+  });
+
   it("imports a blank PDF as one empty paragraph", async () => {
     expect(await pdfToBlocks(writePdf([[]]))).toEqual([{ type: "paragraph", content: [] }]);
   });

@@ -1,11 +1,12 @@
-// A minimal PDF writer for test fixtures: Helvetica text lines at given positions,
-// one content stream per page, a correct cross-reference table.
+// A minimal PDF writer for test fixtures: Helvetica (or Courier) text at given
+// positions, one content stream per page, a correct cross-reference table.
 
 export interface PdfTextLine {
   text: string;
   x: number;
   y: number;
   size: number;
+  mono?: boolean;
 }
 
 const WIN_ANSI: Record<string, number> = { "•": 0x95, "–": 0x96, "—": 0x97 };
@@ -26,13 +27,16 @@ export function writePdf(pages: readonly (readonly PdfTextLine[])[]): Uint8Array
   const catalog = add("");
   const pagesObject = add("");
   const font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  const mono = add("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
   const kids: number[] = [];
   for (const lines of pages) {
-    const stream = lines.map((line) => `BT /F1 ${line.size} Tf ${line.x} ${line.y} Td ${pdfString(line.text)} Tj ET`).join("\n");
+    const stream = lines
+      .map((line) => `BT /${line.mono ? "F2" : "F1"} ${line.size} Tf ${line.x} ${line.y} Td ${pdfString(line.text)} Tj ET`)
+      .join("\n");
     const content = add(`<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`);
     kids.push(
       add(
-        `<< /Type /Page /Parent ${pagesObject} 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R >>`,
+        `<< /Type /Page /Parent ${pagesObject} 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 ${font} 0 R /F2 ${mono} 0 R >> >> /Contents ${content} 0 R >>`,
       ),
     );
   }
