@@ -1,5 +1,6 @@
 import type { Block } from "../document";
 import { blocksToMarkdown } from "./blocksToMarkdown";
+import { frontMatterOf } from "./frontMatter";
 import type { ExportFile } from "../../foundations/wireTypes";
 
 /** What an export needs of a node of the page tree. */
@@ -67,11 +68,17 @@ export async function combinedMarkdown(node: ExportNode, load: PageLoader): Prom
   for (const entry of entries) {
     pieces.push(`${"#".repeat(Math.min(6, entry.depth + 1))} ${entry.title}`);
     if (entry.pageId === undefined) continue;
-    let body = (await blocksToMarkdown(await load(entry.pageId))).replace(LEADING_TITLE, "");
+    // A page's front matter cannot stay front matter inside the file: it goes out
+    // as a fenced block (its "#" comments left alone) once the page's own title
+    // heading has been dropped from what follows it.
+    const blocks = await load(entry.pageId);
+    const hasFront = frontMatterOf(blocks) !== undefined;
+    let body = (await blocksToMarkdown(hasFront ? blocks.slice(1) : blocks)).replace(LEADING_TITLE, "");
     if (entry.depth > 0) {
       body = body.replace(HEADING_LINE, (marks: string) => "#".repeat(Math.min(6, marks.length + entry.depth)));
     }
     body = body.trim();
+    if (hasFront) body = ((await blocksToMarkdown(blocks.slice(0, 1), { frontMatter: false })).trim() + "\n\n" + body).trim();
     if (body !== "") pieces.push(body);
   }
   return pieces.join("\n\n") + "\n";
