@@ -466,7 +466,11 @@ describe("Markdown forms through import and export", () => {
   const pageLink = (label: string): InlineItem => ({ type: "pageLink", props: { pageId: label.toLowerCase(), label } }) as InlineItem;
 
   it.each([
-    ["the space typed after a page link", [run("See also "), pageLink("Milestones"), run(" and "), pageLink("Risks"), run(" ")], "See also Milestones and Risks\n"],
+    [
+      "the space typed after a page link",
+      [run("See also "), pageLink("Milestones"), run(" and "), pageLink("Risks"), run(" ")],
+      "See also Milestones and Risks\n",
+    ],
     ["spaces at a paragraph's start", [run("  indented")], "indented\n"],
     ["spaces around a line break", [run("one  \n  two")], "one\\\ntwo\n"],
     ["a bold word with a space after it", [run("Note: ", { bold: true }), run("read this")], "**Note:** read this\n"],
@@ -484,7 +488,10 @@ describe("Markdown forms through import and export", () => {
       { type: "bulletListItem", content: [run("item "), pageLink("Risks"), run(" ")], children: [] },
       {
         type: "table",
-        content: { type: "tableContent", rows: [{ cells: [{ type: "tableCell", content: [pageLink("A"), run(" ")] }] }, { cells: [{ type: "tableCell", content: [run(" b ")] }] }] },
+        content: {
+          type: "tableContent",
+          rows: [{ cells: [{ type: "tableCell", content: [pageLink("A"), run(" ")] }] }, { cells: [{ type: "tableCell", content: [run(" b ")] }] }],
+        },
         children: [],
       } as unknown as Block,
     ]);

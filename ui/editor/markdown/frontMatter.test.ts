@@ -64,7 +64,12 @@ describe("front matter", () => {
   });
 
   it("exports a YAML block as front matter only when it is the page's first block and could be one", async () => {
-    const yaml = (code: string): Block => ({ type: "codeBlock", props: { language: "yaml" }, content: [{ type: "text", text: code, styles: {} }], children: [] });
+    const yaml = (code: string): Block => ({
+      type: "codeBlock",
+      props: { language: "yaml" },
+      content: [{ type: "text", text: code, styles: {} }],
+      children: [],
+    });
     const para: Block = { type: "paragraph", content: [{ type: "text", text: "Text", styles: {} }], children: [] };
     expect(await blocksToMarkdown([yaml("a: 1"), para])).toBe("---\na: 1\n---\n\nText\n");
     expect(await blocksToMarkdown([para, yaml("a: 1")])).toBe("Text\n\n```yaml\na: 1\n```\n");
@@ -78,7 +83,12 @@ describe("front matter", () => {
       notes: await markdownToBlocks(DOC_PAGE),
     };
     const load = async (id: string) => pages[id] ?? [];
-    const guide: ExportNode = { id: "guide", title: "Guide", kind: "page", children: [{ id: "notes", title: "Notes for Translators", kind: "page" }] };
+    const guide: ExportNode = {
+      id: "guide",
+      title: "Guide",
+      kind: "page",
+      children: [{ id: "notes", title: "Notes for Translators", kind: "page" }],
+    };
     const files = await exportFileList(guide, load);
     expect(files[1]).toEqual({ rel_path: "Guide/Notes for Translators.md", content: DOC_PAGE });
     expect(await combinedMarkdown(guide, load)).toBe(
