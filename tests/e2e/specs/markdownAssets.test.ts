@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
-import { openWorkspace, page, paragraph, scratchWorkspaces, storedPage, treeRow, type TreeNode } from "../harness/workspacePages";
+import { openPage, openWorkspace, page, paragraph, scratchWorkspaces, storedPage, treeRow, type TreeNode } from "../harness/workspacePages";
 
 /** A real PNG of a colour gradient, big enough that it would swell a Markdown file. */
 function gradientPng(width: number, height: number): Buffer {
@@ -204,5 +204,15 @@ describe(`Markdown with front matter and pictures (${engine})`, () => {
     const inside = await until("the embedded page", () => (existsSync(embedded) ? readFileSync(embedded, "utf8") : undefined));
     expect(inside).toBe(`![Dot](data:image/png;base64,${png.toString("base64")})\n`);
     expect(existsSync(join(embedded, "..", "assets"))).toBe(false);
+
+    // Copied as Markdown, the picture is named rather than carried along as data.
+    await openPage(app, photo!.id);
+    await app.session.execute(
+      `window.__copied = null; navigator.clipboard.writeText = (text) => { window.__copied = text; return Promise.resolve(); };`,
+    );
+    await app.rightClick(await app.element('[data-testid="page-column"] [data-content-type="image"]'));
+    await app.click('[data-testid="ctx-copy-markdown"]');
+    const copied = await until("the copied Markdown", () => app.session.execute<string | null>("return window.__copied"));
+    expect(copied).toBe("\\[Image: Dot]\n");
   });
 });
