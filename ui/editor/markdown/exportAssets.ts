@@ -128,14 +128,18 @@ export class ExportAssets {
   }
 }
 
+/** The blocks with `change` applied to each media block; the same arrays and blocks where nothing changed. */
 function mapMedia(blocks: readonly Block[], change: (block: Block, url: string) => Block | undefined): Block[] {
-  return blocks.map((block) => {
+  let changedAny = false;
+  const mapped = blocks.map((block) => {
     const children = block.children?.length ? mapMedia(block.children, change) : block.children;
     const url = block.props?.url;
     const changed = MEDIA_TYPES.has(block.type) && typeof url === "string" ? change(block, url) : undefined;
-    const out = changed ?? block;
-    return children === block.children ? out : { ...out, children };
+    if (changed === undefined && children === block.children) return block;
+    changedAny = true;
+    return children === block.children ? changed! : { ...(changed ?? block), children };
   });
+  return changedAny ? mapped : (blocks as Block[]);
 }
 
 /** Whether any media block of the tree holds its file as a data URL. */
