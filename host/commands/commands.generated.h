@@ -355,6 +355,7 @@ template <typename T>
 concept export_file_members = requires(const T& value) {
     { value.rel_path } -> std::convertible_to<std::string_view>;
     { value.content } -> std::convertible_to<std::string_view>;
+    { *value.encoding } -> std::convertible_to<std::string_view>;
 };
 
 template <typename T>
@@ -364,6 +365,10 @@ void write_export_file(json::Writer& out, const T& value) {
     out.string(value.rel_path);
     out.key("content");
     out.string(value.content);
+    if (value.encoding) {
+        out.key("encoding");
+        out.string(*value.encoding);
+    }
     out.end_object();
 }
 

@@ -23,6 +23,17 @@ constexpr uint64_t kMaxTreeBytes = 256ull << 20;      // the whole reply
 constexpr std::string_view kTreeTooLarge = "too much to import at once: over 256 MiB of documents";
 // What an entry costs in the reply besides its name and content: the member names and punctuation.
 constexpr uint64_t kEntryOverhead = 64;
+// Images come along for the Markdown that links them, and a folder of documents may hold many that
+// none does: they have bounds of their own, and an image over them comes without content (its link
+// stays a link) instead of failing the import of the documents.
+constexpr uint64_t kMaxImageBytes = 16ull << 20;    // one image, as read
+constexpr uint64_t kMaxImagesBase64 = 64ull << 20;  // all images, as sent
+
+bool is_image_extension(const std::string& lower) {
+    for (const char* ext : {"png", "jpg", "jpeg", "gif", "webp", "svg", "avif", "bmp"})
+        if (lower == ext) return true;
+    return false;
+}
 
 uint64_t base64_size(uint64_t bytes) {
     return (bytes + 2) / 3 * 4;
@@ -32,6 +43,7 @@ struct Reading {
     files::FolderWalk walk{files::FolderWalk::Order::Bytes};
     std::filesystem::path root;  // the chosen folder, resolved: links may lead only below it
     uint64_t reply = 0;          // the reply's size so far
+    uint64_t images = 0;         // the Base64 of the images so far, apart from `reply`
 
     Status count(uint64_t bytes) {
         reply += bytes;
@@ -86,6 +98,18 @@ Bytes read_at_most(const std::filesystem::path& file, uint64_t max) {
     }
     out.read = true;
     return out;
+}
+
+MdEntry read_image_entry(Reading& reading, const files::FolderEntry& found, std::string name) {
+    MdEntry entry{std::move(name), false, "image", "", {}};
+    if (!found.is_regular()) return entry;
+    auto size = static_cast<uint64_t>(found.target.st_size);
+    if (size > kMaxImageBytes || reading.images + base64_size(size) > kMaxImagesBase64) return entry;
+    auto bytes = read_at_most(found.path, kMaxImageBytes);
+    if (!bytes.read || reading.images + base64_size(bytes.data.size()) > kMaxImagesBase64) return entry;
+    reading.images += base64_size(bytes.data.size());
+    entry.content = base64::encode(bytes.data);
+    return entry;
 }
 
 Result<MdEntry> read_file_entry(Reading& reading, const files::FolderEntry& found, const std::string& rel,
@@ -146,8 +170,13 @@ Result<std::vector<MdEntry>> read_folder(Reading& reading, const std::filesystem
         if (!ext.present) continue;
         std::string lower = unicode::to_lower(unicode::lossy_utf8(ext.text));
         if (lower == "markdown") lower = "md";
-        if (lower != "md" && lower != "docx" && lower != "pdf") continue;
+        bool image = is_image_extension(lower);
+        if (!image && lower != "md" && lower != "docx" && lower != "pdf") continue;
         TRY(reading.count(kEntryOverhead + escaped_size(name)));
+        if (image) {
+            entries.push_back(read_image_entry(reading, found, std::move(name)));
+            continue;
+        }
         entries.push_back(TRY(read_file_entry(reading, found, rel, std::move(name), lower)));
     }
     return entries;

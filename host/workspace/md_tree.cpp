@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/base64.h"
 #include "common/files.h"
 #include "workspace/assets.h"
 #include "workspace/paths.h"
@@ -20,7 +21,15 @@ Result<std::vector<ExportFile>> export_files_from_value(const json::Value& value
         if (!content) return fail("missing field `content`" + json::at(item.end()));
         auto rel_text = TRY(json::as_string(*rel));
         auto content_text = TRY(json::as_string(*content));
-        files.push_back({std::move(rel_text), std::move(content_text)});
+        std::optional<std::string> encoding;
+        if (auto given = item.find("encoding")) {
+            encoding = TRY(json::as_string(*given));
+            if (*encoding != "base64") return fail("unknown file encoding: " + *encoding);
+            auto bytes = base64::decode(content_text);
+            if (!bytes) return fail("content is not base64: " + rel_text);
+            content_text = std::move(*bytes);
+        }
+        files.push_back({std::move(rel_text), std::move(content_text), std::move(encoding)});
     }
     return files;
 }

@@ -88,7 +88,91 @@ TEST_F(MdTree, an_export_entry_without_content_is_refused_before_anything_is_wri
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-TEST_F(MdTree, reading_sorts_by_bytes_and_keeps_markdown_word_and_pdf_files) {
+std::string binary_export_body(const std::filesystem::path& dir, const std::string& rel, const std::string& content,
+                               const std::string& encoding = "base64") {
+    return "{\"dir\":" + test::quoted(dir.string()) +
+           R"x(,"files":[{"rel_path":"page.md","content":"![a](assets/a.png)"},{"rel_path":)x" + test::quoted(rel) +
+           ",\"content\":" + test::quoted(content) + ",\"encoding\":" + test::quoted(encoding) + "}]}";
+}
+
+TEST_F(MdTree, export_writes_an_entry_sent_as_base64_as_its_bytes) {
+    std::filesystem::path out = m_dir / "export";
+    const std::string bytes("\x89PNG\r\n\x1a\n\0\xff", 10);
+    EXPECT_EQ(ok("export_tree", binary_export_body(out, "assets/a.png", base64::encode(bytes))), "null");
+    EXPECT_EQ(read_text(out / "assets" / "a.png"), bytes);
+    EXPECT_EQ(read_text(out / "page.md"), "![a](assets/a.png)");
+    EXPECT_EQ(ok("export_tree", binary_export_body(out, "assets/empty.png", "")), "null");
+    EXPECT_EQ(read_text(out / "assets" / "empty.png"), "");
+}
+
+TEST_F(MdTree, a_binary_entry_with_bad_base64_or_an_unknown_encoding_is_refused_before_anything_is_written) {
+    struct Case {
+        const char* content;
+        const char* encoding;
+        const char* error;
+    };
+    for (const Case c : {Case{"QUJD", "hex", "unknown file encoding: hex"}, Case{"QUJD", "", "unknown file encoding: "},
+                         Case{"QUJ", "base64", "content is not base64: assets/a.png"},
+                         Case{"QU=D", "base64", "content is not base64: assets/a.png"},
+                         Case{"QQ==QUJD", "base64", "content is not base64: assets/a.png"},
+                         Case{"QR==", "base64", "content is not base64: assets/a.png"},
+                         Case{"QU JD", "base64", "content is not base64: assets/a.png"},
+                         Case{"QU-_", "base64", "content is not base64: assets/a.png"}}) {
+        std::filesystem::path out = m_dir / "refused";
+        std::string message = error("export_tree", binary_export_body(out, "assets/a.png", c.content, c.encoding));
+        EXPECT_TRUE(message.ends_with(c.error)) << c.content << ": " << message;
+        EXPECT_FALSE(std::filesystem::exists(out)) << c.content;
+    }
+    // Its path is checked like any other.
+    EXPECT_EQ(error("export_tree", binary_export_body(m_dir / "out", "../a.png", "QUJD")), "invalid path component");
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "a.png"));
+}
+
+TEST_F(MdTree, images_come_along_within_their_own_bounds_and_never_from_outside_the_folder) {
+    constexpr off_t MiB = 1 << 20;
+    TempDir dir;
+    std::filesystem::path outside = m_dir / "outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(dir / "assets");
+    write_text(dir / "page.md", "![a](assets/a.png)");
+    write_text(dir / "assets" / "a.png", "png");
+    write_text(dir / "assets" / "b.JPG", "jpg");
+    write_text(outside / "secret.png", "secret");
+    std::filesystem::create_symlink(outside / "secret.png", dir / "assets" / "linked-out.png");
+    std::filesystem::create_symlink(dir / "assets" / "a.png", dir / "assets" / "linked-in.png");
+    // Over the bound for one image, and more images than the bound for all of them: those come
+    // empty, and the documents still come through.
+    for (const char* name : {"huge.png", "p1.gif", "p2.gif", "p3.gif", "p4.gif"}) {
+        write_text(dir / name, "");
+        ASSERT_EQ(::truncate((dir / name).c_str(), std::string_view(name) == "huge.png" ? 17 * MiB : 15 * MiB), 0);
+    }
+    auto entries = workspace::read_md_tree(dir.path());
+    ASSERT_TRUE(entries) << entries.error();
+    std::vector<std::pair<std::string, size_t>> found;
+    auto list = [&](const std::vector<workspace::MdEntry>& level, const std::string& prefix, auto& self) -> void {
+        for (const auto& entry : level) {
+            if (entry.is_dir) {
+                self(entry.children, prefix + entry.name + "/", self);
+                continue;
+            }
+            EXPECT_EQ(entry.kind, entry.name.ends_with(".md") ? "md" : "image") << entry.name;
+            found.emplace_back(prefix + entry.name, entry.content.size());
+        }
+    };
+    list(*entries, "", list);
+    const size_t part = (15 * MiB + 2) / 3 * 4;
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, size_t>>{{"assets/a.png", 4},
+                                                                  {"assets/b.JPG", 4},
+                                                                  {"assets/linked-in.png", 4},
+                                                                  {"huge.png", 0},
+                                                                  {"p1.gif", part},
+                                                                  {"p2.gif", part},
+                                                                  {"p3.gif", part},
+                                                                  {"p4.gif", 0},
+                                                                  {"page.md", 18}}));
+}
+
+TEST_F(MdTree, reading_sorts_by_bytes_and_keeps_markdown_word_pdf_and_image_files) {
     std::filesystem::path in = m_dir / "in";
     std::filesystem::create_directories(in / "z");
     std::filesystem::create_directories(in / "Sub");
@@ -113,7 +197,8 @@ TEST_F(MdTree, reading_sorts_by_bytes_and_keeps_markdown_word_and_pdf_files) {
                   base64::encode(std::string("%PDF\0\xff", 6)) +
                   R"(","children":[]},)"
                   R"({"name":"Sub","is_dir":true,"kind":"md","content":"","children":[)"
-                  R"({"name":"inner.MD","is_dir":false,"kind":"md","content":"inner","children":[]}]},)"
+                  R"({"name":"inner.MD","is_dir":false,"kind":"md","content":"inner","children":[]},)"
+                  R"({"name":"x.png","is_dir":false,"kind":"image","content":"aW1n","children":[]}]},)"
                   R"({"name":"b.md","is_dir":false,"kind":"md","content":"bee","children":[]},)"
                   R"({"name":"bad.md","is_dir":false,"kind":"md","content":"","children":[]},)"
                   R"({"name":"long.markdown","is_dir":false,"kind":"md","content":"long","children":[]},)"

@@ -3,6 +3,7 @@ import type { Translate } from "../foundations/LanguageContext";
 import type { PageEditorInstance } from "./schema";
 import { importFileHere } from "./import/editorImport";
 import { blocksToMarkdown } from "./markdown/blocksToMarkdown";
+import { dropEmbeddedMedia } from "./markdown/exportAssets";
 import { focusBlockEnd } from "./slashMenuItems";
 import { DEFAULT_CHART_SPEC_TEXT, FLOWCHART_SOURCE } from "./visualDefaults";
 import type { Block } from "./document";
@@ -82,7 +83,10 @@ export function editorMenuItems({ editor, t, targetId, onExportPage }: EditorMen
       label: t("editor.ctxCopyMarkdown"),
       testId: "ctx-copy-markdown",
       action: () => {
-        void blocksToMarkdown(editor.document as unknown as Block[])
+        // Embedded images would put hundreds of kilobytes of data URL on the clipboard: each is named instead.
+        const label = t("editor.copiedImage");
+        const blocks = dropEmbeddedMedia(editor.document as unknown as Block[], (name) => `[${label}${name ? `: ${name}` : ""}]`);
+        void blocksToMarkdown(blocks)
           .then((markdown) => navigator.clipboard?.writeText(markdown))
           // Told like the editor's other failed actions: the clipboard refused, the page is untouched.
           .catch((error) => console.warn("copying the page as Markdown failed:", error));

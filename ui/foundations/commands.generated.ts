@@ -68,8 +68,9 @@ export interface SpellCheckState {
 }
 
 /**
- * One entry of a folder as the host reads it: Markdown as text, Word and PDF as Base64. The host
- * writes it with a writer of its own (workspace/md_tree.h), which frees each entry once written.
+ * One entry of a folder as the host reads it: Markdown as text, Word, PDF and images as Base64 (an
+ * image over its size bounds comes without content). The host writes it with a writer of its own
+ * (workspace/md_tree.h), which frees each entry once written.
  */
 export interface MdEntry {
   name: string;
@@ -80,11 +81,13 @@ export interface MdEntry {
 }
 
 /**
- * One file an export writes, at `rel_path` inside the chosen folder.
+ * One file an export writes, at `rel_path` inside the chosen folder: `content` is its text, or with
+ * `encoding` "base64" the Base64 of its bytes (an image), which the host decodes.
  */
 export interface ExportFile {
   rel_path: string;
   content: string;
+  encoding?: string;
 }
 
 /**

@@ -77,6 +77,7 @@ export function markdownActions(
       const written = await exportNode(node, pageLoader(path), {
         layout: settings().mdExportLayout,
         askLayout: (title) => new Promise((resolve) => ask({ kind: "export", title, resolve })),
+        askImages: (title) => new Promise((resolve) => ask({ kind: "images", title, resolve })),
       });
       if (written !== null) noticeExported(written, controller.fail);
     } catch (reason) {

@@ -6,9 +6,14 @@ import "./markdownDialogs.css";
 
 export type MarkdownOptionsRequest =
   | { kind: "import"; title: string; resolve: (answer: { mapping: "single" | "split"; level: SplitLevel } | null) => void }
-  | { kind: "export"; title: string; resolve: (answer: "folder" | "combined" | null) => void };
+  | { kind: "export"; title: string; resolve: (answer: "folder" | "combined" | null) => void }
+  | { kind: "images"; title: string; resolve: (answer: "files" | "embed" | null) => void };
 
-/** One page or a split tree for an import; a folder of files or one combined file for an export. */
+/**
+ * One page or a split tree for an import; a folder of files or one combined
+ * file for an export; for a one-file export with embedded images, image files
+ * beside it or the images kept inside it.
+ */
 export function MarkdownOptionsDialog({ request, onDone }: { request: MarkdownOptionsRequest; onDone: () => void }) {
   const { t } = useTranslation();
   // Starts at H1 every time, whatever the setting says.
@@ -28,7 +33,9 @@ export function MarkdownOptionsDialog({ request, onDone }: { request: MarkdownOp
       <h3 className="fv-md-title">
         {request.kind === "import"
           ? t("app.mdImportTitle", { title: request.title })
-          : t("app.mdExportTitle", { title: request.title || t("app.untitled") })}
+          : request.kind === "images"
+            ? t("mdOptions.imagesTitle", { title: request.title || t("app.untitled") })
+            : t("app.mdExportTitle", { title: request.title || t("app.untitled") })}
       </h3>
       {request.kind === "import" ? (
         <>
@@ -48,6 +55,11 @@ export function MarkdownOptionsDialog({ request, onDone }: { request: MarkdownOp
               </button>
             ))}
           </div>
+        </>
+      ) : request.kind === "images" ? (
+        <>
+          {choice("image-files", t("mdOptions.imageFilesTitle"), t("mdOptions.imageFilesDesc"), "files")}
+          {choice("image-embed", t("mdOptions.imageEmbedTitle"), t("mdOptions.imageEmbedDesc"), "embed")}
         </>
       ) : (
         <>

@@ -1,5 +1,6 @@
 import { blockProp, inlineContent, type Block, type InlineItem, type Styles, type TextRun } from "../document";
 import { writeMarkdown } from "./blocksToMdast";
+import { frontMatterOf, writeFrontMatter } from "./frontMatter";
 
 export const MERMAID_FENCE = "mermaid";
 export const CHART_FENCE = "folvane-chart";
@@ -102,10 +103,23 @@ export function standardBlocks(blocks: readonly Block[]): Block[] {
  * and lowered text and page-link labels itself, so it gets the blocks after the
  * visual and hint passes only: its caret and tilde marks then stay unescaped.
  */
-export function blocksToMarkdownSync(blocks: readonly Block[]): string {
-  return writeMarkdown(hintPass(visualPass(blocks)));
+export interface MarkdownOptions {
+  /**
+   * Whether a YAML block at the top goes out as front matter (the default). A
+   * text that does not begin the file, such as a subpage in a combined export,
+   * writes it as a fenced block instead: there it would read as a rule and a heading.
+   */
+  frontMatter?: boolean;
 }
 
-export async function blocksToMarkdown(blocks: readonly Block[]): Promise<string> {
-  return blocksToMarkdownSync(blocks);
+export function blocksToMarkdownSync(blocks: readonly Block[], options: MarkdownOptions = {}): string {
+  const yaml = options.frontMatter === false ? undefined : frontMatterOf(blocks);
+  if (yaml === undefined) return writeMarkdown(hintPass(visualPass(blocks)));
+  const rest = blocks.slice(1);
+  const body = rest.length === 0 ? "\n" : writeMarkdown(hintPass(visualPass(rest)));
+  return writeFrontMatter(yaml) + (body === "\n" ? "" : "\n" + body);
+}
+
+export async function blocksToMarkdown(blocks: readonly Block[], options?: MarkdownOptions): Promise<string> {
+  return blocksToMarkdownSync(blocks, options);
 }

@@ -91,20 +91,22 @@ function group(pieces: readonly Piece[], open: ReadonlySet<Mark> = new Set()): P
     }
     const inner = group(pieces.slice(start, bestEnd), new Set([...open, best]));
     // White space at the edge of a mark goes outside it, where Markdown can keep it.
-    const lead = peel(inner, 0, /^\s+/);
-    const trail = peel(inner, inner.length - 1, /\s+$/);
+    const lead = peel(inner, "lead");
+    const trail = peel(inner, "trail");
     out.push(...lead, { type: MARK_NODE[best], children: inner } as PhrasingContent, ...trail);
     start = bestEnd;
   }
   return out;
 }
 
-function peel(nodes: PhrasingContent[], index: number, edge: RegExp): PhrasingContent[] {
+// Which end is peeled is said, not taken from the index: with one node inside, the first is the last.
+function peel(nodes: PhrasingContent[], end: "lead" | "trail"): PhrasingContent[] {
+  const index = end === "lead" ? 0 : nodes.length - 1;
   const node = nodes[index];
   if (node?.type !== "text") return [];
-  const space = edge.exec(node.value)?.[0];
+  const space = (end === "lead" ? /^\s+/ : /\s+$/).exec(node.value)?.[0];
   if (!space) return [];
-  const rest = index === 0 ? node.value.slice(space.length) : node.value.slice(0, node.value.length - space.length);
+  const rest = end === "lead" ? node.value.slice(space.length) : node.value.slice(0, node.value.length - space.length);
   if (rest === "") nodes.splice(index, 1);
   else nodes[index] = { ...node, value: rest };
   return [{ type: "text", value: space }];
@@ -184,8 +186,41 @@ function tildeRuns(nodes: PhrasingContent[]): PhrasingContent[] {
   return nodes;
 }
 
+/**
+ * Spaces and tabs at the start or end of a line are dropped: Markdown would not
+ * keep them as written, and kept as character references they show up as
+ * "&#x20;" wherever the file is read as text (the space typed after a page link
+ * is the usual one). A line ends at the block's edges and at each hard break.
+ */
+function trimLineEdges(nodes: PhrasingContent[]): PhrasingContent[] {
+  const out = [...nodes];
+  for (let index = 0; index < out.length; index++) {
+    const node = out[index]!;
+    if (node.type !== "text") continue;
+    const atStart = index === 0 || out[index - 1]!.type === "break";
+    const atEnd = index === out.length - 1 || out[index + 1]!.type === "break";
+    let value = node.value;
+    if (atStart) value = value.replace(/^[ \t]+/, "");
+    if (atEnd) value = value.replace(/[ \t]+$/, "");
+    if (value === node.value) continue;
+    if (value === "") {
+      // The node's neighbours now meet: look at the one that took its place again.
+      out.splice(index, 1);
+      index = Math.max(-1, index - 2);
+    } else {
+      out[index] = { ...node, value };
+    }
+  }
+  return out;
+}
+
+/** Inline items as the text of one block, line edges trimmed. */
+function blockText(items: readonly InlineItem[], inTable = false): PhrasingContent[] {
+  return trimLineEdges(phrasing(items, inTable));
+}
+
 function textOf(block: Block): PhrasingContent[] {
-  return phrasing(inlineContent(block) ?? []);
+  return blockText(inlineContent(block) ?? []);
 }
 
 function stringProp(block: Block, name: string): string {
@@ -220,7 +255,7 @@ function tableNode(block: Block): RootContent[] {
     type: "tableRow",
     children: Array.from({ length: columns }, (_, column): RowContent => ({
       type: "tableCell",
-      children: phrasing(row.cells?.[column]?.content ?? [], true),
+      children: blockText(row.cells?.[column]?.content ?? [], true),
     })),
   }));
   return [{ type: "table", align, children: tableRows }];
@@ -300,7 +335,7 @@ function blockNodes(block: Block): RootContent[] {
     default: {
       // Anything else that holds text is written as a paragraph, so its text is not lost.
       const content = inlineContent(block);
-      const text = content ? phrasing(content) : [];
+      const text = content ? blockText(content) : [];
       return [...(text.length ? [{ type: "paragraph", children: text } as RootContent] : []), ...after()];
     }
   }

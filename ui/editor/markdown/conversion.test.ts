@@ -463,6 +463,42 @@ describe("Markdown forms through import and export", () => {
     ]);
   });
 
+  const pageLink = (label: string): InlineItem => ({ type: "pageLink", props: { pageId: label.toLowerCase(), label } }) as InlineItem;
+
+  it.each([
+    [
+      "the space typed after a page link",
+      [run("See also "), pageLink("Milestones"), run(" and "), pageLink("Risks"), run(" ")],
+      "See also Milestones and Risks\n",
+    ],
+    ["spaces at a paragraph's start", [run("  indented")], "indented\n"],
+    ["spaces around a line break", [run("one  \n  two")], "one\\\ntwo\n"],
+    ["a bold word with a space after it", [run("Note: ", { bold: true }), run("read this")], "**Note:** read this\n"],
+    ["a bold word with spaces around it", [run("b"), run(" x ", { bold: true }), run("c")], "b **x** c\n"],
+    ["a bold run ending in a space at the end", [run("see "), run("this ", { bold: true })], "see **this**\n"],
+  ])("writes %s as plain text, never a character reference", async (_name, content, expected) => {
+    const written = await blocksToMarkdown([para(...content)]);
+    expect(written).toBe(expected);
+    expect(written).not.toContain("&#x");
+  });
+
+  it("trims line edges in headings, list items and table cells too", async () => {
+    const written = await blocksToMarkdown([
+      { type: "heading", props: { level: 2 }, content: [pageLink("Plan"), run(" ")], children: [] },
+      { type: "bulletListItem", content: [run("item "), pageLink("Risks"), run(" ")], children: [] },
+      {
+        type: "table",
+        content: {
+          type: "tableContent",
+          rows: [{ cells: [{ type: "tableCell", content: [pageLink("A"), run(" ")] }] }, { cells: [{ type: "tableCell", content: [run(" b ")] }] }],
+        },
+        children: [],
+      } as unknown as Block,
+    ]);
+    expect(written).not.toContain("&#x");
+    expect(written).toMatch(/^## Plan\n\n\* item Risks\n\n\| A +\|\n\| -+ \|\n\| b +\|\n$/);
+  });
+
   // Real READMEs, read where they are installed (both MIT): the converter's own
   // writer, and a glob matcher's long one with tables, badges and reference links.
   const readmeOf = (name: string) => readFileSync(resolve("node_modules", name, name === "picomatch" ? "README.md" : "readme.md"), "utf8");

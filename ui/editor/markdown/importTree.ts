@@ -1,5 +1,6 @@
 import { translate } from "../../foundations/translate";
 import type { Block } from "../document";
+import { frontMatterOf } from "./frontMatter";
 
 export interface Section {
   title: string;
@@ -59,7 +60,8 @@ export function splitAtHeading(blocks: readonly Block[], level: SplitLevel): { l
 }
 
 function singleTitle(blocks: readonly Block[], fallback: string): string {
-  const first = blocks[0];
+  // Front matter is the file's, not its title: the heading after it names the page.
+  const first = blocks[frontMatterOf(blocks) === undefined ? 0 : 1];
   if (first?.type === "heading") {
     const text = headingText(first).trim();
     if (text !== "") return text;

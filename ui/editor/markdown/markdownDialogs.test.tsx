@@ -47,6 +47,21 @@ describe("MarkdownOptionsDialog", () => {
       cleanup();
     }
   });
+
+  it("asks a one-file export with images whether they go beside it or inside it", () => {
+    for (const [label, answer] of [
+      ["Separate image files", "files"],
+      ["Inside the .md file", "embed"],
+      ["CANCEL", null],
+    ] as const) {
+      const resolve = vi.fn();
+      show({ kind: "images", title: "Guide", resolve });
+      expect(screen.getByText('Images in "Guide"')).toBeTruthy();
+      fireEvent.click(screen.getByText(label));
+      expect(resolve).toHaveBeenCalledWith(answer);
+      cleanup();
+    }
+  });
 });
 
 describe("PastePrompt", () => {

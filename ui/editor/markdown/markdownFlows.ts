@@ -4,6 +4,7 @@ import { indexFields, readStoredDocument, type Block } from "../document";
 import { fitDocument } from "../documentFit";
 import { blocksToMarkdown } from "./blocksToMarkdown";
 import { combinedMarkdown, exportFileList, sanitizeFileName, type ExportNode, type PageLoader } from "./exportTree";
+import { ExportAssets, hasEmbeddedMedia, linkEmbeddedMedia } from "./exportAssets";
 import { throwIfCancelled, type ImportWatch } from "../import/importProgress";
 import { buildImportTree, type ImportNode, type ImportTree, type SplitLevel } from "./importTree";
 
@@ -13,6 +14,8 @@ import { buildImportTree, type ImportNode, type ImportTree, type SplitLevel } fr
 export interface ExportHooks {
   layout: "ask" | "folder" | "combined";
   askLayout: (title: string) => Promise<"folder" | "combined" | null>;
+  /** For a one-file export holding embedded images: files beside it, or kept inside it; null cancels. */
+  askImages: (title: string) => Promise<"files" | "embed" | null>;
 }
 
 export interface ImportHooks {
@@ -45,31 +48,88 @@ async function saveDialog(title: string): Promise<string | null> {
   return typeof dest === "string" && dest !== "" ? dest : null;
 }
 
+/** The folder a chosen file lies in, as the host named the file. */
+function folderOf(file: string): string {
+  const cut = Math.max(file.lastIndexOf("/"), file.lastIndexOf("\\"));
+  return cut <= 0 ? file.slice(0, cut + 1) : file.slice(0, cut);
+}
+
+/**
+ * One Markdown file, for a page or a combined subtree. Embedded images go to
+ * "assets/" beside it unless the user keeps them inside; null when a dialog
+ * was dismissed.
+ */
+async function exportOneFile(
+  title: string,
+  blocksOf: () => Promise<Block[][]>,
+  write: (assets?: ExportAssets) => Promise<string>,
+  hooks: ExportHooks,
+): Promise<string | null> {
+  const embedded = (await blocksOf()).some(hasEmbeddedMedia);
+  const images = embedded ? await hooks.askImages(title || translate("app.untitled")) : "embed";
+  if (!images) return null;
+  const dest = await saveDialog(title);
+  if (!dest) return null;
+  if (images === "embed") {
+    await commands.writeTextFile({ dest, content: await write() });
+    return dest;
+  }
+  const assets = new ExportAssets();
+  const content = await write(assets);
+  // The images first: a file that links them is never there without them.
+  if (assets.files.length > 0) await commands.exportTree({ dir: folderOf(dest), files: assets.files });
+  await commands.writeTextFile({ dest, content });
+  return dest;
+}
+
+/** The pages of a subtree, each loaded once however often an export asks for it. */
+function cachedLoader(load: PageLoader): PageLoader {
+  const loaded = new Map<string, Promise<Block[]>>();
+  return (id) => {
+    let blocks = loaded.get(id);
+    if (!blocks) loaded.set(id, (blocks = load(id)));
+    return blocks;
+  };
+}
+
+function pageIds(node: ExportNode): string[] {
+  return [...(node.kind === "folder" ? [] : [node.id]), ...(node.children ?? []).flatMap(pageIds)];
+}
+
 /**
  * Export of a page, a page with subpages or a folder: the file or folder
  * written, or null when a dialog was dismissed (which ends it silently).
  */
-export async function exportNode(node: ExportNode, load: PageLoader, hooks: ExportHooks): Promise<string | null> {
+export async function exportNode(node: ExportNode, pageLoad: PageLoader, hooks: ExportHooks): Promise<string | null> {
   const title = node.title ?? "";
+  const load = cachedLoader(pageLoad);
   if (node.kind !== "folder" && !node.children?.length) {
-    const dest = await saveDialog(title);
-    if (!dest) return null;
-    await commands.writeTextFile({ dest, content: await blocksToMarkdown(await load(node.id)) });
-    return dest;
+    return exportOneFile(
+      title,
+      async () => [await load(node.id)],
+      async (assets) => {
+        const blocks = await load(node.id);
+        return blocksToMarkdown(assets ? linkEmbeddedMedia(blocks, assets, 0) : blocks);
+      },
+      hooks,
+    );
   }
   const layout = hooks.layout === "ask" ? await hooks.askLayout(title || translate("app.untitled")) : hooks.layout;
   if (!layout) return null;
   if (layout === "combined") {
-    const dest = await saveDialog(title);
-    if (!dest) return null;
-    await commands.writeTextFile({ dest, content: await combinedMarkdown(node, load) });
-    return dest;
+    return exportOneFile(
+      title,
+      () => Promise.all(pageIds(node).map(load)),
+      (assets) => combinedMarkdown(node, load, assets),
+      hooks,
+    );
   }
   const dir = await commands.dialogOpen({
     options: { title: translate("app.dlgExportFolder"), directory: true, multiple: false },
   });
   if (typeof dir !== "string" || dir === "") return null;
-  await commands.exportTree({ dir, files: await exportFileList(node, load) });
+  // Each page is read as its turn comes, not held for the whole folder.
+  await commands.exportTree({ dir, files: await exportFileList(node, pageLoad) });
   return dir;
 }
 

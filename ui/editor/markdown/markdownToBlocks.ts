@@ -4,6 +4,7 @@ import type { Root } from "mdast";
 import { readMarkdownTree, type References } from "./markdownItTree";
 import { treeToBlocks } from "./mdastToBlocks";
 import { parseMarkdownBasicSync, systemPasses } from "./parseMarkdownBasic";
+import { frontMatterBlock, splitFrontMatter } from "./frontMatter";
 
 const FENCE_LINE = /^ {0,3}(`{3,}|~{3,})/;
 const HINT_SECTION_SOURCE = /\{%\s*hint(?:\s*style="(\w*)")?\s*%\}(?:\s*\\)?\n?([\s\S]*?)\{%\s*endhint\s*%\}/.source;
@@ -54,9 +55,15 @@ function hintBlock(style: string | undefined, body: string, tree: Root): Block {
   return { type: "hint", props: { style: valid }, content, children };
 }
 
-/** Markdown to blocks, with the hint sections the export writes. */
+/** Markdown to blocks, with the hint sections the export writes and front matter as a YAML block on top. */
 export function markdownToBlocksSync(markdown: string): Block[] {
   const text = markdown.replace(/\r\n?/g, "\n");
+  const front = splitFrontMatter(text);
+  if (!front) return bodyBlocks(text);
+  return [frontMatterBlock(front.yaml), ...bodyBlocks(front.rest)];
+}
+
+function bodyBlocks(text: string): Block[] {
   const pieces: Piece[] = [];
   const addMarkdown = (part: string) => {
     if (part.trim() !== "") pieces.push({ kind: "markdown", text: part, ...readMarkdownTree(part) });
