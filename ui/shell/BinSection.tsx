@@ -1,20 +1,26 @@
 import { useState } from "react";
+import type { DeletedHistoryPage } from "../foundations/commands.generated";
 import { useTranslation } from "../foundations/LanguageContext";
 import { pluralKey } from "../foundations/translate";
 import { PageIcon } from "../foundations/PageIcon";
 import { ChevronRightIcon, CloseIcon, TrashIcon, UndoIcon } from "./icons";
+import { RecentlyDeleted } from "./history/RecentlyDeleted";
 import { useDialogs } from "./ShellDialogs";
 import { isFolder, type TrashEntry } from "./tree";
 
 export interface BinSectionProps {
   trash: TrashEntry[];
   onRestore: (id: string) => void;
-  onDeleteForever: (id: string) => void;
+  /** `dropHistory`: the page history goes too, rather than keeping the final content. */
+  onDeleteForever: (id: string, dropHistory: boolean) => void;
   onEmptyTrash: () => void;
+  /** Pages deleted for good that the page history can bring back, listed under the bin. */
+  recentlyDeleted?: DeletedHistoryPage[];
+  onRestoreDeleted?: (page: DeletedHistoryPage) => void;
 }
 
 /** The bin under the tree: closed at first, every permanent deletion confirmed. */
-export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: BinSectionProps) {
+export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash, recentlyDeleted = [], onRestoreDeleted }: BinSectionProps) {
   const { t } = useTranslation();
   const { confirm } = useDialogs();
   const [open, setOpen] = useState(false);
@@ -32,7 +38,7 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: 
             {trash.length}
           </span>
         </button>
-        {open && (
+        {open && trash.length > 0 && (
           <button
             type="button"
             className="fv-button fv-outline fv-small fv-bin-empty"
@@ -86,7 +92,8 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: 
                       title: t("sidebar.deleteForever"),
                       message: t(entry.node.children.length ? "sidebar.deleteForeverMessageWithChildren" : "sidebar.deleteForeverMessage", { title }),
                       confirmLabel: t("sidebar.deletePermanently"),
-                      action: () => onDeleteForever(entry.node.id),
+                      option: t("history.alsoDeleteHistory"),
+                      action: (dropHistory) => onDeleteForever(entry.node.id, dropHistory),
                     })
                   }
                 >
@@ -96,6 +103,7 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: 
             </div>
           );
         })}
+      {open && onRestoreDeleted && <RecentlyDeleted pages={recentlyDeleted} onRestore={onRestoreDeleted} />}
     </section>
   );
 }

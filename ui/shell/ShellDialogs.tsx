@@ -20,7 +20,9 @@ export interface ConfirmRequest {
   title: string;
   message: string;
   confirmLabel: string;
-  action: () => void;
+  /** The label of a checkbox the answer carries, when the question has one. */
+  option?: string;
+  action: (optionTicked: boolean) => void;
 }
 
 /** The shell's own overlays over the page: the quick switcher and the shortcuts sheet. */
@@ -128,9 +130,10 @@ export function DialogHost({
           message={confirm.message}
           confirmLabel={confirm.confirmLabel}
           danger
-          onConfirm={() => {
+          option={confirm.option}
+          onConfirm={(optionTicked) => {
             dialogs.close("confirm");
-            confirm.action();
+            confirm.action(optionTicked);
           }}
           onCancel={() => dialogs.close("confirm")}
         />
