@@ -23,12 +23,9 @@ export class ShellController {
   private readonly header = new PageHeaderActions(this.core);
   private readonly archives = new WorkspaceArchives(this.core);
   private readonly binHistory = new BinHistory(this.core);
+  private readonly historyNotices = connectHistoryNotices({ show: (text) => this.core.fail(text), workspace: () => this.core.state.path });
   // Checks and prunes the page history at each open, then hourly, while the workspace stays open.
-  private readonly historyUpkeep = new HistoryUpkeep(this.core);
-
-  constructor() {
-    connectHistoryNotices({ show: (text) => this.core.fail(text), workspace: () => this.core.state.path });
-  }
+  private readonly historyUpkeep = new HistoryUpkeep(this.core, this.historyNotices);
 
   /** Stops the hourly history upkeep. */
   dispose(): void {

@@ -12,31 +12,36 @@ export interface HistoryNoticeSink {
   workspace(): string | null;
 }
 
-let sink: HistoryNoticeSink | null = null;
-const told = new Set<string | null>();
-
-/** The shell connects its error bar here; the returned call disconnects it. */
-export function connectHistoryNotices(next: HistoryNoticeSink): () => void {
-  sink = next;
-  told.clear();
-  return () => {
-    if (sink === next) sink = null;
-  };
-}
-
 function reasonText(reason: unknown): string {
   return reason instanceof Error ? reason.message : String(reason);
 }
 
-export function reportHistoryUnavailable(reason: unknown): void {
-  if (!sink) return;
-  const workspace = sink.workspace();
-  if (told.has(workspace)) return;
-  told.add(workspace);
-  sink.show(translate("history.unavailable", { reason: reasonText(reason) }));
+/** The notices of one shell: its error bar, and the workspaces already told. */
+export class HistoryNotices {
+  private readonly m_told = new Set<string | null>();
+  constructor(private readonly sink: HistoryNoticeSink) {}
+
+  unavailable(reason: unknown): void {
+    const workspace = this.sink.workspace();
+    if (this.m_told.has(workspace)) return;
+    this.m_told.add(workspace);
+    this.sink.show(translate("history.unavailable", { reason: reasonText(reason) }));
+  }
+
+  /** A damaged history file the host moved aside and started afresh: said when the check reports it. */
+  repaired(reason: string): void {
+    this.sink.show(translate("history.repaired", { reason }));
+  }
 }
 
-/** A damaged history file the host moved aside: said once, when the check reports it. */
-export function reportHistoryRepaired(reason: string): void {
-  sink?.show(translate("history.repaired", { reason }));
+let current: HistoryNotices | null = null;
+
+/** The shell connects its error bar here; the newest connection is the one told. */
+export function connectHistoryNotices(sink: HistoryNoticeSink): HistoryNotices {
+  current = new HistoryNotices(sink);
+  return current;
+}
+
+export function reportHistoryUnavailable(reason: unknown): void {
+  current?.unavailable(reason);
 }

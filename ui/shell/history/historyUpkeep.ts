@@ -7,7 +7,7 @@
 import { commands } from "../../foundations/commands.generated";
 import { loadSettings, type Settings } from "../../foundations/settings";
 import type { ShellCoreAccess } from "../ShellCore";
-import { reportHistoryRepaired, reportHistoryUnavailable } from "./historyNotices";
+import type { HistoryNotices } from "./historyNotices";
 import { pruneArgs } from "./historyPolicy";
 
 /** The first check waits this long, so the remembered page and the index check go first on the host's worker. */
@@ -23,6 +23,7 @@ export class HistoryUpkeep {
   /** `settings` is read at each prune, so a changed retention or budget counts from the next one. */
   constructor(
     private readonly core: Pick<ShellCoreAccess, "state" | "watch">,
+    private readonly notices: Pick<HistoryNotices, "unavailable" | "repaired">,
     private readonly settings: () => Pick<Settings, "historyRetentionDays" | "historyBudgetMiB"> = loadSettings,
   ) {
     this.m_unwatch = core.watch(() => {
@@ -57,9 +58,9 @@ export class HistoryUpkeep {
     try {
       const check = await commands.historyCheck({ path });
       if (!this.stillOpen(path)) return;
-      if (check && typeof check.repaired === "string" && check.repaired !== "") reportHistoryRepaired(check.repaired);
+      if (check && typeof check.repaired === "string" && check.repaired !== "") this.notices.repaired(check.repaired);
     } catch (reason) {
-      if (this.stillOpen(path)) reportHistoryUnavailable(reason);
+      if (this.stillOpen(path)) this.notices.unavailable(reason);
       return;
     }
     await this.prune(path);
@@ -70,7 +71,7 @@ export class HistoryUpkeep {
     try {
       await commands.historyPrune({ path, ...pruneArgs(this.settings()) });
     } catch (reason) {
-      if (this.stillOpen(path)) reportHistoryUnavailable(reason);
+      if (this.stillOpen(path)) this.notices.unavailable(reason);
     }
   }
 
