@@ -17,19 +17,32 @@ export interface BinSectionProps {
   /** Pages deleted for good that the page history can bring back, listed under the bin. */
   recentlyDeleted?: DeletedHistoryPage[];
   onRestoreDeleted?: (page: DeletedHistoryPage) => void;
+  /** Open or closed, when the sidebar keeps it (the section may go and come back while the sidebar stays). */
+  open?: boolean;
+  onToggle?: () => void;
 }
 
 /** The bin under the tree: closed at first, every permanent deletion confirmed. */
-export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash, recentlyDeleted = [], onRestoreDeleted }: BinSectionProps) {
+export function BinSection({
+  trash,
+  onRestore,
+  onDeleteForever,
+  onEmptyTrash,
+  recentlyDeleted = [],
+  onRestoreDeleted,
+  open: keptOpen,
+  onToggle,
+}: BinSectionProps) {
   const { t } = useTranslation();
   const { confirm } = useDialogs();
-  const [open, setOpen] = useState(false);
+  const [ownOpen, setOwnOpen] = useState(false);
+  const open = keptOpen ?? ownOpen;
   const dateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
 
   return (
     <section className="fv-sidebar-section fv-bin" data-testid="bin-section">
       <div className="fv-bin-head">
-        <button type="button" className="fv-section-head" data-testid="bin-toggle" onClick={() => setOpen((value) => !value)}>
+        <button type="button" className="fv-section-head" data-testid="bin-toggle" onClick={() => (onToggle ? onToggle() : setOwnOpen((value) => !value))}>
           <span className={`fv-chevron${open ? " fv-open" : ""}`}>
             <ChevronRightIcon />
           </span>

@@ -86,6 +86,7 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
   const binned = useMemo(() => binnedPageIds(manifest), [manifest]);
   const trash = manifest?.trash ?? [];
   const recentlyDeleted = useRecentlyDeleted(workspacePath, manifest);
+  const [binOpen, setBinOpen] = useState(false);
 
   // Right-clicks outside the rows open the sidebar's own menu; Shift leaves the web view's.
   const onWorkspaceMenu = (event: ReactMouseEvent) => {
@@ -250,8 +251,10 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
               )}
             </section>
           )}
-          {(trash.length > 0 || recentlyDeleted.pages.length > 0) && (
+          {recentlyDeleted.visible && (
             <BinSection
+              open={binOpen}
+              onToggle={() => setBinOpen((value) => !value)}
               trash={trash}
               onRestore={actions.restore}
               onDeleteForever={actions.deleteForever}

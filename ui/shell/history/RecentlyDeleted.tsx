@@ -7,25 +7,31 @@ import { commands, type DeletedHistoryPage } from "../../foundations/commands.ge
 import { useTranslation } from "../../foundations/LanguageContext";
 import { PageIcon } from "../../foundations/PageIcon";
 import { UndoIcon } from "../icons";
-import { findNode, type Manifest } from "../tree";
+import { findNode, type Manifest, type TrashEntry } from "../tree";
 import "./history.css";
 
 /**
  * The workspace's pages deleted for good, asked again whenever the bin
  * changes. Pages the tree or the bin holds again are left out, whatever the
- * history still says about them.
+ * history still says about them. `visible` says whether the bin section has
+ * anything to show; while the answer for a changed bin is on its way it keeps
+ * the last answer's, so deleting the bin's last entry does not make the section
+ * vanish and come back.
  */
-export function useRecentlyDeleted(path: string | null, manifest: Manifest | null): { pages: DeletedHistoryPage[]; refresh: () => void } {
-  const [answer, setAnswer] = useState<{ path: string; pages: DeletedHistoryPage[] } | null>(null);
+export function useRecentlyDeleted(
+  path: string | null,
+  manifest: Manifest | null,
+): { pages: DeletedHistoryPage[]; visible: boolean; refresh: () => void } {
+  const [answer, setAnswer] = useState<{ path: string; trash: TrashEntry[] | undefined; pages: DeletedHistoryPage[] } | null>(null);
   const [asked, setAsked] = useState(0);
   const trash = manifest?.trash;
   useEffect(() => {
     if (path === null) return;
     let live = true;
     commands.historyDeletedPages({ path }).then(
-      (pages) => live && setAnswer({ path, pages: Array.isArray(pages) ? pages : [] }),
+      (pages) => live && setAnswer({ path, trash, pages: Array.isArray(pages) ? pages : [] }),
       // A history that can't be read has nothing to offer here; the open-time check tells why.
-      () => live && setAnswer({ path, pages: [] }),
+      () => live && setAnswer({ path, trash, pages: [] }),
     );
     return () => {
       live = false;
@@ -37,7 +43,9 @@ export function useRecentlyDeleted(path: string | null, manifest: Manifest | nul
     const inBin = (id: string) => (manifest.trash ?? []).some((entry) => findNode([entry.node], id) !== undefined);
     return answer.pages.filter((page) => !findNode(manifest.pages, page.page) && !inBin(page.page));
   }, [answer, path, manifest]);
-  return { pages, refresh };
+  const current = answer !== null && answer.path === path;
+  const waiting = current && answer.trash !== trash && ((answer.trash?.length ?? 0) > 0 || answer.pages.length > 0);
+  return { pages, visible: (trash?.length ?? 0) > 0 || pages.length > 0 || waiting, refresh };
 }
 
 export function RecentlyDeleted({ pages, onRestore }: { pages: DeletedHistoryPage[]; onRestore: (page: DeletedHistoryPage) => void }) {
