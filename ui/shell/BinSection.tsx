@@ -42,7 +42,12 @@ export function BinSection({
   return (
     <section className="fv-sidebar-section fv-bin" data-testid="bin-section">
       <div className="fv-bin-head">
-        <button type="button" className="fv-section-head" data-testid="bin-toggle" onClick={() => (onToggle ? onToggle() : setOwnOpen((value) => !value))}>
+        <button
+          type="button"
+          className="fv-section-head"
+          data-testid="bin-toggle"
+          onClick={() => (onToggle ? onToggle() : setOwnOpen((value) => !value))}
+        >
           <span className={`fv-chevron${open ? " fv-open" : ""}`}>
             <ChevronRightIcon />
           </span>

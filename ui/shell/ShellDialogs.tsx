@@ -124,7 +124,9 @@ export function DialogHost({
       {open.markdownOptions && <MarkdownOptionsDialog request={open.markdownOptions} onDone={() => dialogs.close("markdownOptions")} />}
       {open.exportWorkspace && <ExportWorkspaceDialog request={open.exportWorkspace} onDone={() => dialogs.close("exportWorkspace")} />}
       {open.moveTo && <MoveToDialog request={open.moveTo} onDone={() => dialogs.close("moveTo")} />}
-      {open.settings && <SettingsDialog settings={settings} onChange={onSettingsChange} onClose={() => dialogs.close("settings")} workspacePath={workspacePath} />}
+      {open.settings && (
+        <SettingsDialog settings={settings} onChange={onSettingsChange} onClose={() => dialogs.close("settings")} workspacePath={workspacePath} />
+      )}
       {open.cloudBackups && (
         <CloudBackupsDialog
           workspacePath={workspacePath}

@@ -19,6 +19,7 @@ const en = {
   "history.usageOne": "{size} in {count} version",
   "history.usageOther": "{size} in {count} versions",
   "history.usageUnknown": "Not known",
+  "history.usageEmpty": "Empty",
   "history.hint": "Older versions are thinned out and the oldest go first when the history grows past its limit. Named versions are kept.",
   "history.clear": "Clear history…",
   "history.clearTitle": "Clear page history",
@@ -52,7 +53,9 @@ const de: Record<keyof typeof en, string> = {
   "history.usageOne": "{size} in {count} Version",
   "history.usageOther": "{size} in {count} Versionen",
   "history.usageUnknown": "Unbekannt",
-  "history.hint": "Ältere Versionen werden ausgedünnt, und wenn der Verlauf sein Limit überschreitet, gehen die ältesten zuerst. Benannte Versionen bleiben erhalten.",
+  "history.usageEmpty": "Leer",
+  "history.hint":
+    "Ältere Versionen werden ausgedünnt, und wenn der Verlauf sein Limit überschreitet, gehen die ältesten zuerst. Benannte Versionen bleiben erhalten.",
   "history.clear": "Verlauf löschen…",
   "history.clearTitle": "Seitenverlauf löschen",
   "history.clearMessage": "Alle gespeicherten Versionen aller Seiten dieses Arbeitsbereichs löschen?\nDas kann nicht rückgängig gemacht werden.",

@@ -22,7 +22,15 @@ export function wholeNumberIn(text: string, min: number, max: number): number | 
 }
 
 /** A number field that takes its value on Enter or when it loses the focus; text that is no number goes back. */
-function NumberField({ value, min, max, unit, testId, label, onCommit }: {
+function NumberField({
+  value,
+  min,
+  max,
+  unit,
+  testId,
+  label,
+  onCommit,
+}: {
   value: number;
   min: number;
   max: number;
@@ -114,7 +122,9 @@ export function HistorySettings({
         ? "…"
         : shown.usage === null
           ? t("history.usageUnknown")
-          : t(pluralKey("history.usage", shown.usage.versions), { size: formatSize(shown.usage.bytes, t), count: shown.usage.versions });
+          : shown.usage.versions === 0
+            ? t("history.usageEmpty")
+            : t(pluralKey("history.usage", shown.usage.versions), { size: formatSize(shown.usage.bytes, t), count: shown.usage.versions });
 
   return (
     <Section title={t("history.section")} testId="history-settings">

@@ -49,10 +49,7 @@ const versions = (id: string) => server.call<HistoryEntry[]>("history_list", { p
 const readVersion = (version: string) => server.call<HistoryVersion>("history_read", { path: ws, version });
 const readPage = (id: string) => server.call<string>("read_page", { path: ws, id });
 
-const tree = () => [
-  page("a", [page("a1"), folder("f", [page("f1")])], { icon: "🌿", cover: "assets/sea.png", tags: ["trip"] }),
-  page("b"),
-];
+const tree = () => [page("a", [page("a1"), folder("f", [page("f1")])], { icon: "🌿", cover: "assets/sea.png", tags: ["trip"] }), page("b")];
 const words = { a: "alpha words", a1: "inner words", f1: "folder words", b: "bee words" };
 
 describe.skipIf(!serverBuilt)("deleting for good", () => {

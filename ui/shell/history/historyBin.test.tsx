@@ -45,7 +45,14 @@ async function startWithBinnedPage(): Promise<string> {
   };
   await server.call("open_workspace", { path: ws });
   await server.call("save_manifest", { path: ws, manifest });
-  await server.call("save_page", { path: ws, id: "old", content: JSON.stringify([paragraph("the plans we dropped")]), title: "Old plans", text: "", links: [] });
+  await server.call("save_page", {
+    path: ws,
+    id: "old",
+    content: JSON.stringify([paragraph("the plans we dropped")]),
+    title: "Old plans",
+    text: "",
+    links: [],
+  });
   localStorage.setItem(LAST_WORKSPACE_KEY, ws);
   controller = new ShellController();
   const root = document.getElementById("root")!;

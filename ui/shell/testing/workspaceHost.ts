@@ -253,7 +253,14 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       const newest = history.get(key);
       if (newest && newest.content === content && newest.title === args.title && newest.node === args.node) return { json: null };
       history.set(key, { content, title: args.title, node: args.node });
-      const entry = { id: `${String(history.size).padStart(16, "0")}-1`, at: Date.now(), reason: args.reason, name: null, bytes: content.length, title: args.title };
+      const entry = {
+        id: `${String(history.size).padStart(16, "0")}-1`,
+        at: Date.now(),
+        reason: args.reason,
+        name: null,
+        bytes: content.length,
+        title: args.title,
+      };
       return { json: entry };
     }),
     history_clear_page: handler("history_clear_page", (args) => {
