@@ -310,10 +310,10 @@ export function deferred<T = void>(): { promise: Promise<T>; resolve: (value: T)
 }
 
 // One loopback host for a test file, and a fresh page, storage and host state for every test.
-export function withWorkspaceHost(): () => WorkspaceHost {
+export function withWorkspaceHost(extra: Record<string, HostHandler> = {}): () => WorkspaceHost {
   let host: WorkspaceHost | undefined;
   beforeAll(async () => {
-    host = await startWorkspaceHost();
+    host = await startWorkspaceHost(extra);
   });
   afterAll(() => host?.close());
   beforeEach(() => {
