@@ -1,4 +1,4 @@
-import { useId, useRef } from "react";
+import { useId, useRef, useState } from "react";
 import { useTranslation } from "./LanguageContext";
 import { Modal } from "./Modal";
 import "./dialogs.css";
@@ -8,13 +8,16 @@ export interface ConfirmDialogProps {
   message: string;
   confirmLabel: string;
   danger?: boolean;
-  onConfirm: () => void;
+  /** A checkbox under the message, unticked at first; its state goes to `onConfirm`. */
+  option?: string;
+  onConfirm: (optionTicked: boolean) => void;
   onCancel: () => void;
 }
 
 /** Closing is the caller's business: both callbacks are expected to remove the dialog. */
-export function ConfirmDialog({ title, message, confirmLabel, danger = false, onConfirm, onCancel }: ConfirmDialogProps) {
+export function ConfirmDialog({ title, message, confirmLabel, danger = false, option, onConfirm, onCancel }: ConfirmDialogProps) {
   const { t } = useTranslation();
+  const [ticked, setTicked] = useState(false);
   const titleId = useId();
   const confirmRef = useRef<HTMLButtonElement>(null);
 
@@ -31,6 +34,12 @@ export function ConfirmDialog({ title, message, confirmLabel, danger = false, on
         {title}
       </div>
       <div className="fv-confirm-message">{message}</div>
+      {option !== undefined && (
+        <label className="fv-confirm-option">
+          <input type="checkbox" data-testid="confirm-option" checked={ticked} onChange={(event) => setTicked(event.target.checked)} />
+          {option}
+        </label>
+      )}
       <div className="fv-confirm-buttons">
         <button type="button" className="fv-button fv-outline fv-small" onClick={onCancel}>
           {t("common.cancel")}
@@ -40,7 +49,7 @@ export function ConfirmDialog({ title, message, confirmLabel, danger = false, on
           type="button"
           className={`fv-button fv-small${danger ? " fv-danger" : ""}`}
           data-testid="confirm-button"
-          onClick={onConfirm}
+          onClick={() => onConfirm(ticked)}
         >
           {confirmLabel}
         </button>

@@ -22,6 +22,15 @@ export interface Settings {
   mdPasteBehavior: "ask" | "markdown" | "plain";
   spellcheck: SpellcheckSetting;
   language: "auto" | "en" | "de";
+  /** Minutes between the versions an editing session keeps: 5, 10 or 30. */
+  historyIntervalMinutes: 5 | 10 | 30;
+  /** Days versions are kept, 7 to 3650. */
+  historyRetentionDays: number;
+  /** The page history's size budget per workspace, in MiB. */
+  historyBudgetMiB: number;
+  historyIncludeInBackups: boolean;
+  /** The last answer of the workspace export's "Include page history". */
+  historyIncludeInExport: boolean;
 }
 
 export const DEFAULT_SETTINGS: Readonly<Settings> = Object.freeze({
@@ -39,6 +48,11 @@ export const DEFAULT_SETTINGS: Readonly<Settings> = Object.freeze({
   mdPasteBehavior: "ask",
   spellcheck: "auto",
   language: "auto",
+  historyIntervalMinutes: 10,
+  historyRetentionDays: 90,
+  historyBudgetMiB: 512,
+  historyIncludeInBackups: false,
+  historyIncludeInExport: false,
 });
 
 export const SETTINGS_KEY = "fv2:settings";

@@ -170,7 +170,12 @@ describe("menus", () => {
     fireEvent.click(screen.getByTestId("topbar-file"));
     fireEvent.click(screen.getByTestId("file-export-workspace"));
     expect(screen.queryByTestId("file-menu")).toBeNull();
+    // First the choice of the page history, off by default; the save-file chooser follows.
+    expect((screen.getByTestId("export-include-history") as HTMLInputElement).checked).toBe(false);
+    expect(commands("dialog_save")).toHaveLength(0);
+    fireEvent.click(screen.getByTestId("export-workspace-confirm"));
     await waitFor(() => expect(commands("export_workspace")).toHaveLength(1));
+    expect(commands("export_workspace")[0]!.args).toMatchObject({ dest: "/backups/Notes.zip", includeHistory: false });
     expect(commands("dialog_save")[0]!.args).toEqual({
       options: { title: "Export workspace as .zip", defaultPath: "Notes.zip", filters: [{ name: "Zip archive", extensions: ["zip"] }] },
     });

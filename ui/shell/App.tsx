@@ -12,6 +12,7 @@ import { MainArea } from "./MainArea";
 import { markdownActions } from "./markdownActions";
 import { derivePages } from "./pageLinks";
 import { ShellController } from "./ShellController";
+import { exportWithHistoryChoice } from "./history/exportWithHistory";
 import { DialogHost, DialogsContext, ShellDialogs } from "./ShellDialogs";
 import { ShellShortcuts } from "./shortcuts/ShellShortcuts";
 import { rowMenu, windowMenu, type MenuActions } from "./shellMenus";
@@ -62,6 +63,17 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
   const [dialogs] = useState(() => new ShellDialogs());
   // The flows read the stored settings when they run, not when they were made.
   const [markdown] = useState(() => markdownActions(controller, () => loadSettings(), dialogs.askMarkdownOptions));
+  // Asks whether the page history goes along before the archive's save-file chooser.
+  const [exportWorkspace] = useState(
+    () => () =>
+      void exportWithHistoryChoice({
+        hasWorkspace: () => controller.state.path !== null,
+        ask: dialogs.askExportWorkspace,
+        settings: () => loadSettings(),
+        remember: updateSettings,
+        exportWorkspace: controller.exportWorkspace,
+      }),
+  );
 
   // Code outside components (menus, dialog titles) reads the language from here.
   const language = resolveLanguage(settings.language);
@@ -105,7 +117,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
       sidebarCollapsed,
       openSettings: dialogs.openSettings,
       toggleSidebar: () => updateSettings({ sidebarCollapsed: !sidebarCollapsed }),
-      exportWorkspace: controller.exportWorkspace,
+      exportWorkspace,
       importWorkspace: controller.importWorkspace,
       newPage: controller.newPage,
       newFolder: controller.newFolder,
@@ -117,7 +129,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
       duplicate: (id, subpages) => void controller.duplicate(id, subpages),
       moveTo: (node) => dialogs.askMoveTo({ node, pages: manifest?.pages ?? [], move: (parentId) => void controller.moveUnder(node.id, parentId) }),
     }),
-    [hasWorkspace, sidebarCollapsed, manifest, dialogs, controller, markdown, updateSettings],
+    [hasWorkspace, sidebarCollapsed, manifest, dialogs, controller, markdown, updateSettings, exportWorkspace],
   );
   const { path, recent, selectedId, collapsed, autoRenameId, activeTag, query, searchHits } = state;
   const sidebarState: SidebarState = useMemo(
@@ -155,7 +167,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
           onChange={updateSettings}
           onOpenWorkspace={controller.chooseWorkspace}
           onImportWorkspace={controller.importWorkspace}
-          onExportWorkspace={controller.exportWorkspace}
+          onExportWorkspace={exportWorkspace}
           onCloudBackups={dialogs.openCloudBackups}
           onImportFile={actions.importFile}
           onOpenSettings={dialogs.openSettings}

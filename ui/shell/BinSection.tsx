@@ -1,29 +1,53 @@
 import { useState } from "react";
+import type { DeletedHistoryPage } from "../foundations/commands.generated";
 import { useTranslation } from "../foundations/LanguageContext";
 import { pluralKey } from "../foundations/translate";
 import { PageIcon } from "../foundations/PageIcon";
 import { ChevronRightIcon, CloseIcon, TrashIcon, UndoIcon } from "./icons";
+import { RecentlyDeleted } from "./history/RecentlyDeleted";
 import { useDialogs } from "./ShellDialogs";
 import { isFolder, type TrashEntry } from "./tree";
 
 export interface BinSectionProps {
   trash: TrashEntry[];
   onRestore: (id: string) => void;
-  onDeleteForever: (id: string) => void;
+  /** `dropHistory`: the page history goes too, rather than keeping the final content. */
+  onDeleteForever: (id: string, dropHistory: boolean) => void;
   onEmptyTrash: () => void;
+  /** Pages deleted for good that the page history can bring back, listed under the bin. */
+  recentlyDeleted?: DeletedHistoryPage[];
+  onRestoreDeleted?: (page: DeletedHistoryPage) => void;
+  /** Open or closed, when the sidebar keeps it (the section may go and come back while the sidebar stays). */
+  open?: boolean;
+  onToggle?: () => void;
 }
 
 /** The bin under the tree: closed at first, every permanent deletion confirmed. */
-export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: BinSectionProps) {
+export function BinSection({
+  trash,
+  onRestore,
+  onDeleteForever,
+  onEmptyTrash,
+  recentlyDeleted = [],
+  onRestoreDeleted,
+  open: keptOpen,
+  onToggle,
+}: BinSectionProps) {
   const { t } = useTranslation();
   const { confirm } = useDialogs();
-  const [open, setOpen] = useState(false);
+  const [ownOpen, setOwnOpen] = useState(false);
+  const open = keptOpen ?? ownOpen;
   const dateFormat = new Intl.DateTimeFormat(undefined, { dateStyle: "medium", timeStyle: "short" });
 
   return (
     <section className="fv-sidebar-section fv-bin" data-testid="bin-section">
       <div className="fv-bin-head">
-        <button type="button" className="fv-section-head" data-testid="bin-toggle" onClick={() => setOpen((value) => !value)}>
+        <button
+          type="button"
+          className="fv-section-head"
+          data-testid="bin-toggle"
+          onClick={() => (onToggle ? onToggle() : setOwnOpen((value) => !value))}
+        >
           <span className={`fv-chevron${open ? " fv-open" : ""}`}>
             <ChevronRightIcon />
           </span>
@@ -32,7 +56,7 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: 
             {trash.length}
           </span>
         </button>
-        {open && (
+        {open && trash.length > 0 && (
           <button
             type="button"
             className="fv-button fv-outline fv-small fv-bin-empty"
@@ -86,7 +110,8 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: 
                       title: t("sidebar.deleteForever"),
                       message: t(entry.node.children.length ? "sidebar.deleteForeverMessageWithChildren" : "sidebar.deleteForeverMessage", { title }),
                       confirmLabel: t("sidebar.deletePermanently"),
-                      action: () => onDeleteForever(entry.node.id),
+                      option: t("history.alsoDeleteHistory"),
+                      action: (dropHistory) => onDeleteForever(entry.node.id, dropHistory),
                     })
                   }
                 >
@@ -96,6 +121,7 @@ export function BinSection({ trash, onRestore, onDeleteForever, onEmptyTrash }: 
             </div>
           );
         })}
+      {open && onRestoreDeleted && <RecentlyDeleted pages={recentlyDeleted} onRestore={onRestoreDeleted} />}
     </section>
   );
 }

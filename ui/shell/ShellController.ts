@@ -5,6 +5,9 @@
 
 import type { Block } from "../editor/document";
 import type { SaveOptions } from "../editor/handOver";
+import { BinHistory } from "./history/binHistory";
+import { connectHistoryNotices } from "./history/historyNotices";
+import { HistoryUpkeep } from "./history/historyUpkeep";
 import { PageHeaderActions } from "./pageHeaderActions";
 import { ShellCore, type ShellState } from "./ShellCore";
 import { ShellSearch } from "./shellSearch";
@@ -19,6 +22,15 @@ export class ShellController {
   private readonly search = new ShellSearch(this.core);
   private readonly header = new PageHeaderActions(this.core);
   private readonly archives = new WorkspaceArchives(this.core);
+  private readonly binHistory = new BinHistory(this.core);
+  private readonly historyNotices = connectHistoryNotices({ show: (text) => this.core.fail(text), workspace: () => this.core.state.path });
+  // Checks and prunes the page history at each open, then hourly, while the workspace stays open.
+  private readonly historyUpkeep = new HistoryUpkeep(this.core, this.historyNotices);
+
+  /** Stops the hourly history upkeep. */
+  dispose(): void {
+    this.historyUpkeep.stop();
+  }
 
   // ---- state and the page pipeline ----
 
@@ -69,6 +81,7 @@ export class ShellController {
   readonly restore = this.tree.restore;
   readonly deleteForever = this.tree.deleteForever;
   readonly emptyTrash = this.tree.emptyTrash;
+  readonly restoreDeleted = this.binHistory.restoreDeleted;
 
   // ---- search and tags ----
 

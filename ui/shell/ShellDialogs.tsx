@@ -11,6 +11,7 @@ import { MarkdownOptionsDialog } from "../editor/markdown/MarkdownOptionsDialog"
 import { ConfirmDialog } from "../foundations/ConfirmDialog";
 import { focusSnapshot, type FocusSnapshot } from "../foundations/modalLayers";
 import { CloudBackupsDialog } from "./cloud/CloudBackupsDialog";
+import { ExportWorkspaceDialog, type ExportWorkspaceRequest } from "./history/ExportWorkspaceDialog";
 import { MoveToDialog, type MoveToRequest } from "./quickSwitcher/MoveToDialog";
 import type { Settings } from "../foundations/settings";
 import { SettingsDialog } from "./settings/SettingsDialog";
@@ -20,7 +21,9 @@ export interface ConfirmRequest {
   title: string;
   message: string;
   confirmLabel: string;
-  action: () => void;
+  /** The label of a checkbox the answer carries, when the question has one. */
+  option?: string;
+  action: (optionTicked: boolean) => void;
 }
 
 /** The shell's own overlays over the page: the quick switcher and the shortcuts sheet. */
@@ -32,11 +35,20 @@ interface OpenDialogs {
   settings: boolean;
   moveTo: MoveToRequest | null;
   cloudBackups: boolean;
+  exportWorkspace: ExportWorkspaceRequest | null;
   /** One at a time: opening the other replaces it. */
   overlay: ShortcutOverlay | null;
 }
 
-const NONE: OpenDialogs = { confirm: null, markdownOptions: null, settings: false, moveTo: null, cloudBackups: false, overlay: null };
+const NONE: OpenDialogs = {
+  confirm: null,
+  markdownOptions: null,
+  settings: false,
+  moveTo: null,
+  cloudBackups: false,
+  exportWorkspace: null,
+  overlay: null,
+};
 
 /** Which dialogs are open; each kind has its own slot, so one never hides another's pending answer. */
 export class ShellDialogs {
@@ -56,6 +68,7 @@ export class ShellDialogs {
   openSettings = (): void => this.set({ settings: true });
   askMoveTo = (request: MoveToRequest): void => this.set({ moveTo: request });
   openCloudBackups = (): void => this.set({ cloudBackups: true });
+  askExportWorkspace = (request: ExportWorkspaceRequest): void => this.set({ exportWorkspace: request });
 
   /**
    * Opens an overlay, or closes it with null. Where the focus was when the first one opened is
@@ -109,11 +122,16 @@ export function DialogHost({
   return (
     <>
       {open.markdownOptions && <MarkdownOptionsDialog request={open.markdownOptions} onDone={() => dialogs.close("markdownOptions")} />}
+      {open.exportWorkspace && <ExportWorkspaceDialog request={open.exportWorkspace} onDone={() => dialogs.close("exportWorkspace")} />}
       {open.moveTo && <MoveToDialog request={open.moveTo} onDone={() => dialogs.close("moveTo")} />}
-      {open.settings && <SettingsDialog settings={settings} onChange={onSettingsChange} onClose={() => dialogs.close("settings")} />}
+      {open.settings && (
+        <SettingsDialog settings={settings} onChange={onSettingsChange} onClose={() => dialogs.close("settings")} workspacePath={workspacePath} />
+      )}
       {open.cloudBackups && (
         <CloudBackupsDialog
           workspacePath={workspacePath}
+          includeHistory={settings.historyIncludeInBackups === true}
+          onIncludeHistoryChange={(historyIncludeInBackups) => onSettingsChange({ historyIncludeInBackups })}
           onRestored={(path) => {
             dialogs.close("cloudBackups");
             onCloudRestored(path);
@@ -128,9 +146,10 @@ export function DialogHost({
           message={confirm.message}
           confirmLabel={confirm.confirmLabel}
           danger
-          onConfirm={() => {
+          option={confirm.option}
+          onConfirm={(optionTicked) => {
             dialogs.close("confirm");
-            confirm.action();
+            confirm.action(optionTicked);
           }}
           onCancel={() => dialogs.close("confirm")}
         />

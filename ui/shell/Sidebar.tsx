@@ -9,6 +9,7 @@ import type { Settings } from "../foundations/settings";
 import { zoomFactor } from "../foundations/theme";
 import { useLayer } from "../foundations/useLayer";
 import { BinSection } from "./BinSection";
+import { useRecentlyDeleted } from "./history/RecentlyDeleted";
 import { ChevronDownIcon, CogIcon, FolderPlusIcon, ImportIcon, PanelCloseIcon, PanelOpenIcon, PlusIcon } from "./icons";
 import { binnedPageIds } from "./manifestEdits";
 import type { MarkdownActions } from "./markdownActions";
@@ -44,6 +45,7 @@ export type SidebarActions = Pick<
   | "restore"
   | "deleteForever"
   | "emptyTrash"
+  | "restoreDeleted"
   | "selectTag"
 >;
 
@@ -83,6 +85,8 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
   const open = workspacePath !== null && manifest !== null;
   const binned = useMemo(() => binnedPageIds(manifest), [manifest]);
   const trash = manifest?.trash ?? [];
+  const recentlyDeleted = useRecentlyDeleted(workspacePath, manifest);
+  const [binOpen, setBinOpen] = useState(false);
 
   // Right-clicks outside the rows open the sidebar's own menu; Shift leaves the web view's.
   const onWorkspaceMenu = (event: ReactMouseEvent) => {
@@ -247,8 +251,17 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
               )}
             </section>
           )}
-          {trash.length > 0 && (
-            <BinSection trash={trash} onRestore={actions.restore} onDeleteForever={actions.deleteForever} onEmptyTrash={actions.emptyTrash} />
+          {recentlyDeleted.visible && (
+            <BinSection
+              open={binOpen}
+              onToggle={() => setBinOpen((value) => !value)}
+              trash={trash}
+              onRestore={actions.restore}
+              onDeleteForever={actions.deleteForever}
+              onEmptyTrash={actions.emptyTrash}
+              recentlyDeleted={recentlyDeleted.pages}
+              onRestoreDeleted={(page) => void actions.restoreDeleted(page).then(recentlyDeleted.refresh)}
+            />
           )}
         </div>
       )}

@@ -313,6 +313,43 @@ const cases: [string, Exchange[]][] = [
       call("import_workspace", (c) => ({ zipPath: join(c.dir, "sea.png"), parent: c.dir }), error("invalid Zip archive: Not a zip archive")),
     ],
   ],
+  [
+    "a fresh page history checks clean, prunes nothing, keeps a changed version once and forgets a page",
+    [
+      call("history_check", (c) => ({ path: c.ws }), ok({ repaired: null })),
+      call(
+        "history_prune",
+        (c) => ({ path: c.ws, retentionDays: 90, budgetBytes: 512 * 1024 * 1024 }),
+        ok({ thinned: 0, overBudget: 0, blocksSwept: 0 }),
+      ),
+      call(
+        "history_add",
+        (c) => ({
+          path: c.ws,
+          id: "a",
+          blocks: ['{"id":"1"}', '{"id":"2"}'],
+          title: "A",
+          node: '{"id":"a","title":"A","kind":"page"}',
+          reason: "deleted",
+        }),
+        ok({ id: expect.stringMatching(/^[0-9a-f]{16}-[1-9][0-9]*$/), at: expect.any(Number), reason: "deleted", name: null, bytes: 23, title: "A" }),
+      ),
+      call(
+        "history_add",
+        (c) => ({
+          path: c.ws,
+          id: "a",
+          blocks: ['{"id":"1"}', '{"id":"2"}'],
+          title: "A",
+          node: '{"id":"a","title":"A","kind":"page"}',
+          reason: "deleted",
+        }),
+        ok(null),
+      ),
+      call("history_add", (c) => ({ path: c.ws, id: "a b", blocks: [], title: "A", node: "{}", reason: "deleted" }), error("invalid page id")),
+      call("history_clear_page", (c) => ({ path: c.ws, id: "a" }), ok(null)),
+    ],
+  ],
 ];
 
 function matches(answer: Wire, expected: Wire, where: string) {

@@ -18,6 +18,7 @@ import {
   withRestored,
   withTrashed,
 } from "./manifestEdits";
+import { beforeDeleteForGood } from "./history/binHistory";
 import { copyTree, relinkedDocument, retitledDocument } from "./pageCopies";
 import type { ShellCoreAccess } from "./ShellCore";
 import { collectPageIds, findNode, isFolder, locateNode, type DropPosition, type Manifest, type PageNode, type TrashEntry } from "./tree";
@@ -252,7 +253,9 @@ export class TreeEdits {
     });
   };
 
-  private async deleteFiles(path: string, entry: TrashEntry): Promise<void> {
+  /** The final content stays in the page history unless `dropHistory` asks for it to go too. */
+  private async deleteFiles(path: string, entry: TrashEntry, dropHistory = false): Promise<void> {
+    await beforeDeleteForGood(path, entry.node, dropHistory);
     for (const pageId of collectPageIds(entry.node)) {
       try {
         await commands.deletePage({ path, id: pageId });
@@ -262,11 +265,11 @@ export class TreeEdits {
     }
   }
 
-  deleteForever = async (id: string): Promise<void> => {
+  deleteForever = async (id: string, dropHistory = false): Promise<void> => {
     await this.edit(async (path, manifest) => {
       const entry = trashEntry(manifest, id);
       if (!entry) return;
-      await this.deleteFiles(path, entry);
+      await this.deleteFiles(path, entry, dropHistory);
       const next = withEntryRemoved(this.core.state.manifest ?? manifest, id);
       this.core.update({ manifest: next });
       // The files are gone: a bin entry that came back with the fresh tree goes again.

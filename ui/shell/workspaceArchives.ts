@@ -20,7 +20,8 @@ export class WorkspaceArchives {
     }
   }
 
-  exportWorkspace = async (): Promise<void> => {
+  /** The page history goes into the archive only when `includeHistory` is true. */
+  exportWorkspace = async (options?: { includeHistory?: boolean }): Promise<void> => {
     const path = this.core.state.path;
     if (path === null) return;
     try {
@@ -33,7 +34,7 @@ export class WorkspaceArchives {
         options: { title: translate("app.dlgExportWorkspace"), defaultPath: `${name}.zip`, filters: ZIP_FILTER() },
       });
       if (typeof dest !== "string" || dest === "") return;
-      await this.busy(() => commands.exportWorkspace({ path, dest, includeHistory: false }));
+      await this.busy(() => commands.exportWorkspace({ path, dest, includeHistory: options?.includeHistory === true }));
       noticeExported(dest, this.core.fail);
     } catch (reason) {
       this.core.fail(reason);

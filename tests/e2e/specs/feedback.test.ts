@@ -44,6 +44,7 @@ describe(`notices (${engine})`, () => {
     await app.answerDialog(zip);
     await app.click('[data-testid="topbar-file"]');
     await app.click('[data-testid="file-export-workspace"]');
+    await app.click('[data-testid="export-workspace-confirm"]');
     await notice(app, `Exported to ${zip}`);
     expect(statSync(zip).size).toBeGreaterThan(0);
     const region = await app.element('[data-testid="notices"]');

@@ -280,6 +280,7 @@ describe(`the page tree and the page pipeline (${engine})`, () => {
     await app.answerDialog(zip);
     await app.click('[data-testid="topbar-file"]');
     await app.click('[data-testid="file-export-workspace"]');
+    await app.click('[data-testid="export-workspace-confirm"]');
     await until("the archive", () => existsSync(zip) && statSync(zip).size > 0);
 
     const into = join(out, "restored");

@@ -2,6 +2,7 @@ import { appTexts } from "./appTexts";
 import { commonTexts } from "./commonTexts";
 import { editorTexts } from "./editorTexts";
 import { historyTexts } from "./historyTexts";
+import { historyBinTexts } from "./historyBinTexts";
 import { mdOptionsCloudTexts } from "./mdOptionsCloudTexts";
 import { noticeTexts } from "./noticeTexts";
 import { settingsAboutTexts } from "./settingsAboutTexts";
@@ -25,6 +26,7 @@ export const GROUP_TABLES = [
   shortcutsTexts,
   noticeTexts,
   historyTexts,
+  historyBinTexts,
 ] as const;
 
 export const EN = {
@@ -40,6 +42,7 @@ export const EN = {
   ...shortcutsTexts.en,
   ...noticeTexts.en,
   ...historyTexts.en,
+  ...historyBinTexts.en,
 };
 
 export type TranslationKey = keyof typeof EN;
@@ -57,4 +60,5 @@ export const DE: Record<TranslationKey, string> = {
   ...shortcutsTexts.de,
   ...noticeTexts.de,
   ...historyTexts.de,
+  ...historyBinTexts.de,
 };

@@ -19,6 +19,9 @@ import "./cloud.css";
 export interface CloudBackupsDialogProps {
   /** The open workspace, or null when there is none. */
   workspacePath: string | null;
+  /** Whether "Back up now" takes the page history along (the `historyIncludeInBackups` setting). */
+  includeHistory?: boolean;
+  onIncludeHistoryChange?: (includeHistory: boolean) => void;
   /** The folder a restore made; the shell closes the dialog and opens it. */
   onRestored: (path: string) => void;
   onClose: () => void;
@@ -50,7 +53,7 @@ function busyLabel(busy: Exclude<Busy, null>): TranslationKey {
   return "cloud.restoring";
 }
 
-export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: CloudBackupsDialogProps) {
+export function CloudBackupsDialog({ workspacePath, includeHistory = false, onIncludeHistoryChange, onRestored, onClose }: CloudBackupsDialogProps) {
   const { t, language } = useTranslation();
   const titleId = useId();
   // undefined until the first answer; null is signed out.
@@ -130,7 +133,7 @@ export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: Cloud
 
   const backUp = (path: string) =>
     guarded("backup", async () => {
-      await commands.cloudBackup({ path, includeHistory: false });
+      await commands.cloudBackup({ path, includeHistory });
       await loadList();
     });
 
@@ -233,6 +236,18 @@ export function CloudBackupsDialog({ workspacePath, onRestored, onClose }: Cloud
               {busy === "backup" ? t("cloud.uploading") : t("cloud.backupNow")}
             </button>
           </div>
+          {onIncludeHistoryChange && (
+            <label className="fv-cloud-history">
+              <input
+                type="checkbox"
+                data-testid="cloud-include-history"
+                checked={includeHistory}
+                disabled={disabled}
+                onChange={(event) => onIncludeHistoryChange(event.target.checked)}
+              />
+              {t("history.includeInBackups")}
+            </label>
+          )}
           {backups.length === 0 ? (
             <p className="fv-muted" data-testid="cloud-empty">
               {t("cloud.noBackups")}

@@ -5,6 +5,7 @@ import { useId, useRef, useState, type KeyboardEvent } from "react";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { Modal } from "../../foundations/Modal";
 import type { Settings } from "../../foundations/settings";
+import { HistorySettings } from "../history/HistorySettings";
 import { CloseIcon } from "../icons";
 import { AboutTab } from "./AboutTab";
 import { AccountTab, useAccount } from "./AccountTab";
@@ -17,14 +18,17 @@ export interface SettingsDialogProps {
   /** The whole new record; the shell makes it current and saves it. */
   onChange: (settings: Settings) => void;
   onClose: () => void;
+  /** The open workspace, whose page history the History tab shows. */
+  workspacePath?: string | null;
 }
 
-export const SETTINGS_TABS = ["appearance", "markdown", "account", "about"] as const;
+export const SETTINGS_TABS = ["appearance", "markdown", "history", "account", "about"] as const;
 export type SettingsTab = (typeof SETTINGS_TABS)[number];
 
 const TAB_LABELS = {
   appearance: "settings.tabAppearance",
   markdown: "settings.tabMarkdown",
+  history: "history.tab",
   account: "settings.tabAccount",
   about: "settings.tabAbout",
 } as const;
@@ -38,7 +42,7 @@ export function nextTab(current: SettingsTab, key: string): SettingsTab | null {
   return to === null ? null : SETTINGS_TABS[to]!;
 }
 
-export function SettingsDialog({ settings, onChange, onClose }: SettingsDialogProps) {
+export function SettingsDialog({ settings, onChange, onClose, workspacePath = null }: SettingsDialogProps) {
   const { t } = useTranslation();
   const ids = useId();
   const [tab, setTab] = useState<SettingsTab>("appearance");
@@ -114,6 +118,7 @@ export function SettingsDialog({ settings, onChange, onClose }: SettingsDialogPr
       >
         {tab === "appearance" && <AppearanceTab settings={settings} pick={pick} />}
         {tab === "markdown" && <MarkdownTab settings={settings} pick={pick} />}
+        {tab === "history" && <HistorySettings settings={settings} pick={pick} workspacePath={workspacePath} />}
         {tab === "account" && <AccountTab account={account} />}
         {tab === "about" && <AboutTab />}
       </div>

@@ -110,6 +110,7 @@ export interface WorkspaceHost extends LoopbackHost {
 export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}): Promise<WorkspaceHost> {
   const workspaces = new Map<string, Workspace>();
   const dialogAnswers: HostAnswer[] = [];
+  const history = new Map<string, { content: string; title: string; node: string }>();
   const before = new Map<string, (args: Record<string, unknown>) => Promise<HostAnswer | void> | HostAnswer | void>();
   const workspace = (args: Record<string, unknown>): Workspace => {
     const found = workspaces.get(String(args.path));
@@ -240,6 +241,34 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       workspace(args).assets.set(String(args.dest), `data:image/png;base64,${btoa(String(args.src))}`);
       return { json: args.dest };
     }),
+    // The page history as the shell meets it without asking: checked and pruned at open, a
+    // version kept before a delete for good. Only the newest version of each page is held.
+    history_check: handler("history_check", (args) => (workspace(args), { json: { repaired: null } })),
+    history_prune: handler("history_prune", (args) => (workspace(args), { json: { thinned: 0, overBudget: 0, blocksSwept: 0 } })),
+    history_add: handler("history_add", (args) => {
+      checkPageId(args.id);
+      workspace(args);
+      const key = `${args.path}\n${args.id}`;
+      const content = `[${args.blocks.join(",")}]`;
+      const newest = history.get(key);
+      if (newest && newest.content === content && newest.title === args.title && newest.node === args.node) return { json: null };
+      history.set(key, { content, title: args.title, node: args.node });
+      const entry = {
+        id: `${String(history.size).padStart(16, "0")}-1`,
+        at: Date.now(),
+        reason: args.reason,
+        name: null,
+        bytes: content.length,
+        title: args.title,
+      };
+      return { json: entry };
+    }),
+    history_clear_page: handler("history_clear_page", (args) => {
+      checkPageId(args.id);
+      workspace(args);
+      history.delete(`${args.path}\n${args.id}`);
+      return { json: null };
+    }),
     export_workspace: handler("export_workspace", () => ({ json: null })),
     import_workspace: handler("import_workspace", () => ({ error: "invalid Zip archive: Not a zip archive" })),
     ...extra,
@@ -266,6 +295,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     },
     reset() {
       workspaces.clear();
+      history.clear();
       dialogAnswers.length = 0;
       before.clear();
       host.requests.length = 0;
@@ -280,10 +310,10 @@ export function deferred<T = void>(): { promise: Promise<T>; resolve: (value: T)
 }
 
 // One loopback host for a test file, and a fresh page, storage and host state for every test.
-export function withWorkspaceHost(): () => WorkspaceHost {
+export function withWorkspaceHost(extra: Record<string, HostHandler> = {}): () => WorkspaceHost {
   let host: WorkspaceHost | undefined;
   beforeAll(async () => {
-    host = await startWorkspaceHost();
+    host = await startWorkspaceHost(extra);
   });
   afterAll(() => host?.close());
   beforeEach(() => {
