@@ -128,4 +128,3 @@ describe("reading data URLs and relative links", () => {
     expect(imported.saves[0]!.blocks.map((block) => block.props?.url)).toEqual(["big.png", "../out.png"]);
   });
 });
-
