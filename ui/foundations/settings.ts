@@ -22,6 +22,8 @@ export interface Settings {
   mdPasteBehavior: "ask" | "markdown" | "plain";
   spellcheck: SpellcheckSetting;
   language: "auto" | "en" | "de";
+  /** How long a page is edited before its history takes another version: 5, 10 or 30. */
+  historyIntervalMinutes: 5 | 10 | 30;
 }
 
 export const DEFAULT_SETTINGS: Readonly<Settings> = Object.freeze({
@@ -39,6 +41,7 @@ export const DEFAULT_SETTINGS: Readonly<Settings> = Object.freeze({
   mdPasteBehavior: "ask",
   spellcheck: "auto",
   language: "auto",
+  historyIntervalMinutes: 10,
 });
 
 export const SETTINGS_KEY = "fv2:settings";

@@ -1,6 +1,7 @@
 import { appTexts } from "./appTexts";
 import { commonTexts } from "./commonTexts";
 import { editorTexts } from "./editorTexts";
+import { historyPanelTexts } from "./historyPanelTexts";
 import { mdOptionsCloudTexts } from "./mdOptionsCloudTexts";
 import { noticeTexts } from "./noticeTexts";
 import { settingsAboutTexts } from "./settingsAboutTexts";
@@ -23,6 +24,7 @@ export const GROUP_TABLES = [
   visualsTexts,
   shortcutsTexts,
   noticeTexts,
+  historyPanelTexts,
 ] as const;
 
 export const EN = {
@@ -37,6 +39,7 @@ export const EN = {
   ...visualsTexts.en,
   ...shortcutsTexts.en,
   ...noticeTexts.en,
+  ...historyPanelTexts.en,
 };
 
 export type TranslationKey = keyof typeof EN;
@@ -53,4 +56,5 @@ export const DE: Record<TranslationKey, string> = {
   ...visualsTexts.de,
   ...shortcutsTexts.de,
   ...noticeTexts.de,
+  ...historyPanelTexts.de,
 };
