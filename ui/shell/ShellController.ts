@@ -5,6 +5,7 @@
 
 import type { Block } from "../editor/document";
 import type { SaveOptions } from "../editor/handOver";
+import { PageHistory } from "./history/pageHistory";
 import { PageHeaderActions } from "./pageHeaderActions";
 import { ShellCore, type ShellState } from "./ShellCore";
 import { ShellSearch } from "./shellSearch";
@@ -19,6 +20,8 @@ export class ShellController {
   private readonly search = new ShellSearch(this.core);
   private readonly header = new PageHeaderActions(this.core);
   private readonly archives = new WorkspaceArchives(this.core);
+  /** The page history panel and its actions. */
+  readonly history = new PageHistory(this.core, this.tree.copyWithContent);
 
   // ---- state and the page pipeline ----
 
@@ -31,6 +34,7 @@ export class ShellController {
   readonly fail = this.core.fail;
   readonly clearError = this.core.clearError;
   readonly registerHandOver = this.core.registerHandOver;
+  readonly registerLiveEditor = this.core.registerLiveEditor;
   readonly switchWorkspace = this.core.switchWorkspace;
   readonly chooseWorkspace = this.core.chooseWorkspace;
   readonly forgetWorkspace = this.core.forgetWorkspace;

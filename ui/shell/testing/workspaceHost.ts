@@ -9,6 +9,7 @@ import { afterAll, beforeAll, beforeEach } from "vitest";
 import { commandShapes, type CommandArgs, type CommandName, type CommandResults } from "../../foundations/commands.generated";
 import { startLoopbackHost, type HostAnswer, type HostHandler, type LoopbackHost } from "../../foundations/testing/loopbackHost";
 import type { Manifest } from "../tree";
+import { historyStandIn, type HistoryStandIn } from "./historyHost";
 
 type Answer<K extends CommandName> = { json: CommandResults[K] } | { error: string };
 
@@ -103,6 +104,8 @@ export interface WorkspaceHost extends LoopbackHost {
   before: Map<string, (args: Record<string, unknown>) => Promise<HostAnswer | void> | HostAnswer | void>;
   /** The commands this host answers. */
   commands: string[];
+  /** The page history it keeps. */
+  history: HistoryStandIn;
   add(path: string, manifest: Manifest, pages?: Record<string, string>): Workspace;
   reset(): void;
 }
@@ -129,6 +132,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
         return { error: (error as Error).message };
       }
     };
+  const history = historyStandIn(handler);
   const handlers: Partial<Record<CommandName, HostHandler>> & Record<string, HostHandler> = {
     app_version: handler("app_version", () => ({ json: "0.14.2" })),
     // Like the host server: the browser checks spelling with its own dictionaries.
@@ -240,6 +244,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       workspace(args).assets.set(String(args.dest), `data:image/png;base64,${btoa(String(args.src))}`);
       return { json: args.dest };
     }),
+    ...history.handlers,
     export_workspace: handler("export_workspace", () => ({ json: null })),
     import_workspace: handler("import_workspace", () => ({ error: "invalid Zip archive: Not a zip archive" })),
     ...extra,
@@ -247,6 +252,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
   const host = await startLoopbackHost(handlers);
   return Object.assign(host, {
     commands: Object.keys(handlers),
+    history,
     workspaces,
     dialogAnswers,
     before,
@@ -266,6 +272,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     },
     reset() {
       workspaces.clear();
+      history.reset();
       dialogAnswers.length = 0;
       before.clear();
       host.requests.length = 0;
