@@ -72,7 +72,8 @@ export function HistoryPanel({ workspacePath, pageId, history, canRestore, onFai
     setNaming(null);
     setEntries(null);
   }
-  const picked = panel.preview?.pageId === pageId ? panel.preview.versionId : chosen;
+  // The latest click or key wins over the preview still being read for the one before.
+  const picked = chosen ?? (panel.preview?.pageId === pageId ? panel.preview.versionId : null);
   const pickedEntry = entries?.find((entry) => entry.id === picked) ?? null;
 
   useEffect(() => {

@@ -33,6 +33,22 @@ async function openA(controller: ShellController) {
   await waitFor(() => expect(shownText()).toBe("Alpha"));
 }
 
+describe("importing a file into the open page", () => {
+  it("keeps the page as it was, unsaved words included, before the file goes in", async () => {
+    const controller = new ShellController();
+    await openA(controller);
+    typeAtEnd(" typed");
+    const files = [new File(["Imported line"], "notes.md", { type: "text/markdown" })];
+    fireEvent.drop(document.querySelector(".editor-dnd")!, { dataTransfer: { files, types: ["Files"], getData: () => "" } });
+    await waitFor(() => expect(shownText()).toContain("Imported line"));
+    await waitFor(() => expect(stored()).toContain("Imported line"), { timeout: 3000 });
+    await controller.whenSaved();
+    const kept = versions().find((version) => version.reason === "import");
+    expect(kept?.blocks.join()).toContain("Alpha typed");
+    expect(kept?.blocks.join()).not.toContain("Imported line");
+  });
+});
+
 describe("restoring a version", () => {
   it("keeps the page as it was, restores in one undoable edit saved the ordinary way, and keeps the result", async () => {
     const controller = new ShellController();
@@ -81,7 +97,13 @@ describe("restoring a version", () => {
     fireEvent.click(await screen.findByTestId("history-row"));
     await screen.findByTestId("history-preview");
     fireEvent.click(screen.getByTestId("history-restore-copy"));
-    await waitFor(() => expect(host().workspaces.get(WS)!.manifest.pages.map((node) => node.title)).toEqual(["A", "A", "B"]));
+    await waitFor(() =>
+      expect(
+        host()
+          .workspaces.get(WS)!
+          .manifest.pages.map((node) => node.title),
+      ).toEqual(["A", "A", "B"]),
+    );
     const copy = host().workspaces.get(WS)!.manifest.pages[1]!;
     expect(copy.id).not.toBe("a");
     expect(JSON.parse(host().workspaces.get(WS)!.pages.get(copy.id)!)).toEqual([paragraph("Alpha", { id: "pa", props: STYLE })]);
