@@ -75,7 +75,8 @@ export class PageHistory {
   close = (): void => {
     this.m_pick++;
     this.set({ open: false, preview: null });
-    this.core.liveEditor()?.focus();
+    const live = this.core.liveEditor();
+    if (live) requestAnimationFrame(() => live.focus());
   };
 
   /** Told after every version the page's history takes. */
@@ -175,7 +176,8 @@ export class PageHistory {
     }
     this.m_pick++;
     this.set({ preview: null });
-    live.focus();
+    // Once the editor shows again in place of the preview: a hidden one takes no focus.
+    requestAnimationFrame(() => live.focus());
     return true;
   };
 
