@@ -76,9 +76,10 @@ export function HistoryPanel({ workspacePath, pageId, history, canRestore, onFai
   const picked = chosen ?? (panel.preview?.pageId === pageId ? panel.preview.versionId : null);
   const pickedEntry = entries?.find((entry) => entry.id === picked) ?? null;
 
+  // The keys go to the list once the panel opens.
   useEffect(() => {
     list.current?.focus();
-  }, [pageId]);
+  }, []);
 
   const pick = (entry: HistoryEntry) => {
     setChosen(entry.id);
