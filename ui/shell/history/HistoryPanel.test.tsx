@@ -148,6 +148,19 @@ describe("the page history panel", () => {
     await waitFor(() => expect(texts("history-row-name")).toEqual(["Before the rewrite"]));
   });
 
+  it("follows the open page, leaving the preview of the one before, and closes with another workspace", async () => {
+    const controller = await start();
+    host().add("/home/ana/Other", { version: 1, pages: [page("c")] }, { c: "[]" });
+    await openFromRow();
+    fireEvent.click(screen.getAllByTestId("history-row")[0]!);
+    await screen.findByTestId("history-preview");
+    fireEvent.click(screen.getByText("B"));
+    expect(await screen.findByTestId("history-empty")).toBeTruthy();
+    expect(screen.queryByTestId("history-preview")).toBeNull();
+    await act(() => controller.switchWorkspace("/home/ana/Other"));
+    expect(screen.queryByTestId("history-panel")).toBeNull();
+  });
+
   it("shows why the versions could not be read", async () => {
     await start();
     host().before.set("history_list", () => ({ error: "database is locked" }));

@@ -44,12 +44,15 @@ export class PageHistory {
     private readonly core: ShellCoreAccess,
     private readonly copyWithContent: CopyWithContent,
   ) {
-    // Another page, or another workspace: the preview was of the page before.
+    // Another workspace closes the panel; another page keeps it open for that page, without the
+    // preview, which was of the page before.
     core.watch((before) => {
       const { path, selectedId } = core.state;
-      if (before.path !== path || before.selectedId !== selectedId) {
-        if (path === null) this.set(CLOSED);
-        else if (this.m_state.preview) this.set({ preview: null });
+      if (before.path !== path) {
+        this.m_pick++;
+        if (this.m_state.open || this.m_state.preview) this.set({ open: false, preview: null });
+      } else if (before.selectedId !== selectedId && this.m_state.preview) {
+        this.set({ preview: null });
       }
     });
   }
