@@ -3,6 +3,7 @@ import { BlockNoteView } from "@blocknote/mantine";
 import "@blocknote/mantine/style.css";
 import { FormattingToolbarController, LinkToolbarController, SuggestionMenuController, useCreateBlockNote } from "@blocknote/react";
 import { removeAndInsertBlocks } from "@blocknote/core";
+import { closeHistory } from "@tiptap/pm/history";
 import { EditorState, Selection } from "@tiptap/pm/state";
 import { useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { ContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
@@ -33,6 +34,7 @@ import { sharedHighlighter } from "./highlighter";
 import { FollowingLinkToolbar } from "./LinkToolbar";
 import { loadLineNumberIds, saveLineNumberIds } from "./lineNumberMemory";
 import { takePendingInput, type RegisterHandOver, type SaveOptions } from "./handOver";
+import { watchImports, type ImportWatcher, type RegisterLiveEditor } from "./liveEditor";
 import { takeDocumentDrop } from "./import/editorImport";
 import {
   markdownPasteHandler,
@@ -89,6 +91,10 @@ export interface PageEditorProps {
    * answers, so the last edits are queued whatever order the screen is torn down in.
    */
   registerHandOver?: RegisterHandOver;
+  /** Where the editor puts itself while it is mounted, for the shell's page history. */
+  registerLiveEditor?: RegisterLiveEditor;
+  /** Told with the page's document right before a file is imported into it. */
+  onBeforeImport?: ImportWatcher;
 }
 
 const newId = () => crypto.randomUUID();
@@ -116,10 +122,25 @@ interface HeldPage {
   loadKey: number;
   pageId: string;
   save: PageEditorProps["onSave"];
+  beforeImport: ImportWatcher | undefined;
 }
 
 export function PageEditor(props: PageEditorProps) {
-  const { initialContent, onSave, pages, pageId, loadKey, active, onExportPage, theme, autoFocus, onAutoFocused, onNotice, registerHandOver } = props;
+  const {
+    initialContent,
+    onSave,
+    pages,
+    pageId,
+    loadKey,
+    active,
+    onExportPage,
+    theme,
+    autoFocus,
+    onAutoFocused,
+    onNotice,
+    registerHandOver,
+    registerLiveEditor,
+  } = props;
   const { language, t } = useTranslation();
   // Line numbers, the menu and a paste waiting for its answer belong to one page: each is kept
   // with the load it was made for, and a later page does not see it.
@@ -204,7 +225,7 @@ export function PageEditor(props: PageEditorProps) {
     }
     if (held.current?.loadKey === loadKey) return;
     flush();
-    held.current = { loadKey, pageId, save: onSave };
+    held.current = { loadKey, pageId, save: onSave, beforeImport: props.onBeforeImport };
     const first = firstLoad.current;
     firstLoad.current = false;
     if (blank.current === null) blank.current = editor.prosemirrorView?.state ?? null;
@@ -278,6 +299,41 @@ export function PageEditor(props: PageEditorProps) {
       offChange?.();
     };
   }, [editor, flush, schedule, registerHandOver]);
+
+  // The shell's page history reads the document and restores a version through this.
+  useEffect(() => {
+    watchImports(editor, (current) => held.current?.beforeImport?.(current));
+    const unregister = registerLiveEditor?.({
+      // Between pages (inactive) it holds none.
+      pageId: () => held.current?.pageId ?? null,
+      document: () => {
+        takePendingInput(() => editor.prosemirrorView);
+        return storedDocument(editor.document);
+      },
+      replaceDocument: (stored) => {
+        let blocks: Block[];
+        try {
+          blocks = fittedBlocks(stored, newId).blocks;
+        } catch {
+          blocks = holdableBlocks(editor.pmSchema, stored, newId).blocks;
+        }
+        if (blocks.length === 0) blocks = [completeBlock({ type: "paragraph" }, newId)];
+        // One undo step of its own: neither typing just before nor just after joins it.
+        editor.transact((tr) => {
+          closeHistory(tr);
+          editor.replaceBlocks(editor.document, blocks as never);
+        });
+        editor.transact((tr) => {
+          closeHistory(tr);
+        });
+      },
+      focus: () => editor.focus(),
+    });
+    return () => {
+      unregister?.();
+      watchImports(editor, null);
+    };
+  }, [editor, registerLiveEditor]);
 
   const focused = useEffectEvent(() => onAutoFocused?.());
   useEffect(() => {

@@ -127,6 +127,7 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
       startRename: controller.startRename,
       moveToBin: controller.moveToBin,
       duplicate: (id, subpages) => void controller.duplicate(id, subpages),
+      pageHistory: (node) => void controller.history.open(node.id),
       moveTo: (node) => dialogs.askMoveTo({ node, pages: manifest?.pages ?? [], move: (parentId) => void controller.moveUnder(node.id, parentId) }),
     }),
     [hasWorkspace, sidebarCollapsed, manifest, dialogs, controller, markdown, updateSettings, exportWorkspace],

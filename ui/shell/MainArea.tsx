@@ -1,9 +1,12 @@
-import { useMemo, type ComponentType, type ReactNode } from "react";
+import { useMemo, useSyncExternalStore, type ComponentType, type ReactNode } from "react";
+import { HistoryPreview } from "../editor/history/HistoryPreview";
 import { useTranslation } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
 import type { EffectiveTheme } from "../foundations/theme";
 import { BacklinksPanel } from "./BacklinksPanel";
 import { EditorErrorBoundary } from "./EditorErrorBoundary";
+import { HistoryPanel } from "./history/HistoryPanel";
+import type { PageHistoryState } from "./history/pageHistory";
 import { binnedPageIds } from "./manifestEdits";
 import { PageHeader } from "./PageHeader";
 import type { DerivedPages } from "./pageLinks";
@@ -38,11 +41,24 @@ export function ErrorBar({ error, onDismiss }: { error: string | null; onDismiss
 
 export function MainArea(props: MainAreaProps) {
   const { state, controller } = props;
+  const history = useSyncExternalStore(controller.history.subscribe, controller.history.getState);
+  const page = state.path !== null && state.manifest !== null ? state.selectedId : null;
   return (
     <main className="fv-main" data-testid="main-area">
       <ErrorBar error={state.error} onDismiss={controller.clearError} />
-      <div className="fv-main-scroll">
-        <MainContent {...props} />
+      <div className="fv-main-row">
+        <div className="fv-main-scroll">
+          <MainContent {...props} history={history} />
+        </div>
+        {history.open && page !== null && (
+          <HistoryPanel
+            workspacePath={state.path!}
+            pageId={page}
+            history={controller.history}
+            canRestore={state.loaded && state.unsupported === null}
+            onFail={controller.fail}
+          />
+        )}
       </div>
     </main>
   );
@@ -56,7 +72,17 @@ function Message({ children, testId }: { children: ReactNode; testId: string }) 
   );
 }
 
-function MainContent({ state, controller, derived, settings, theme, onExportPage, pageEditor: PageEditor, pageMenu }: MainAreaProps) {
+function MainContent({
+  state,
+  controller,
+  derived,
+  settings,
+  theme,
+  onExportPage,
+  pageEditor: PageEditor,
+  pageMenu,
+  history,
+}: MainAreaProps & { history: PageHistoryState }) {
   const { t } = useTranslation();
   const { lookup } = derived;
   const resolver = useMemo(
@@ -108,13 +134,15 @@ function MainContent({ state, controller, derived, settings, theme, onExportPage
   const pageId = state.selectedId;
   const node = showing ? findNode(state.manifest.pages, pageId) : undefined;
   const path = state.path;
+  // A version picked in the history panel shows in place of the editor, which stays as it is.
+  const preview = showing && history.preview?.pageId === pageId ? history.preview : null;
   return (
     <>
       {message}
       <EditorErrorBoundary resetKey={pageId}>
         <PageLinkResolverProvider value={resolver}>
           <div
-            className="fv-page-column editor-wrap"
+            className={`fv-page-column editor-wrap${preview ? " fv-history-previewing" : ""}`}
             data-testid={showing ? "page-column" : undefined}
             style={showing ? undefined : { display: "none" }}
             inert={!showing}
@@ -132,6 +160,11 @@ function MainContent({ state, controller, derived, settings, theme, onExportPage
                 onOpenMenu={pageMenu && ((x, y) => openContextMenu({ x, y }, pageMenu(node)))}
               />
             )}
+            {preview && (
+              <div className="fv-history-frame" data-testid="history-preview">
+                <HistoryPreview version={preview.version} current={preview.current} mode={history.mode} />
+              </div>
+            )}
             <PageEditor
               initialContent={state.initialContent}
               onSave={controller.saverFor(state.path, pageId)}
@@ -146,6 +179,8 @@ function MainContent({ state, controller, derived, settings, theme, onExportPage
               onAutoFocused={controller.autoFocused}
               onNotice={controller.fail}
               registerHandOver={controller.registerHandOver}
+              registerLiveEditor={controller.registerLiveEditor}
+              onBeforeImport={controller.history.beforeImportFor(path, pageId)}
             />
             {showing && (
               <BacklinksPanel

@@ -8,6 +8,7 @@ import type { SaveOptions } from "../editor/handOver";
 import { BinHistory } from "./history/binHistory";
 import { connectHistoryNotices } from "./history/historyNotices";
 import { HistoryUpkeep } from "./history/historyUpkeep";
+import { PageHistory } from "./history/pageHistory";
 import { PageHeaderActions } from "./pageHeaderActions";
 import { ShellCore, type ShellState } from "./ShellCore";
 import { ShellSearch } from "./shellSearch";
@@ -32,6 +33,9 @@ export class ShellController {
     this.historyUpkeep.stop();
   }
 
+  /** The page history panel and its actions. */
+  readonly history = new PageHistory(this.core, this.tree.copyWithContent);
+
   // ---- state and the page pipeline ----
 
   get state(): ShellState {
@@ -43,6 +47,7 @@ export class ShellController {
   readonly fail = this.core.fail;
   readonly clearError = this.core.clearError;
   readonly registerHandOver = this.core.registerHandOver;
+  readonly registerLiveEditor = this.core.registerLiveEditor;
   readonly switchWorkspace = this.core.switchWorkspace;
   readonly chooseWorkspace = this.core.chooseWorkspace;
   readonly forgetWorkspace = this.core.forgetWorkspace;

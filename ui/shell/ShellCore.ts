@@ -6,8 +6,12 @@
 
 import { indexFields, readStoredDocument, unsupportedTypes, type Block } from "../editor/document";
 import type { HandOver, SaveOptions } from "../editor/handOver";
+import type { LiveEditor } from "../editor/liveEditor";
 import { commands } from "../foundations/commands.generated";
+import { loadSettings } from "../foundations/settings";
 import { translate } from "../foundations/translate";
+import { HistoryCapture, nodeText } from "./history/historyCapture";
+import { historyNoticesOpened } from "./history/historyNotices";
 import { refreshIndex } from "./indexRefresh";
 import { manifestAfterSave } from "./manifestEdits";
 import { ManifestChangedError, ManifestStore } from "./manifestStore";
@@ -135,6 +139,10 @@ export interface ShellCoreAccess {
   switchWorkspace(path: string): Promise<void>;
   /** Called after every state change, with the state before it; returns the way to stop. */
   watch(watcher: (before: ShellState) => void): () => void;
+  /** The page history's side of the save path. */
+  readonly history: HistoryCapture;
+  /** The editor mounted now, if one is. */
+  liveEditor(): LiveEditor | null;
 }
 
 export class ShellCore implements ShellCoreAccess {
@@ -156,6 +164,8 @@ export class ShellCore implements ShellCoreAccess {
   private m_indexTimer: ReturnType<typeof setTimeout> | null = null;
   private m_indexRefreshing: string | null = null;
   private readonly m_indexUnavailableTold = new Set<string>();
+  private readonly m_liveEditors = new Set<LiveEditor>();
+  readonly history = new HistoryCapture({ intervalMinutes: () => loadSettings().historyIntervalMinutes });
   get state(): ShellState {
     return this.m_state;
   }
@@ -209,6 +219,14 @@ export class ShellCore implements ShellCoreAccess {
     this.m_handOvers.add(handOver);
     return () => this.m_handOvers.delete(handOver);
   };
+
+  /** The editor puts itself here while it is mounted, for the page history to read and restore through. */
+  registerLiveEditor = (live: LiveEditor): (() => void) => {
+    this.m_liveEditors.add(live);
+    return () => this.m_liveEditors.delete(live);
+  };
+
+  liveEditor = (): LiveEditor | null => [...this.m_liveEditors].at(-1) ?? null;
 
   /** Asks every mounted editor for its waiting change and resolves once each has answered. */
   private handOver(options?: SaveOptions): Promise<void> {
@@ -273,6 +291,7 @@ export class ShellCore implements ShellCoreAccess {
     }
     if (attempt !== this.m_openCounter) return;
     if (!Array.isArray(manifest?.pages)) manifest = { ...manifest, pages: [] };
+    historyNoticesOpened(path);
     const view = readStoredViewState(path);
     this.m_loadCounter++;
     this.m_manifests.adopt(stamp);
@@ -394,6 +413,8 @@ export class ShellCore implements ShellCoreAccess {
       return;
     }
     const unsupported = stored.blocks ? unsupportedTypes(stored.blocks) : [];
+    // A page this version cannot show is never saved, so its history has nothing to take.
+    if (unsupported.length === 0) this.history.pageOpened(path, id, stored.blocks);
     this.set({
       loaded: true,
       initialContent: stored.blocks,
@@ -465,6 +486,8 @@ export class ShellCore implements ShellCoreAccess {
     try {
       const untitled = translate("app.untitled");
       let title: string;
+      // The page as history keeps it before this save renames it, and after.
+      const nodeBefore = this.m_state.path === path ? findNode(this.m_state.manifest?.pages ?? [], pageId) : undefined;
       if (this.m_state.path === path && this.m_state.manifest) {
         const after = manifestAfterSave(this.m_state.manifest, pageId, document, untitled);
         title = after.title;
@@ -482,6 +505,8 @@ export class ShellCore implements ShellCoreAccess {
         // The workspace closed before this save's turn: its manifest is not in memory any more.
         title = manifestAfterSave({ pages: [] }, pageId, document, untitled).title;
       }
+      const titleBefore = nodeBefore?.title ?? title;
+      await this.history.beforeSave(path, pageId, titleBefore, nodeText(nodeBefore, pageId, titleBefore));
       await commands.savePage({
         path,
         id: pageId,
@@ -489,6 +514,8 @@ export class ShellCore implements ShellCoreAccess {
         title,
         ...indexFields(document),
       });
+      const nodeAfter = this.m_state.path === path ? findNode(this.m_state.manifest?.pages ?? [], pageId) : undefined;
+      await this.history.afterSave(path, pageId, document, title, nodeText(nodeAfter, pageId, title));
       this.set({ backlinksRefresh: this.m_state.backlinksRefresh + 1 });
       this.scheduleIndexCheck(path);
     } catch (reason) {

@@ -288,6 +288,38 @@ const cases: [string, Exchange[]][] = [
     ],
   ],
 
+  // Page history
+  [
+    "a version is stored once, read back as the joined blocks, and named",
+    [
+      call(
+        "history_add",
+        (c) => ({ path: c.ws, id: "a", blocks: ['{"id":"x"}', '{"id":"y"}'], title: "A", node: '{"id":"a"}', reason: "before-edit" }),
+        ok({ id: expect.any(String), at: expect.any(Number), reason: "before-edit", name: null, bytes: 23, title: "A" }),
+      ),
+      call(
+        "history_add",
+        (c) => ({ path: c.ws, id: "a", blocks: ['{"id":"x"}', '{"id":"y"}'], title: "A", node: '{"id":"a"}', reason: "edit" }),
+        ok(null),
+      ),
+      call("history_list", (c) => ({ path: c.ws, id: "a" }), ok([expect.objectContaining({ reason: "before-edit", name: null })])),
+      call(
+        "history_read",
+        (c) => ({ path: c.ws, version: (c.answers[0] as { id: string }).id }),
+        ok({ page: "a", content: '[{"id":"x"},{"id":"y"}]', title: "A", node: '{"id":"a"}', at: expect.any(Number), reason: "before-edit" }),
+      ),
+      call("history_name", (c) => ({ path: c.ws, version: (c.answers[0] as { id: string }).id, name: "Draft" }), ok(null)),
+      call("history_list", (c) => ({ path: c.ws, id: "a" }), ok([expect.objectContaining({ name: "Draft" })])),
+      call("history_name", (c) => ({ path: c.ws, version: (c.answers[0] as { id: string }).id, name: "" }), ok(null)),
+      call("history_list", (c) => ({ path: c.ws, id: "b" }), ok([])),
+      call("history_list", (c) => ({ path: c.ws, id: "a" }), ok([expect.objectContaining({ name: null })])),
+    ],
+  ],
+  [
+    "a reason the history does not know is refused",
+    [call("history_add", (c) => ({ path: c.ws, id: "a", blocks: [], title: "A", node: "{}", reason: "whim" }), error("invalid history reason"))],
+  ],
+
   // Assets and archives
   [
     "asset paths are checked before the disk is touched",

@@ -22,6 +22,8 @@ export interface MenuActions {
   duplicate: (id: string, subpages: boolean) => void;
   /** Asks where to move the node, then moves it there. */
   moveTo: (node: PageNode) => void;
+  /** Opens the page's history beside it. */
+  pageHistory?: (node: PageNode) => void;
 }
 
 const separator: ContextMenuItem = { label: "", separator: true };
@@ -82,6 +84,9 @@ export function rowMenu(node: PageNode, a: MenuActions): ContextMenuItem[] {
     { label: translate("app.menuNewFolderInside"), action: () => a.newFolder(node.id), testId: "menu-new-folder-inside" },
     separator,
     { label: translate("app.menuExportMarkdown"), action: () => a.exportMarkdown(node), testId: "menu-export-markdown" },
+    ...(a.pageHistory && !isFolder(node)
+      ? [{ label: translate("history.menuItem"), action: () => a.pageHistory?.(node), testId: "menu-page-history" }]
+      : []),
     separator,
     ...duplicateItems(node, a),
     { label: translate("app.menuMoveTo"), action: () => a.moveTo(node), testId: "menu-move-to" },

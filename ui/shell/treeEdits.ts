@@ -202,6 +202,32 @@ export class TreeEdits {
     if (opened) await this.core.openPage(opened);
   };
 
+  /**
+   * A page right after the given one holding `blocks` under `title`, with the original's icon,
+   * cover and tags but none of its subpages: written like a duplicate (the file before the tree
+   * names it), then opened. A version restored as a copy comes this way.
+   */
+  copyWithContent = async (id: string, title: string, blocks: readonly Block[]): Promise<void> => {
+    const opened = await this.edit(async (path, manifest) => {
+      const original = findNode(manifest.pages, id);
+      if (!original) return null;
+      const copied = copyTree(original, title || translate("app.untitled"), false, newNodeId);
+      try {
+        await commands.savePage({ path, id: copied.node.id, content: JSON.stringify(blocks), title: copied.node.title, ...indexFields(blocks) });
+      } catch (reason) {
+        this.core.fail(reason);
+        return null;
+      }
+      if (this.core.state.path !== path) return null;
+      const place = (base: Manifest) => withNodeAfter(base, copied.node, id);
+      const next = place(this.core.state.manifest ?? manifest);
+      this.core.update({ manifest: next });
+      if (!(await this.core.writeManifest(path, next, place))) return null;
+      return copied.node.id;
+    });
+    if (opened) await this.core.openPage(opened);
+  };
+
   private closeIfInside(node: PageNode | undefined): void {
     if (node) this.core.closePageAmong(collectPageIds(node));
   }

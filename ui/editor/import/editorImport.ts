@@ -1,6 +1,8 @@
 import { commands } from "../../foundations/commands.generated";
 import { translate } from "../../foundations/translate";
 import type { Block } from "../document";
+import { beforeImportInto } from "../liveEditor";
+import { storedDocument } from "../storedDocument";
 import { holdableBlocks } from "../holdableBlocks";
 import { appendBlocks, insertAtBlock } from "../markdown/insertAtBlock";
 import type { PageEditorInstance } from "../schema";
@@ -30,6 +32,7 @@ export function takeDocumentDrop(editor: PageEditorInstance, transfer: DataTrans
       try {
         const blocks = await withImportProgress(file.name, (watch) => importDroppedFile(file, watch));
         if (blocks === IMPORT_CANCELLED) return;
+        beforeImportInto(editor, () => storedDocument(editor.document));
         appendBlocks(editor, fresh(editor, blocks));
       } catch (error) {
         console.warn("import of a dropped file failed:", error);
@@ -64,7 +67,9 @@ export async function importFileHere(editor: PageEditorInstance): Promise<void> 
     if (typeof path !== "string" || path === "") return;
     const name = path.split(/[/\\]/).at(-1) || path;
     const blocks = await withImportProgress(name, (watch) => importDocumentFile(path, watch));
-    if (blocks !== IMPORT_CANCELLED) insertAtBlock(editor, fresh(editor, blocks), cursorId);
+    if (blocks === IMPORT_CANCELLED) return;
+    beforeImportInto(editor, () => storedDocument(editor.document));
+    insertAtBlock(editor, fresh(editor, blocks), cursorId);
   } catch (error) {
     console.warn("import into the page failed:", error);
   }

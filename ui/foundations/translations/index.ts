@@ -3,6 +3,7 @@ import { commonTexts } from "./commonTexts";
 import { editorTexts } from "./editorTexts";
 import { historyTexts } from "./historyTexts";
 import { historyBinTexts } from "./historyBinTexts";
+import { historyPanelTexts } from "./historyPanelTexts";
 import { mdOptionsCloudTexts } from "./mdOptionsCloudTexts";
 import { noticeTexts } from "./noticeTexts";
 import { settingsAboutTexts } from "./settingsAboutTexts";
@@ -27,6 +28,7 @@ export const GROUP_TABLES = [
   noticeTexts,
   historyTexts,
   historyBinTexts,
+  historyPanelTexts,
 ] as const;
 
 export const EN = {
@@ -43,6 +45,7 @@ export const EN = {
   ...noticeTexts.en,
   ...historyTexts.en,
   ...historyBinTexts.en,
+  ...historyPanelTexts.en,
 };
 
 export type TranslationKey = keyof typeof EN;
@@ -61,4 +64,5 @@ export const DE: Record<TranslationKey, string> = {
   ...noticeTexts.de,
   ...historyTexts.de,
   ...historyBinTexts.de,
+  ...historyPanelTexts.de,
 };

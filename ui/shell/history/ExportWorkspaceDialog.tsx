@@ -5,7 +5,7 @@
 import { useId, useRef, useState } from "react";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { Modal } from "../../foundations/Modal";
-import "./history.css";
+import "./historyBin.css";
 
 export interface ExportWorkspaceRequest {
   includeHistory: boolean;

@@ -13,7 +13,7 @@ import { errorText } from "../ShellCore";
 import { useDialogs } from "../ShellDialogs";
 import { ChoiceRow, Hint, Row, Section } from "../settings/settingsParts";
 import { BUDGET_MAX_MIB, BUDGET_MIN_MIB, budgetMiB, HISTORY_INTERVALS, RETENTION_MAX_DAYS, RETENTION_MIN_DAYS, retentionDays } from "./historyPolicy";
-import "./history.css";
+import "./historyBin.css";
 
 /** A whole number typed into a field, kept within its range; null when the text is no number. */
 export function wholeNumberIn(text: string, min: number, max: number): number | null {
@@ -162,7 +162,7 @@ export function HistorySettings({
           {usageText}
         </span>
       </Row>
-      <div className="fv-history-actions">
+      <div className="fv-history-settings-actions">
         <button
           type="button"
           className="fv-button fv-outline fv-small"

@@ -8,7 +8,7 @@ import { useTranslation } from "../../foundations/LanguageContext";
 import { PageIcon } from "../../foundations/PageIcon";
 import { UndoIcon } from "../icons";
 import { findNode, type Manifest, type TrashEntry } from "../tree";
-import "./history.css";
+import "./historyBin.css";
 
 /**
  * The workspace's pages deleted for good, asked again whenever the bin

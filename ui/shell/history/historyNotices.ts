@@ -28,6 +28,11 @@ export class HistoryNotices {
     this.sink.show(translate("history.unavailable", { reason: reasonText(reason) }));
   }
 
+  /** A workspace (re)opened: it says its first failure again, once. */
+  opened(workspace: string): void {
+    this.m_told.delete(workspace);
+  }
+
   /** A damaged history file the host moved aside and started afresh: said when the check reports it. */
   repaired(reason: string): void {
     this.sink.show(translate("history.repaired", { reason }));
@@ -40,6 +45,11 @@ let current: HistoryNotices | null = null;
 export function connectHistoryNotices(sink: HistoryNoticeSink): HistoryNotices {
   current = new HistoryNotices(sink);
   return current;
+}
+
+/** The shell opened a workspace: its next history failure is told again, once. */
+export function historyNoticesOpened(workspace: string): void {
+  current?.opened(workspace);
 }
 
 export function reportHistoryUnavailable(reason: unknown): void {

@@ -9,6 +9,7 @@ import { afterAll, beforeAll, beforeEach } from "vitest";
 import { commandShapes, type CommandArgs, type CommandName, type CommandResults } from "../../foundations/commands.generated";
 import { startLoopbackHost, type HostAnswer, type HostHandler, type LoopbackHost } from "../../foundations/testing/loopbackHost";
 import type { Manifest } from "../tree";
+import { historyStandIn, type HistoryStandIn } from "./historyHost";
 
 type Answer<K extends CommandName> = { json: CommandResults[K] } | { error: string };
 
@@ -103,6 +104,8 @@ export interface WorkspaceHost extends LoopbackHost {
   before: Map<string, (args: Record<string, unknown>) => Promise<HostAnswer | void> | HostAnswer | void>;
   /** The commands this host answers. */
   commands: string[];
+  /** The page history it keeps. */
+  history: HistoryStandIn;
   add(path: string, manifest: Manifest, pages?: Record<string, string>): Workspace;
   reset(): void;
 }
@@ -110,7 +113,6 @@ export interface WorkspaceHost extends LoopbackHost {
 export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}): Promise<WorkspaceHost> {
   const workspaces = new Map<string, Workspace>();
   const dialogAnswers: HostAnswer[] = [];
-  const history = new Map<string, { content: string; title: string; node: string }>();
   const before = new Map<string, (args: Record<string, unknown>) => Promise<HostAnswer | void> | HostAnswer | void>();
   const workspace = (args: Record<string, unknown>): Workspace => {
     const found = workspaces.get(String(args.path));
@@ -130,6 +132,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
         return { error: (error as Error).message };
       }
     };
+  const history = historyStandIn(handler);
   const handlers: Partial<Record<CommandName, HostHandler>> & Record<string, HostHandler> = {
     app_version: handler("app_version", () => ({ json: "0.14.2" })),
     // Like the host server: the browser checks spelling with its own dictionaries.
@@ -241,34 +244,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
       workspace(args).assets.set(String(args.dest), `data:image/png;base64,${btoa(String(args.src))}`);
       return { json: args.dest };
     }),
-    // The page history as the shell meets it without asking: checked and pruned at open, a
-    // version kept before a delete for good. Only the newest version of each page is held.
-    history_check: handler("history_check", (args) => (workspace(args), { json: { repaired: null } })),
-    history_prune: handler("history_prune", (args) => (workspace(args), { json: { thinned: 0, overBudget: 0, blocksSwept: 0 } })),
-    history_add: handler("history_add", (args) => {
-      checkPageId(args.id);
-      workspace(args);
-      const key = `${args.path}\n${args.id}`;
-      const content = `[${args.blocks.join(",")}]`;
-      const newest = history.get(key);
-      if (newest && newest.content === content && newest.title === args.title && newest.node === args.node) return { json: null };
-      history.set(key, { content, title: args.title, node: args.node });
-      const entry = {
-        id: `${String(history.size).padStart(16, "0")}-1`,
-        at: Date.now(),
-        reason: args.reason,
-        name: null,
-        bytes: content.length,
-        title: args.title,
-      };
-      return { json: entry };
-    }),
-    history_clear_page: handler("history_clear_page", (args) => {
-      checkPageId(args.id);
-      workspace(args);
-      history.delete(`${args.path}\n${args.id}`);
-      return { json: null };
-    }),
+    ...history.handlers,
     export_workspace: handler("export_workspace", () => ({ json: null })),
     import_workspace: handler("import_workspace", () => ({ error: "invalid Zip archive: Not a zip archive" })),
     ...extra,
@@ -276,6 +252,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
   const host = await startLoopbackHost(handlers);
   return Object.assign(host, {
     commands: Object.keys(handlers),
+    history,
     workspaces,
     dialogAnswers,
     before,
@@ -295,7 +272,7 @@ export async function startWorkspaceHost(extra: Record<string, HostHandler> = {}
     },
     reset() {
       workspaces.clear();
-      history.clear();
+      history.reset();
       dialogAnswers.length = 0;
       before.clear();
       host.requests.length = 0;
