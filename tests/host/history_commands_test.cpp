@@ -267,14 +267,32 @@ TEST_F(HistoryCommands, a_history_that_cannot_be_written_fails_alone_and_pages_s
     }
 }
 
-TEST_F(HistoryCommands, a_folder_that_refuses_writes_fails_history_with_one_line) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a folder without write permission";
+// The workspace folder takes no new file while its pages folder still does: for root an immutable
+// folder (which binds root too), for anyone else one without write permission.
+TEST_F(HistoryCommands, a_workspace_folder_that_takes_no_new_file_fails_history_with_one_line) {
+    ok("save_page", save_body("p", "T", "words", {}, "[0]"));
     fs::remove(ws() / ".fvhistory.db");
-    ASSERT_EQ(::chmod(ws().c_str(), 0555), 0);
-    std::string text = error("history_check", path_only());
-    ::chmod(ws().c_str(), 0755);
-    EXPECT_FALSE(text.empty());
-    EXPECT_EQ(text.find('\n'), std::string::npos);
+    bool immutable = ::geteuid() == 0;
+    if (immutable) {
+        auto made = run_process({"chattr", "+i", ws().string()});
+        if (made.status != 0) GTEST_SKIP() << "root writes anywhere, and this file system has no immutable folders";
+    } else {
+        ASSERT_EQ(::chmod(ws().c_str(), 0555), 0);
+    }
+    std::string check_text = error("history_check", path_only());
+    std::string add_text = error("history_add", add_body("p", {block("1", "x")}));
+    auto saved = call("save_page", save_body("p", "T", "words", {}, "[1]"));
+    if (immutable)
+        run_process({"chattr", "-i", ws().string()});
+    else
+        ::chmod(ws().c_str(), 0755);
+    for (const auto& text : {check_text, add_text}) {
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+    }
+    EXPECT_FALSE(fs::exists(ws() / ".fvhistory.db"));
+    EXPECT_TRUE(saved) << saved.error();
+    EXPECT_EQ(read_text(ws() / "pages" / "p.json"), "[1]");
 }
 
 TEST_F(HistoryCommands, a_linked_history_leading_outside_the_workspace_is_refused) {
