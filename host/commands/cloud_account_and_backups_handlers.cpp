@@ -38,8 +38,7 @@ Outcome cloud_list_backups() {
 }
 
 Outcome cloud_backup(std::string path, bool include_history) {
-    (void)include_history;
-    auto blob = TRY(cloud().backups->backup(path));
+    auto blob = TRY(cloud().backups->backup(path, {include_history}));
     return Reply::string(blob);
 }
 

@@ -7,13 +7,13 @@ namespace fv::commands::handlers {
 
 namespace {
 
+// Versions are taken by the host's clock, so that two instances on one workspace order them alike
+// and the interface can't date a version into the past or the future.
 std::int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Versions are taken by the host's clock, so that two instances on one workspace order them alike
-// and the interface can't date a version into the past or the future.
 Result<workspace::HistoryStore> history_of(const std::string& path) {
     return workspace::HistoryStore::open(path);
 }

@@ -4,8 +4,7 @@
 namespace fv::commands::handlers {
 
 Outcome export_workspace(std::string path, std::string dest, bool include_history) {
-    (void)include_history;
-    TRY(cloud::zip_workspace(path, dest));
+    TRY(cloud::zip_workspace(path, dest, {include_history}));
     return Reply::null();
 }
 

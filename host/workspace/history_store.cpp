@@ -548,6 +548,11 @@ Result<HistoryUsage> HistoryStore::usage() {
     return HistoryUsage{pages * size, versions};
 }
 
+Status HistoryStore::copy_to(const std::filesystem::path& dest) {
+    auto q = TRY(Statement::create(m_db.get(), "VACUUM INTO ?1"));
+    return q.bind(1, dest.string()).run();
+}
+
 Result<std::optional<std::string>> HistoryStore::quick_check() {
     auto q = TRY(Statement::create(m_db.get(), "PRAGMA quick_check(1)"));
     if (!TRY(q.step())) return std::optional<std::string>();

@@ -132,6 +132,10 @@ class HistoryStore {
 
     Result<HistoryUsage> usage();
 
+    // Writes a consistent copy of the whole history to `dest`, which must not exist or be empty:
+    // the live file may be mid-write by another instance, so an archive never reads it directly.
+    Status copy_to(const std::filesystem::path& dest);
+
     // The library's first complaint about the whole file, or none.
     Result<std::optional<std::string>> quick_check();
 

@@ -131,13 +131,21 @@ TEST_F(ArchiveExport, names_are_relative_text_with_slashes) {
     EXPECT_EQ(read_text(fs::path(*imported) / "a" / "b.json"), "backslash in a file name");
 }
 
-TEST_F(ArchiveExport, only_the_root_index_database_is_left_out) {
-    make_file(".fvindex.db", "index");
-    make_file(".fvindex.db-journal", "side file");
-    make_file("sub/.fvindex.db", "not the index");
+// The index is rebuilt from the pages and the history stays on the device unless asked for; a side
+// file without its database restores nothing, and a damaged copy may hold deleted text.
+TEST_F(ArchiveExport, only_the_root_databases_and_their_side_files_are_left_out) {
+    for (std::string database : {".fvindex.db", ".fvhistory.db"}) {
+        for (std::string side : {"", "-journal", "-wal", "-shm", ".damaged", ".damaged-journal"})
+            make_file(database + side, "database");
+        make_file("sub/" + database, "not the database");
+        make_file(database + ".bak", "the user's copy");
+        make_file(database + "-journal.txt", "the user's notes");
+    }
     make_file("pages/p.json", "{}");
 
-    EXPECT_EQ(archived_names(), (std::vector<std::string>{".fvindex.db-journal", "pages/p.json", "sub/.fvindex.db"}));
+    EXPECT_EQ(archived_names(),
+              (std::vector<std::string>{".fvhistory.db-journal.txt", ".fvhistory.db.bak", ".fvindex.db-journal.txt",
+                                        ".fvindex.db.bak", "pages/p.json", "sub/.fvhistory.db", "sub/.fvindex.db"}));
 }
 
 TEST_F(ArchiveExport, entries_follow_the_depth_first_listing_order) {

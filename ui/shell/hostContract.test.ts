@@ -384,6 +384,119 @@ const cases: [string, Exchange[]][] = [
   ],
 ];
 
+// The page history. Held against every host that answers its commands; the fake host joins in
+// once it does.
+const paragraph = (text: string) =>
+  JSON.stringify({ id: "b1", type: "paragraph", props: {}, content: [{ type: "text", text, styles: {} }], children: [] });
+const blocks = [paragraph('Grüße "quoted" \\ 😀 \u2028'), "null", JSON.stringify({ id: "b2", type: "codeBlock", children: [{ id: "b3" }] })];
+const node = JSON.stringify({ id: "p", title: "Grüße", icon: "📝", tags: ["a"] });
+const addVersion = (content: string[], reason: string, expected: Wire) =>
+  call("history_add", (c) => ({ path: c.ws, id: "p", blocks: content, title: "Grüße", node, reason }), expected);
+const entry = (content: string[], reason: string, name: string | null = null) => ({
+  id: expect.stringMatching(/^[0-9a-f]{16}-[1-9][0-9]*$/),
+  at: expect.any(Number),
+  reason,
+  name,
+  bytes: new TextEncoder().encode(`[${content.join(",")}]`).length,
+  title: "Grüße",
+});
+const versionOf = (c: Context, answer: number) => (c.answers[answer] as { id: string }).id;
+
+const historyCases: [string, Exchange[]][] = [
+  [
+    "a fresh history has nothing to repair, report or prune",
+    [
+      call("history_check", (c) => ({ path: c.ws }), ok({ repaired: null })),
+      call("history_list", (c) => ({ path: c.ws, id: "p" }), ok([])),
+      call("history_deleted_pages", (c) => ({ path: c.ws }), ok([])),
+      call("history_usage", (c) => ({ path: c.ws }), ok({ bytes: expect.any(Number), versions: 0 })),
+      call("history_prune", (c) => ({ path: c.ws, retentionDays: 90, budgetBytes: 536870912 }), ok({ thinned: 0, overBudget: 0, blocksSwept: 0 })),
+    ],
+  ],
+  [
+    "a version reads back byte for byte, and an unchanged one is not stored",
+    [
+      addVersion(blocks, "before-edit", ok(entry(blocks, "before-edit"))),
+      addVersion(blocks, "edit", ok(null)),
+      call("history_list", (c) => ({ path: c.ws, id: "p" }), ok([entry(blocks, "before-edit")])),
+      call(
+        "history_read",
+        (c) => ({ path: c.ws, version: versionOf(c, 0) }),
+        ok({ page: "p", content: `[${blocks.join(",")}]`, title: "Grüße", node, at: expect.any(Number), reason: "before-edit" }),
+      ),
+      addVersion([], "edit", ok(entry([], "edit"))),
+      call("history_read", (c) => ({ path: c.ws, version: versionOf(c, 4) }), ok(expect.objectContaining({ content: "[]" }))),
+    ],
+  ],
+  [
+    "a named version keeps its name until it is given the empty one, and deleted versions are gone",
+    [
+      addVersion(["1"], "edit", ok(entry(["1"], "edit"))),
+      call("history_name", (c) => ({ path: c.ws, version: versionOf(c, 0), name: "Vor dem Umbau" }), ok(null)),
+      call("history_list", (c) => ({ path: c.ws, id: "p" }), ok([entry(["1"], "edit", "Vor dem Umbau")])),
+      call("history_name", (c) => ({ path: c.ws, version: versionOf(c, 0), name: "" }), ok(null)),
+      call("history_list", (c) => ({ path: c.ws, id: "p" }), ok([entry(["1"], "edit")])),
+      call("history_delete", (c) => ({ path: c.ws, version: versionOf(c, 0) }), ok(null)),
+      call("history_read", (c) => ({ path: c.ws, version: versionOf(c, 0) }), error("version not found")),
+      call("history_usage", (c) => ({ path: c.ws }), ok({ bytes: expect.any(Number), versions: 0 })),
+    ],
+  ],
+  [
+    "a page deleted for good is listed until it is edited again or its history cleared",
+    [
+      addVersion(["1"], "deleted", ok(entry(["1"], "deleted"))),
+      call(
+        "history_deleted_pages",
+        (c) => ({ path: c.ws }),
+        ok([{ page: "p", title: "Grüße", deletedAt: expect.any(Number), version: expect.stringMatching(/-1$/) }]),
+      ),
+      addVersion(["1"], "restored", ok(null)),
+      call("history_deleted_pages", (c) => ({ path: c.ws }), ok([])),
+      addVersion(["2"], "deleted", ok(entry(["2"], "deleted"))),
+      call("history_clear_page", (c) => ({ path: c.ws, id: "p" }), ok(null)),
+      call("history_deleted_pages", (c) => ({ path: c.ws }), ok([])),
+      addVersion(["3"], "edit", ok(entry(["3"], "edit"))),
+      call("history_clear", (c) => ({ path: c.ws }), ok(null)),
+      call("history_list", (c) => ({ path: c.ws, id: "p" }), ok([])),
+    ],
+  ],
+  [
+    "hostile history arguments are refused with one line",
+    [
+      addVersion(["1"], "edit", ok(entry(["1"], "edit"))),
+      call("history_add", (c) => ({ path: c.ws, id: "../manifest", blocks: ["1"], title: "", node: "{}", reason: "edit" }), error("invalid page id")),
+      call("history_list", (c) => ({ path: c.ws, id: "a/b" }), error("invalid page id")),
+      call("history_clear_page", (c) => ({ path: c.ws, id: "" }), error("invalid page id")),
+      addVersion(["2"], "sync", error("invalid history reason")),
+      addVersion(["2", ""], "edit", error("empty block in a history version")),
+      call("history_read", (c) => ({ path: c.ws, version: "../1" }), error("invalid version id")),
+      call("history_read", (c) => ({ path: c.ws, version: "0123456789abcdef-1" }), error("version not found")),
+      call("history_delete", (c) => ({ path: c.ws, version: `${versionOf(c, 0)}0` }), error("version not found")),
+      call("history_name", (c) => ({ path: c.ws, version: versionOf(c, 0), name: "é".repeat(101) }), error("invalid version name")),
+      call("history_prune", (c) => ({ path: c.ws, retentionDays: 6, budgetBytes: 1 }), error("retention must be 7 to 3650 days")),
+      call("history_prune", (c) => ({ path: c.ws, retentionDays: 3651, budgetBytes: 1 }), error("retention must be 7 to 3650 days")),
+      raw(
+        "history_add",
+        (c) => ({ path: c.ws, id: "p", blocks: [{}], title: "", node: "{}", reason: "edit" }),
+        error(/^invalid args `blocks` for command `history_add`/),
+      ),
+      call("history_list", (c) => ({ path: c.ws, id: "p" }), ok([entry(["1"], "edit")])),
+    ],
+  ],
+  [
+    "an archive carries the history only when asked",
+    [
+      addVersion(["1"], "edit", ok(entry(["1"], "edit"))),
+      call("export_workspace", (c) => ({ path: c.ws, dest: join(c.dir, "plain.zip"), includeHistory: false }), ok(null)),
+      call("export_workspace", (c) => ({ path: c.ws, dest: join(c.dir, "full.zip"), includeHistory: true }), ok(null)),
+      call("import_workspace", (c) => ({ zipPath: join(c.dir, "plain.zip"), parent: c.dir }), ok(expect.stringMatching(/plain$/))),
+      call("history_list", (c) => ({ path: c.answers[3] as string, id: "p" }), ok([])),
+      call("import_workspace", (c) => ({ zipPath: join(c.dir, "full.zip"), parent: c.dir }), ok(expect.stringMatching(/full$/))),
+      call("history_list", (c) => ({ path: c.answers[5] as string, id: "p" }), ok([entry(["1"], "edit")])),
+    ],
+  ],
+];
+
 function matches(answer: Wire, expected: Wire, where: string) {
   if ("error" in expected && expected.error instanceof RegExp && "error" in answer) {
     expect(answer.error, where).toMatch(expected.error);
@@ -411,7 +524,7 @@ for (const [name, start, available] of targets) {
       if (scratch) rmSync(scratch, { recursive: true, force: true });
     });
 
-    it.each(cases)("%s", async (_title, exchanges) => {
+    const run = async (exchanges: Exchange[]) => {
       const dir = mkdtempSync(join(scratch, "case-"));
       writeFileSync(join(dir, "sea.png"), "not really a picture");
       mkdirSync(join(dir, "ws"));
@@ -421,11 +534,21 @@ for (const [name, start, available] of targets) {
         context.answers.push("json" in answer ? answer.json : answer);
         matches(answer, exchange.expected, `exchange ${index + 1}, ${exchange.command}`);
       }
+    };
+    it.each(cases)("%s", async (_title, exchanges) => run(exchanges));
+
+    describe("page history", () => {
+      // The real server always answers them; the fake only once it has them.
+      const answersHistory = () => target.commands()?.includes("history_add") ?? true;
+      it.for(historyCases)("%s", async ([, exchanges], ctx) => {
+        if (!answersHistory()) ctx.skip("the fake host does not answer the history's commands yet");
+        await run(exchanges);
+      });
     });
 
     if (name === "the fake host") {
       it("covers every command the fake answers", () => {
-        const used = new Set(cases.flatMap(([, exchanges]) => exchanges.map((exchange) => exchange.command)));
+        const used = new Set([...cases, ...historyCases].flatMap(([, exchanges]) => exchanges.map((exchange) => exchange.command)));
         const answered = target.commands()!;
         expect(answered.filter((command) => !used.has(command))).toEqual([]);
       });

@@ -11,9 +11,18 @@
 
 namespace fv::cloud {
 
+struct ArchiveOptions {
+    // Adds the page history as ".fvhistory.db": a copy the library makes from one snapshot (the
+    // live file may be mid-write), beside `dest` while the archive is written and removed after.
+    // A workspace without a history gets none; a history that cannot be copied fails the archive.
+    bool include_history = false;
+};
+
 // Writes the archive of the folder `root` to `dest`, replacing it only once the archive is
-// complete: a failure leaves an existing `dest` untouched.
-Status zip_workspace(const std::filesystem::path& root, const std::filesystem::path& dest);
+// complete: a failure leaves an existing `dest` untouched. The index and the history are left out
+// (see `list_workspace_files`) unless `options` ask for the history.
+Status zip_workspace(const std::filesystem::path& root, const std::filesystem::path& dest,
+                     const ArchiveOptions& options = {});
 
 // Unpacks the archive at `zip_path` into a new folder under `parent`, named after the archive, and
 // returns that folder's path. Archives whose entries share data, expand beyond reason (one entry,

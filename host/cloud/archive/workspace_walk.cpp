@@ -5,11 +5,27 @@
 #include "cloud/archive/archive_names.h"
 #include "common/files.h"
 #include "common/folder_walk.h"
+#include "workspace/history_store.h"
 #include "workspace/index_db.h"
 
 namespace fv::cloud {
 
 namespace {
+
+// The databases at the root and every file that goes with them: their journals, the side files of
+// a write-ahead log and the copies moved aside when damaged. The index is rebuilt from the pages;
+// the history is this device's, left out unless asked for and then added as a consistent copy; a
+// journal restored without its database rolls into whatever file later takes that name, and a
+// damaged copy restores nothing but the deleted text it may hold.
+bool is_database_file(std::string_view name) {
+    for (std::string_view database : {workspace::kIndexFileName, workspace::kHistoryFileName}) {
+        if (!name.starts_with(database)) continue;
+        std::string_view rest = name.substr(database.size());
+        if (rest.starts_with(".damaged")) rest.remove_prefix(std::string_view(".damaged").size());
+        if (rest.empty() || rest == "-journal" || rest == "-wal" || rest == "-shm") return true;
+    }
+    return false;
+}
 
 struct Walk {
     files::FolderWalk folders{files::FolderWalk::Order::Listing};
@@ -43,7 +59,7 @@ Status add_dir(Walk& walk, const std::filesystem::path& folder, const std::strin
             continue;
         }
         if (!entry.is_regular()) continue;
-        if (relative.empty() && entry.name == workspace::kIndexFileName) continue;
+        if (relative.empty() && is_database_file(entry.name)) continue;
         FileIdentity identity{entry.target.st_dev, entry.target.st_ino};
         if (std::find(walk.skip.begin(), walk.skip.end(), identity) != walk.skip.end()) continue;
         walk.files.push_back({entry_name(rel), entry.path});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <memory>
 #include <thread>
 
 #include "cloud/archive/archive.h"
@@ -13,6 +14,7 @@
 #include "cloud/archive/zip_writer.h"
 #include "common/files.h"
 #include "common/work_queue.h"
+#include "workspace/history_store.h"
 
 namespace fv::cloud {
 
@@ -97,9 +99,26 @@ Status write_entries(ZipWriter& writer, const std::vector<ArchiveFile>& files) {
     return {};
 }
 
+// The history's copy for the archive. Made with a name of our own temporary files beside the
+// archive, so that it lies on a disk with room for the archive, is never archived itself when
+// `dest` is inside the workspace, and is removed with the AtomicFile whatever the outcome.
+Result<std::unique_ptr<files::AtomicFile>> copy_history(const std::filesystem::path& root,
+                                                        const std::filesystem::path& dest) {
+    struct stat st {};
+    if (::lstat((root / workspace::kHistoryFileName).c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::unique_ptr<files::AtomicFile>();
+        return fail(files::os_error(errno));
+    }
+    auto copy = std::make_unique<files::AtomicFile>(TRY(files::AtomicFile::create(dest)));
+    auto history = TRY(workspace::HistoryStore::open(root));
+    TRY(history.copy_to(copy->temp_path()));
+    return copy;
+}
+
 }  // namespace
 
-Status zip_workspace(const std::filesystem::path& root, const std::filesystem::path& dest) {
+Status zip_workspace(const std::filesystem::path& root, const std::filesystem::path& dest,
+                     const ArchiveOptions& options) {
     // Written beside `dest` and renamed over it at the end: a failed export (a full disk, a file
     // that cannot be read) leaves the previous archive as it was.
     auto file = TRY(files::AtomicFile::create(dest));
@@ -112,7 +131,11 @@ Status zip_workspace(const std::filesystem::path& root, const std::filesystem::p
     if (::fstat(fd, &st) == 0) skip.push_back({st.st_dev, st.st_ino});
     if (::stat(dest.c_str(), &st) == 0) skip.push_back({st.st_dev, st.st_ino});
 
+    std::unique_ptr<files::AtomicFile> history;
+    if (options.include_history) history = TRY(copy_history(root, dest));
+
     auto files = TRY(list_workspace_files(root, skip));
+    if (history) files.push_back({workspace::kHistoryFileName, history->temp_path()});
     TRY(write_entries(*writer, files));
     TRY(writer->finish());
     return file.commit();

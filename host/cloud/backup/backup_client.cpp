@@ -115,14 +115,14 @@ Result<std::vector<CloudBackup>> BackupClient::list_backups() {
     return backups_from_answer(answer.root());
 }
 
-Result<std::string> BackupClient::backup(const std::filesystem::path& workspace) {
+Result<std::string> BackupClient::backup(const std::filesystem::path& workspace, const ArchiveOptions& options) {
     auto token = TRY(m_signin.access_token_str());
     std::string name = workspace_name(workspace);
     auto folder = TRY(private_temp_folder("folvane-backup-"));
     std::filesystem::path archive = folder / upload_file_name();
 
     // The archive is written on a thread of its own, as it may take a while for a big workspace.
-    TRY(std::async(std::launch::async, [&] { return zip_workspace(workspace, archive); }).get());
+    TRY(std::async(std::launch::async, [&] { return zip_workspace(workspace, archive, options); }).get());
 
     auto answer = TRY(api_post(token, "backups/upload-url", json_object("workspaceName", name)));
     auto upload_url = string_member(answer.root(), "uploadUrl");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cloud/archive/archive.h"
 #include "cloud/signin/signin.h"
 #include "common/expected.h"
 #include "common/json.h"
@@ -40,7 +41,7 @@ class BackupClient {
 
     Result<std::vector<CloudBackup>> list_backups();
     // Returns the blob name the service gave ("" if none).
-    Result<std::string> backup(const std::filesystem::path& workspace);
+    Result<std::string> backup(const std::filesystem::path& workspace, const ArchiveOptions& options = {});
     // Returns the new workspace folder's path.
     Result<std::string> restore(const std::string& blob_name, const std::filesystem::path& parent);
     Status delete_backup(const std::string& blob_name);

@@ -12,6 +12,7 @@
 #include "cloud_test_support.h"
 #include "commands/commands.generated.h"
 #include "test_support.h"
+#include "workspace/history_store.h"
 
 namespace fv::cloud {
 namespace {
@@ -126,6 +127,37 @@ TEST_F(BackupClientTest, a_backup_can_be_listed_restored_and_deleted) {
     auto gone = m_client->restore(*blob, m_temp / "restored");
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error(), "backup service: HTTP 404 Not Found");
+}
+
+TEST_F(BackupClientTest, a_backup_carries_the_page_history_only_when_asked) {
+    sign_in();
+    delete_all();
+    {
+        auto history = workspace::HistoryStore::open(m_workspace);
+        ASSERT_TRUE(history) << history.error();
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(history->add({"p-1", {"[" + std::to_string(i) + "]"}, "t", "{}", i, "edit", std::nullopt}));
+    }
+    struct Case {
+        bool include;
+        bool restored;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.include ? "with history" : "without history");
+        auto blob = m_client->backup(m_workspace, {c.include});
+        ASSERT_TRUE(blob) << blob.error();
+        EXPECT_TRUE(leftovers(m_temp / "tmp").empty()) << "neither the archive nor the history's copy stays";
+        auto restored = m_client->restore(*blob, m_temp / "restored");
+        ASSERT_TRUE(restored) << restored.error();
+        const auto history_file = std::filesystem::path(*restored) / workspace::kHistoryFileName;
+        ASSERT_EQ(std::filesystem::exists(history_file), c.restored);
+        if (c.restored) {
+            auto history = workspace::HistoryStore::open(*restored);
+            ASSERT_TRUE(history) << history.error();
+            EXPECT_EQ(history->usage()->versions, 3);
+        }
+        ASSERT_TRUE(m_client->delete_backup(*blob));
+    }
 }
 
 TEST_F(BackupClientTest, a_blob_named_with_folders_and_doubled_extensions_restores_under_its_last_name) {
