@@ -28,6 +28,7 @@ import {
   lineNumbersKey,
   pageLinkSpace,
   selectAllFix,
+  tableKeys,
 } from "./extensions";
 import { sharedHighlighter } from "./highlighter";
 import { FollowingLinkToolbar } from "./LinkToolbar";
@@ -157,6 +158,7 @@ export function PageEditor(props: PageEditorProps) {
         hintFakeCaret,
         pageLinkSpace,
         leaveLastCodeBlock,
+        tableKeys,
         codeLineNumbers({ ids: lineNumberIds }),
         codeHighlighting({ createHighlighter: sharedHighlighter }),
       ],
