@@ -4,7 +4,7 @@ import { flushSync } from "react-dom";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { FLOWCHART_SOURCE } from "../visualDefaults";
 import { DIAGRAM_TEMPLATES, sourceRows } from "./diagramTemplates";
-import { firstErrorLine, renderDiagram, RenderSuperseded } from "./renderDiagram";
+import { diagramErrorText, renderDiagram, RenderSuperseded } from "./renderDiagram";
 import { NearGate } from "./NearGate";
 import { VisualEditButton } from "./VisualEditButton";
 import { useThemeTick } from "./useThemeTick";
@@ -42,6 +42,7 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   const [svg, setSvg] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const textareaRef = useRef<HTMLTextAreaElement>(null);
+  const stageRef = useRef<HTMLDivElement>(null);
   // The working text lives here and in the text area, not in state: a key typed
   // into the source renders nothing of this view, so it never waits behind it.
   const working = useRef(shown);
@@ -68,7 +69,10 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
     };
     const run = () => {
       lastStarted.current = key;
-      renderDiagram(text, render.signal).then(
+      // The width inside the stage's padding: what the picture is shown at unscaled.
+      const stage = stageRef.current;
+      const width = stage ? stage.clientWidth - 16 : undefined;
+      renderDiagram(text, render.signal, width).then(
         (picture) => {
           // Put in at the start of a frame, so it is laid out and painted in that frame and not in
           // the frame of a key typed meanwhile; and not at all once such a key has made it out of date.
@@ -84,7 +88,7 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
         (failure: unknown) => {
           if (render.signal.aborted || failure instanceof RenderSuperseded) return;
           finish();
-          setError(firstErrorLine(failure));
+          setError(diagramErrorText(failure, text));
         },
       );
     };
@@ -127,7 +131,7 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
 
   return (
     <div className="fv-visual" data-visual="diagram" contentEditable={false}>
-      <div className="fv-visual-stage">
+      <div className="fv-visual-stage" ref={stageRef}>
         <VisualEditButton editing={editing} editLabel="visuals.editDiagram" onClick={() => (editing ? close() : open())} />
         {svg !== null ? (
           // The renderer drew this under its strict level: no markup in labels, no handlers.
