@@ -8,13 +8,13 @@ import { useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState }
 import { ContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
 import { PageIcon } from "../foundations/PageIcon";
+import { placeContextMenu } from "../foundations/menuPlacement";
 import { zoomFactor } from "../foundations/theme";
 import { CodeBlockOverlay } from "./CodeBlockOverlay";
 import { AutosaveSchedule } from "./autosaveSchedule";
 import { completeBlock, type Block } from "./document";
 import { changesText, fittedBlocks, holdableBlocks, type HoldableBlocks } from "./holdableBlocks";
 import { editorMenuItems } from "./editorContextMenu";
-import { editorMenuPosition } from "./editorMenuPlacement";
 import { EditorToolbar } from "./EditorToolbar";
 import {
   codeFence,
@@ -313,11 +313,12 @@ export function PageEditor(props: PageEditorProps) {
     if (event.shiftKey) return;
     event.preventDefault();
     const target = event.target instanceof Element ? event.target.closest("[data-id]") : null;
-    const place = editorMenuPosition({ x: event.clientX, y: event.clientY }, zoomFactor(event.currentTarget.closest(".app")), {
+    const items = editorMenuItems({ editor, t, targetId: target?.getAttribute("data-id") ?? undefined, onExportPage });
+    const place = placeContextMenu({ x: event.clientX, y: event.clientY }, items.length, zoomFactor(event.currentTarget.closest(".app")), {
       width: window.innerWidth,
       height: window.innerHeight,
     });
-    setMenu({ loadKey, ...place, items: editorMenuItems({ editor, t, targetId: target?.getAttribute("data-id") ?? undefined, onExportPage }) });
+    setMenu({ loadKey, ...place, items });
   };
 
   return (
