@@ -225,6 +225,29 @@ describe("diagram blocks", () => {
     expect(look.widthShare).toBeGreaterThan(0.9);
     // Every label, the day labels under the bars included, at least 12 px on screen (each text box is taller than its font).
     expect(look.smallest).toBeGreaterThanOrEqual(13);
+
+    // The page narrows (the page width setting): the chart is drawn again for the new width.
+    const widths = () =>
+      app.session.execute<{ drawn: number; stage: number }>(
+        `const svg = document.querySelector(arguments[0] + " .fv-visual-svg > svg");
+         return { drawn: svg.viewBox.baseVal.width, stage: document.querySelector(arguments[0] + " .fv-visual-stage").clientWidth - 16 };`,
+        box("g"),
+      );
+    const before = await widths();
+    const pageWidth = async (choice: string) => {
+      await app.click('[data-testid="topbar-file"]');
+      await app.click('[data-testid="file-settings"]');
+      await app.click(`[data-testid="setting-width-${choice}"]`);
+      await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: ESCAPE }, { type: "keyUp", value: ESCAPE }] }]);
+      await until("the settings closed", async () => ((await app.session.findAll('[data-testid="settings-dialog"]')).length === 0 ? true : undefined));
+    };
+    await pageWidth("narrow");
+    const after = await until("the chart drawn for the new width", async () => {
+      const now = await widths();
+      return now.stage < before.stage && Math.abs(now.drawn - now.stage) <= 16 ? now : undefined;
+    });
+    expect(after.drawn).toBeLessThan(before.drawn);
+    await pageWidth("wide");
   });
 
   it("draw every template", async () => {

@@ -4,7 +4,7 @@ import { flushSync } from "react-dom";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { FLOWCHART_SOURCE } from "../visualDefaults";
 import { DIAGRAM_TEMPLATES, sourceRows } from "./diagramTemplates";
-import { diagramErrorText, renderDiagram, RenderSuperseded } from "./renderDiagram";
+import { diagramErrorText, drawingWidth, isGanttSource, renderDiagram, RenderSuperseded } from "./renderDiagram";
 import { NearGate } from "./NearGate";
 import { VisualEditButton } from "./VisualEditButton";
 import { useThemeTick } from "./useThemeTick";
@@ -49,6 +49,8 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   const pending = useRef<{ timer?: ReturnType<typeof setTimeout>; render?: AbortController; key?: string }>({});
   const lastStarted = useRef<string | null>(null);
   const themeTick = useThemeTick();
+  // Changes with the stage's width; only a Gantt chart is drawn again for it.
+  const [stageWidth, setStageWidth] = useState(0);
 
   /** Stops a render not yet finished: waiting for its delay, or between two of its steps. */
   const stopPending = () => {
@@ -60,7 +62,10 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   };
 
   const start = (text: string, delay: number) => {
-    const key = `${themeTick}\n${text}`;
+    // The width inside the stage's padding: what the picture is shown at unscaled.
+    const stage = stageRef.current;
+    const width = stage ? drawingWidth(stage.clientWidth - 16) : undefined;
+    const key = `${themeTick}\n${isGanttSource(text) ? width : ""}\n${text}`;
     stopPending();
     if (key === lastStarted.current) return;
     const render = new AbortController();
@@ -69,9 +74,6 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
     };
     const run = () => {
       lastStarted.current = key;
-      // The width inside the stage's padding: what the picture is shown at unscaled.
-      const stage = stageRef.current;
-      const width = stage ? stage.clientWidth - 16 : undefined;
       renderDiagram(text, render.signal, width).then(
         (picture) => {
           // Put in at the start of a frame, so it is laid out and painted in that frame and not in
@@ -100,7 +102,15 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   useEffect(() => {
     if (editing) startEvent(working.current, EDIT_DELAY_MS);
     else startEvent(shown, 0);
-  }, [shown, editing, themeTick]);
+  }, [shown, editing, themeTick, stageWidth]);
+
+  useEffect(() => {
+    const stage = stageRef.current;
+    if (!stage || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => setStageWidth(drawingWidth(stage.clientWidth - 16)));
+    observer.observe(stage);
+    return () => observer.disconnect();
+  }, []);
 
   // A result arriving after the block went away is dropped.
   useEffect(() => () => stopPending(), []);

@@ -4,6 +4,7 @@ import {
   createDiagramRenderer,
   diagramErrorText,
   ganttConfig,
+  isGanttSource,
   parsedLineOrigins,
   RenderSuperseded,
   withoutEmbeddedContent,
@@ -249,6 +250,18 @@ describe("diagramErrorText", () => {
 });
 
 describe("the Gantt layout", () => {
+  it.each([
+    ["gantt\n  title Plan", true],
+    ["  gantt", true],
+    ["%%{init: {}}%%\n%% plan\ngantt\n  title Plan", true],
+    ["---\ntitle: Plan\n---\ngantt", true],
+    ["graph TD\n  gantt --> B", false],
+    ["ganttish", false],
+    ["", false],
+  ])("tells a Gantt source: %j is %j", (source, gantt) => {
+    expect(isGanttSource(source)).toBe(gantt);
+  });
+
   it("is drawn as wide as the block shows it, or at the renderer's own width when that is unknown", () => {
     expect(ganttConfig(712.4).useWidth).toBe(712);
     for (const width of [undefined, Number.NaN, 0, 120]) expect(ganttConfig(width)).not.toHaveProperty("useWidth");

@@ -248,6 +248,18 @@ export function parsedLineOrigins(source: string): number[] {
   return origins;
 }
 
+/** Whether a source draws a Gantt chart: the one kind whose layout follows the width it is drawn for. */
+export function isGanttSource(source: string): boolean {
+  const lines = source.replace(/\r\n?/g, "\n").split("\n");
+  const first = parsedLineOrigins(source)[0];
+  return first !== undefined && /^\s*gantt\b/.test(lines[first - 1]!.replace(DIRECTIVE, ""));
+}
+
+/** The width a picture is drawn for, in steps, so that a resize by a few pixels draws nothing again. */
+export function drawingWidth(stageWidth: number): number {
+  return Math.floor(stageWidth / 16) * 16;
+}
+
 /**
  * A render failure as it is shown under the picture: the renderer's message on one
  * line, its line numbers counted in the source as typed. A parse error's heading
