@@ -49,8 +49,9 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   const pending = useRef<{ timer?: ReturnType<typeof setTimeout>; render?: AbortController; key?: string }>({});
   const lastStarted = useRef<string | null>(null);
   const themeTick = useThemeTick();
-  // Changes with the stage's width; only a Gantt chart is drawn again for it.
+  // A Gantt chart is drawn again when its stage changes width; other kinds keep their picture.
   const [stageWidth, setStageWidth] = useState(0);
+  const drawnFor = useRef<{ text: string; width: number | undefined }>({ text: shown, width: undefined });
 
   /** Stops a render not yet finished: waiting for its delay, or between two of its steps. */
   const stopPending = () => {
@@ -62,10 +63,12 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   };
 
   const start = (text: string, delay: number) => {
-    // The width inside the stage's padding: what the picture is shown at unscaled.
+    // A Gantt chart is drawn for the width inside the stage's padding, so that it shows
+    // unscaled. Measured for it alone: reading a width lays out the page, on every keystroke.
     const stage = stageRef.current;
-    const width = stage ? drawingWidth(stage.clientWidth - 16) : undefined;
-    const key = `${themeTick}\n${isGanttSource(text) ? width : ""}\n${text}`;
+    const width = stage && isGanttSource(text) ? drawingWidth(stage.clientWidth - 16) : undefined;
+    const key = `${themeTick}\n${width ?? ""}\n${text}`;
+    drawnFor.current = { text, width };
     stopPending();
     if (key === lastStarted.current) return;
     const render = new AbortController();
@@ -107,7 +110,11 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   useEffect(() => {
     const stage = stageRef.current;
     if (!stage || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => setStageWidth(drawingWidth(stage.clientWidth - 16)));
+    const observer = new ResizeObserver(() => {
+      const width = drawingWidth(stage.clientWidth - 16);
+      const last = drawnFor.current;
+      if (isGanttSource(last.text) && width !== last.width) setStageWidth(width);
+    });
     observer.observe(stage);
     return () => observer.disconnect();
   }, []);
