@@ -2,7 +2,8 @@ import { useEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { useTranslation } from "../foundations/LanguageContext";
 import { zoomFactor } from "../foundations/theme";
-import { PICKER_LANGUAGES, languageLabel } from "./codeLanguages";
+import { languageLabel } from "./codeLanguages";
+import { CodeLanguageMenu } from "./CodeLanguageMenu";
 import { measureCodeBlocks, type CodeBlockPlace } from "./codeBlockLayout";
 import type { PageEditorInstance } from "./schema";
 
@@ -65,6 +66,17 @@ export function CodeBlockOverlay({ editor, column, lineNumberIds, onLineNumberId
 
   const keepFocus = (event: React.MouseEvent) => event.preventDefault();
 
+  // The list had the keys; they go back to the code it was opened over, to the caret
+  // where it was, or to the code's end when the caret was in another block.
+  const returnToCode = (id: string) => {
+    try {
+      if (editor.getTextCursorPosition().block.id !== id) editor.setTextCursorPosition(id, "end");
+    } catch {
+      // The block went away meanwhile: the editor keeps its own caret.
+    }
+    editor.focus();
+  };
+
   return createPortal(
     <div className="fv-code-overlay">
       {places.map((place) => {
@@ -89,7 +101,17 @@ export function CodeBlockOverlay({ editor, column, lineNumberIds, onLineNumberId
               className={`code-lang-picker${place.id === activeId ? " active" : ""}${open ? " open" : ""}`}
               style={{ top: place.pickerTop, left: place.pickerLeft }}
             >
-              <button type="button" className="code-lang-trigger" onMouseDown={keepFocus} onClick={() => setOpenId(open ? undefined : place.id)}>
+              <button
+                type="button"
+                className="code-lang-trigger"
+                data-testid="code-lang-trigger"
+                onMouseDown={keepFocus}
+                onClick={() => {
+                  if (!open) return setOpenId(place.id);
+                  setOpenId(undefined);
+                  returnToCode(place.id);
+                }}
+              >
                 {languageLabel(place.language)}
                 <span className="code-lang-caret">▾</span>
               </button>
@@ -108,26 +130,18 @@ export function CodeBlockOverlay({ editor, column, lineNumberIds, onLineNumberId
                 #
               </button>
               {open && (
-                <>
-                  <div className="code-lang-backdrop" onMouseDown={keepFocus} onClick={() => setOpenId(undefined)} />
-                  <div className="code-lang-menu" role="menu">
-                    {PICKER_LANGUAGES.map((lang) => (
-                      <button
-                        key={lang.key}
-                        type="button"
-                        role="menuitem"
-                        className={`code-lang-option${lang.key === place.language ? " active" : ""}`}
-                        onMouseDown={keepFocus}
-                        onClick={() => {
-                          setOpenId(undefined);
-                          editor.updateBlock(place.id, { props: { language: lang.key } });
-                        }}
-                      >
-                        {lang.name}
-                      </button>
-                    ))}
-                  </div>
-                </>
+                <CodeLanguageMenu
+                  current={place.language}
+                  onPick={(language) => {
+                    setOpenId(undefined);
+                    editor.updateBlock(place.id, { props: { language } });
+                    returnToCode(place.id);
+                  }}
+                  onClose={() => {
+                    setOpenId(undefined);
+                    returnToCode(place.id);
+                  }}
+                />
               )}
             </div>
           </div>

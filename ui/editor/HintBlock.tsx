@@ -2,6 +2,7 @@
 // hints would otherwise pay a React render for each one as it opens.
 
 import { createBlockSpec } from "@blocknote/core";
+import { fitPopup } from "../foundations/menuPlacement";
 import { translate } from "../foundations/translate";
 import { HINT_STYLES, effectiveHintStyle, hintColor, hintIconElement, type HintStyle } from "./hintStyles";
 
@@ -73,6 +74,8 @@ export const hintBlockSpec = createBlockSpec({ type: "hint", propSchema: { style
       if (menu.length > 0) return close();
       menu = styleMenu(style, (picked) => editor.updateBlock(block, { props: { style: picked } }), close);
       iconArea.append(...menu);
+      // Near the window's bottom it opens upward: all of it stays in sight.
+      fitPopup(menu[1]!);
     });
     const content = element("div", "fv-hint-content");
     card.append(iconArea, content);

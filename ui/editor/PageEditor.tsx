@@ -9,13 +9,13 @@ import { useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState }
 import { ContextMenu, type ContextMenuItem } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
 import { PageIcon } from "../foundations/PageIcon";
+import { placeContextMenu } from "../foundations/menuPlacement";
 import { zoomFactor } from "../foundations/theme";
 import { CodeBlockOverlay } from "./CodeBlockOverlay";
 import { AutosaveSchedule } from "./autosaveSchedule";
 import { completeBlock, type Block } from "./document";
 import { changesText, fittedBlocks, holdableBlocks, type HoldableBlocks } from "./holdableBlocks";
 import { editorMenuItems } from "./editorContextMenu";
-import { editorMenuPosition } from "./editorMenuPlacement";
 import { EditorToolbar } from "./EditorToolbar";
 import {
   codeFence,
@@ -29,6 +29,7 @@ import {
   lineNumbersKey,
   pageLinkSpace,
   selectAllFix,
+  tableKeys,
 } from "./extensions";
 import { sharedHighlighter } from "./highlighter";
 import { FollowingLinkToolbar } from "./LinkToolbar";
@@ -178,6 +179,7 @@ export function PageEditor(props: PageEditorProps) {
         hintFakeCaret,
         pageLinkSpace,
         leaveLastCodeBlock,
+        tableKeys,
         codeLineNumbers({ ids: lineNumberIds }),
         codeHighlighting({ createHighlighter: sharedHighlighter }),
       ],
@@ -367,11 +369,12 @@ export function PageEditor(props: PageEditorProps) {
     if (event.shiftKey) return;
     event.preventDefault();
     const target = event.target instanceof Element ? event.target.closest("[data-id]") : null;
-    const place = editorMenuPosition({ x: event.clientX, y: event.clientY }, zoomFactor(event.currentTarget.closest(".app")), {
+    const items = editorMenuItems({ editor, t, targetId: target?.getAttribute("data-id") ?? undefined, onExportPage });
+    const place = placeContextMenu({ x: event.clientX, y: event.clientY }, items.length, zoomFactor(event.currentTarget.closest(".app")), {
       width: window.innerWidth,
       height: window.innerHeight,
     });
-    setMenu({ loadKey, ...place, items: editorMenuItems({ editor, t, targetId: target?.getAttribute("data-id") ?? undefined, onExportPage }) });
+    setMenu({ loadKey, ...place, items });
   };
 
   return (

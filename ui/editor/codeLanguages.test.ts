@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { CODE_LANGUAGES, PICKER_LANGUAGES, highlightLanguage, languageLabel, resolveCodeLanguage } from "./codeLanguages";
+import { CODE_LANGUAGES, PICKER_LANGUAGES, filterLanguages, highlightLanguage, languageLabel, resolveCodeLanguage } from "./codeLanguages";
 
 describe("resolveCodeLanguage", () => {
   it.each([
@@ -37,5 +37,26 @@ describe("the language table", () => {
   it("highlights aliases as their language and plain text not at all", () => {
     expect(highlightLanguage("yml")).toBe("yaml");
     for (const plain of ["text", "none", "plaintext", "txt", "cobol"]) expect(highlightLanguage(plain)).toBeUndefined();
+  });
+});
+
+describe("filterLanguages", () => {
+  it.each([
+    ["", PICKER_LANGUAGES.map((lang) => lang.name)],
+    ["py", ["Python"]],
+    ["PY", ["Python"]],
+    // A name, key or alias typed whole comes first.
+    [" ts ", ["TypeScript", "TSX"]],
+    ["js", ["JavaScript", "JSON", "JSX"]],
+    // Names that begin with the text come before those that only contain it.
+    ["sc", ["SCSS", "JavaScript", "TypeScript"]],
+    // Then names before keys and aliases ("sh" for Bash).
+    ["s", ["SCSS", "SQL", "Swift", "Bash", "C#", "CSS", "JavaScript", "JSON", "JSX", "PowerShell", "Rust", "TSX", "TypeScript"]],
+    ["yml", ["YAML"]],
+    ["mermaid", []],
+    ["chart", []],
+    ["zzz", []],
+  ])("%j offers %j", (query, names) => {
+    expect(filterLanguages(query).map((lang) => lang.name)).toEqual(names);
   });
 });

@@ -68,3 +68,26 @@ export function highlightLanguage(stored: string): string | undefined {
 export function languageLabel(stored: string): string {
   return CODE_LANGUAGES.find((lang) => lang.key === stored)?.name ?? stored;
 }
+
+/**
+ * The picker's languages for what is typed into its search field: those whose
+ * name, key or an alias is the text first, then those whose name begins with it,
+ * then whose key or an alias does, then those that contain it elsewhere, each in
+ * table order; letter case does not count.
+ */
+export function filterLanguages(query: string): CodeLanguage[] {
+  const text = query.trim().toLowerCase();
+  if (text === "") return [...PICKER_LANGUAGES];
+  const words = (lang: CodeLanguage) => [lang.name.toLowerCase(), lang.key, ...lang.aliases];
+  const rank = (lang: CodeLanguage) => {
+    const all = words(lang);
+    if (all.includes(text)) return 0;
+    if (all[0]!.startsWith(text)) return 1;
+    if (all.some((word) => word.startsWith(text))) return 2;
+    return all.some((word) => word.includes(text)) ? 3 : 4;
+  };
+  return PICKER_LANGUAGES.map((lang) => ({ lang, rank: rank(lang) }))
+    .filter((entry) => entry.rank < 4)
+    .sort((a, b) => a.rank - b.rank)
+    .map((entry) => entry.lang);
+}

@@ -10,6 +10,7 @@ import {
   leaveLastCodeBlock,
   leavesCodeAlone,
   pageLinkSpace,
+  tableKeys,
 } from "./extensions";
 import { pageSchema, type PageEditorInstance } from "./schema";
 
@@ -192,5 +193,77 @@ describe("carrying on below the page's last block", () => {
     caretIn(editor, "c", 1);
     pressDown(editor);
     expect(shape(editor)).toEqual(["codeBlock", "paragraph"]);
+  });
+});
+
+describe("keys in a table", () => {
+  const table = (id: string, rows: string[][]) => ({ id, type: "table", content: { type: "tableContent", rows: rows.map((cells) => ({ cells })) } });
+  function mounted(blocks: object[]) {
+    const editor = BlockNoteEditor.create({ schema: pageSchema, initialContent: blocks as never, extensions: [tableKeys] });
+    editor.mount(document.body.appendChild(document.createElement("div")));
+    return editor;
+  }
+  /** Puts the caret at the end of the text of a cell, counted across rows. */
+  function caretInCell(editor: PageEditorInstance, cell: number) {
+    editor.transact((tr) => {
+      const ends: number[] = [];
+      tr.doc.descendants((node, pos) => {
+        if (node.type.name === "tableParagraph") ends.push(pos + 1 + node.content.size);
+        return true;
+      });
+      tr.setSelection(TextSelection.create(tr.doc, ends[cell]!));
+    });
+  }
+  const press = (editor: PageEditorInstance, key: string, init: KeyboardEventInit = {}) =>
+    editor.prosemirrorView!.dom.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init }));
+  const rows = (editor: PageEditorInstance, id: string) =>
+    (editor.getBlock(id)!.content as unknown as { rows: { cells: { content: { text: string }[] }[] }[] }).rows.map((row) =>
+      row.cells.map((cell) => cell.content.map((run) => run.text).join("")),
+    );
+  const shape = (editor: PageEditorInstance) => editor.document.map((block) => block.type);
+  const caretParent = (editor: PageEditorInstance) => editor.prosemirrorState.selection.$head.parent;
+
+  it("Tab in the last cell adds a row and goes into its first cell; elsewhere it goes to the next cell", () => {
+    const editor = mounted([table("t", [["a", "b"], ["c", "d"]]), { id: "p", type: "paragraph", content: "after" }]);
+    caretInCell(editor, 1);
+    press(editor, "Tab");
+    expect(rows(editor, "t")).toHaveLength(2);
+    caretInCell(editor, 3);
+    press(editor, "Tab");
+    expect(rows(editor, "t")).toEqual([["a", "b"], ["c", "d"], ["", ""]]);
+    const caret = editor.prosemirrorState.selection;
+    expect(caret.empty).toBe(true);
+    expect(caret.$head.parent.type.name).toBe("tableParagraph");
+    editor.insertInlineContent("e");
+    expect(rows(editor, "t")[2]).toEqual(["e", ""]);
+    expect(shape(editor)).toEqual(["table", "paragraph"]);
+  });
+
+  it.each([
+    ["Down", "ArrowDown", {}],
+    ["Ctrl+End", "End", { ctrlKey: true }],
+  ])("%s in a table that ends the page goes on into a new paragraph below it", (_, key, init) => {
+    const editor = mounted([{ id: "p", type: "paragraph", content: "top" }, table("t", [["a", "b"], ["c", "d"]])]);
+    caretInCell(editor, 3);
+    press(editor, key, init);
+    expect(shape(editor)).toEqual(["paragraph", "table", "paragraph"]);
+    expect(editor.getTextCursorPosition().block.id).toBe(editor.document[2]!.id);
+    expect(caretParent(editor).type.name).toBe("paragraph");
+    // Coming back up into the table and going down again takes the same paragraph, not another.
+    caretInCell(editor, 3);
+    press(editor, key, init);
+    expect(shape(editor)).toEqual(["paragraph", "table", "paragraph"]);
+  });
+
+  it("Down in the table's upper row, or in a table with blocks below, is left to the editor", () => {
+    const editor = mounted([table("t", [["a", "b"], ["c", "d"]])]);
+    caretInCell(editor, 0);
+    press(editor, "ArrowDown");
+    expect(shape(editor)).toEqual(["table"]);
+    const below = mounted([table("t", [["a"]]), { id: "p", type: "paragraph", content: "after" }]);
+    caretInCell(below, 0);
+    press(below, "ArrowDown");
+    press(below, "End", { ctrlKey: true });
+    expect(shape(below)).toEqual(["table", "paragraph"]);
   });
 });

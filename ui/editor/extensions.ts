@@ -3,7 +3,8 @@ import { SyntaxHighlightingExtension } from "@blocknote/core/extensions";
 import type { Node as PmNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey, Selection, TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import { AddMarkStep, RemoveMarkStep, ReplaceStep } from "@tiptap/pm/transform";
-import { Decoration, DecorationSet } from "@tiptap/pm/view";
+import { addRowAfter, goToNextCell, isInTable } from "@tiptap/pm/tables";
+import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { resolveCodeLanguage } from "./codeLanguages";
 import type { PageEditorInstance } from "./schema";
 
@@ -314,6 +315,65 @@ export const leaveLastCodeBlock = createExtension({
       if ($head.parent.textContent.slice($head.parentOffset).includes("\n")) return false;
       const block = editor.getTextCursorPosition().block;
       if (editor.document[editor.document.length - 1]?.id !== block.id) return false;
+      continueBelowLastBlock(editor as PageEditorInstance);
+      return true;
+    },
+  },
+});
+
+/** Whether the caret is in the table's last row, on the last line of its cell's text. */
+function onTableBottom(view: EditorView): boolean {
+  const { selection } = view.state;
+  const { $head } = selection;
+  if (!selection.empty) return false;
+  for (let depth = $head.depth; depth > 0; depth--) {
+    if ($head.node(depth).type.spec.tableRole !== "row") continue;
+    const table = $head.node(depth - 1);
+    if ($head.index(depth - 1) !== table.childCount - 1) return false;
+    try {
+      // A cell's text can wrap: Down on an upper line stays in the cell.
+      return view.endOfTextblock("down");
+    } catch {
+      // Nothing laid out to measure (the editor not drawn): the text block's end decides.
+      return $head.parentOffset === $head.parent.content.size;
+    }
+  }
+  return false;
+}
+
+/** Whether the page ends with the block that holds the caret. */
+function caretInLastBlock(editor: PageEditorInstance): boolean {
+  try {
+    return editor.document[editor.document.length - 1]?.id === editor.getTextCursorPosition().block.id;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Tab in a table's last cell adds a row and goes into it, as it would go on to the
+ * next cell; Down on a table's bottom line and Ctrl+End in a table that ends the
+ * page go on into a paragraph below it, which is made when there is none.
+ */
+export const tableKeys = createExtension({
+  key: "table-keys",
+  keyboardShortcuts: {
+    Tab: ({ editor }) => {
+      const view = editor.prosemirrorView;
+      if (!view || !isInTable(view.state) || goToNextCell(1)(view.state)) return false;
+      if (!addRowAfter(view.state, view.dispatch)) return false;
+      goToNextCell(1)(view.state, view.dispatch);
+      return true;
+    },
+    ArrowDown: ({ editor }) => {
+      const view = editor.prosemirrorView;
+      if (!view || !isInTable(view.state) || !onTableBottom(view) || !caretInLastBlock(editor as PageEditorInstance)) return false;
+      continueBelowLastBlock(editor as PageEditorInstance);
+      return true;
+    },
+    "Mod-End": ({ editor }) => {
+      const view = editor.prosemirrorView;
+      if (!view || !isInTable(view.state) || !caretInLastBlock(editor as PageEditorInstance)) return false;
       continueBelowLastBlock(editor as PageEditorInstance);
       return true;
     },

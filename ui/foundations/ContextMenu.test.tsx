@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { closeContextMenu, ContextMenu, ContextMenuHost, openContextMenu, type ContextMenuItem } from "./ContextMenu";
-import { MENU_WIDTH, menuHeight, placeContextMenu } from "./contextMenuPlacement";
+import { MENU_WIDTH, menuHeight, placeAtPoint, placeContextMenu, placeUnder } from "./menuPlacement";
 
 afterEach(() => {
   act(() => closeContextMenu());
@@ -145,5 +145,37 @@ describe("placeContextMenu", () => {
   it("treats a zoom that is not a positive number as none", () => {
     expect(placeContextMenu({ x: 100, y: 100 }, 1, Number.NaN, viewport)).toEqual({ x: 100, y: 100 });
     expect(placeContextMenu({ x: 100, y: 100 }, 1, 0, viewport)).toEqual({ x: 100, y: 100 });
+  });
+});
+
+describe("placeAtPoint", () => {
+  const area = { width: 1000, height: 800 };
+  const size = { width: 230, height: 260 };
+  it.each([
+    ["opens at the point", { x: 100, y: 120 }, { x: 100, y: 120 }],
+    ["ends inside the area on the right and at the bottom", { x: 990, y: 790 }, { x: 770, y: 540 }],
+    ["never closer than 4 to the top left", { x: 0, y: 1 }, { x: 4, y: 4 }],
+  ])("%s", (_, point, expected) => {
+    expect(placeAtPoint(point, size, area)).toEqual(expected);
+  });
+});
+
+describe("placeUnder", () => {
+  const window = { left: 0, top: 0, right: 1000, bottom: 800 };
+  const control = (top: number, left = 100) => ({ left, top, right: left + 80, bottom: top + 20 });
+  it.each([
+    ["opens below where it fits", control(100), { width: 160, height: 260 }, { above: false, maxHeight: 260, shift: 0 }],
+    ["opens above near the bottom", control(700), { width: 160, height: 260 }, { above: true, maxHeight: 260, shift: 0 }],
+    ["stays below when that side has more room, and scrolls", control(380), { width: 160, height: 500 }, { above: false, maxHeight: 392, shift: 0 }],
+    ["opens above, no taller than the room there", control(560), { width: 160, height: 700 }, { above: true, maxHeight: 552, shift: 0 }],
+    ["moves left to end inside the right edge", control(100, 900), { width: 160, height: 100 }, { above: false, maxHeight: 100, shift: -64 }],
+    ["never moves past the left edge", control(100, 2), { width: 160, height: 100 }, { above: false, maxHeight: 100, shift: 2 }],
+  ])("%s", (_, anchor, size, expected) => {
+    expect(placeUnder(anchor, size, window)).toEqual(expected);
+  });
+
+  it("counts the room within the bounds it is given, not the whole window", () => {
+    // A scrolling page column that ends 200 above the window's bottom.
+    expect(placeUnder(control(500), { width: 160, height: 260 }, { ...window, bottom: 600 }).above).toBe(true);
   });
 });

@@ -1,5 +1,5 @@
 import { useEffect, useEffectEvent, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
-import { MENU_WIDTH, placeContextMenu } from "./contextMenuPlacement";
+import { MENU_WIDTH, placeAtPoint, placeContextMenu } from "./menuPlacement";
 import { useLayer } from "./useLayer";
 import { zoomFactor } from "./theme";
 import "./contextMenu.css";
@@ -36,10 +36,9 @@ export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
     const menu = ref.current;
     if (!menu) return;
     const z = zoomFactor(menu.closest(".app"));
-    const left = Math.max(4, Math.min(x, window.innerWidth / z - menu.offsetWidth));
-    const top = Math.max(4, Math.min(y, window.innerHeight / z - menu.offsetHeight));
-    menu.style.left = `${left}px`;
-    menu.style.top = `${top}px`;
+    const place = placeAtPoint({ x, y }, { width: menu.offsetWidth, height: menu.offsetHeight }, { width: window.innerWidth / z, height: window.innerHeight / z });
+    menu.style.left = `${place.x}px`;
+    menu.style.top = `${place.y}px`;
   }, [x, y, items]);
 
   useEffect(() => {

@@ -132,10 +132,10 @@ export function App({ root, initialSettings, controller: given, pageEditor = Pag
     }),
     [hasWorkspace, sidebarCollapsed, manifest, dialogs, controller, markdown, updateSettings, exportWorkspace],
   );
-  const { path, recent, selectedId, collapsed, autoRenameId, activeTag, query, searchHits } = state;
+  const { path, recent, selectedId, collapsed, autoRenameId, activeTag, query, searchHits, searching } = state;
   const sidebarState: SidebarState = useMemo(
-    () => ({ path, manifest, recent, selectedId, collapsed, autoRenameId, activeTag, query, searchHits }),
-    [path, manifest, recent, selectedId, collapsed, autoRenameId, activeTag, query, searchHits],
+    () => ({ path, manifest, recent, selectedId, collapsed, autoRenameId, activeTag, query, searchHits, searching }),
+    [path, manifest, recent, selectedId, collapsed, autoRenameId, activeTag, query, searchHits, searching],
   );
 
   // The window's menu answers right-clicks that no inner element handled;

@@ -65,6 +65,8 @@ export interface ShellState {
   query: string;
   /** The answer to the latest search sent, bin included; the sidebar leaves binned pages out. */
   searchHits: SearchHit[];
+  /** A search for the current query is waiting or on its way: `searchHits` do not answer it yet. */
+  searching: boolean;
 }
 
 export const INITIAL_STATE: ShellState = {
@@ -88,6 +90,7 @@ export const INITIAL_STATE: ShellState = {
   starting: true,
   query: "",
   searchHits: [],
+  searching: false,
 };
 
 /** How long the window stays blank at start for the last workspace to open. */

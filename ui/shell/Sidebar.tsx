@@ -52,7 +52,7 @@ export type SidebarActions = Pick<
 /** The part of the shell's state the sidebar draws: loading a page's content leaves it alone. */
 export type SidebarState = Pick<
   ShellState,
-  "path" | "manifest" | "recent" | "selectedId" | "collapsed" | "autoRenameId" | "activeTag" | "query" | "searchHits"
+  "path" | "manifest" | "recent" | "selectedId" | "collapsed" | "autoRenameId" | "activeTag" | "query" | "searchHits" | "searching"
 >;
 
 export interface SidebarProps {
@@ -196,6 +196,7 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
           {!isBlankQuery(query) ? (
             <SearchResults
               hits={state.searchHits}
+              searching={state.searching}
               binned={binned}
               onOpen={(id) => {
                 highlightAfterOpening(state.query);

@@ -93,6 +93,56 @@ describe("the search box", () => {
     expect((await screen.findByTestId("search-empty")).textContent).toBe("No matches");
   });
 
+  it("says it is searching until the answer is in, and No matches only for a finished search", async () => {
+    await startWithNotes();
+    const slow = deferred();
+    host().before.set("search_pages", async (args) => {
+      if (args.query === "nothing here" || args.query === "bravo") await slow.promise;
+    });
+    const pending = () => screen.queryByTestId("search-pending")?.textContent;
+    type("nothing here");
+    // Both while the typing pause runs and while the host is busy answering.
+    expect(pending()).toBe("Searching…");
+    expect(screen.queryByTestId("search-empty")).toBeNull();
+    await waitFor(() => expect(searches()).toHaveLength(1));
+    await sleep(50);
+    expect(pending()).toBe("Searching…");
+    expect(screen.queryByTestId("search-empty")).toBeNull();
+    slow.resolve();
+    expect((await screen.findByTestId("search-empty")).textContent).toBe("No matches");
+    expect(pending()).toBeUndefined();
+    // Hits already shown stay while a newer query runs; their count gives way to the notice.
+    host().before.delete("search_pages");
+    type("apple");
+    await screen.findByTestId("search-count");
+    const later = deferred();
+    host().before.set("search_pages", () => later.promise);
+    type("apples");
+    expect(pending()).toBe("Searching…");
+    expect(screen.getAllByTestId("search-hit")).toHaveLength(2);
+    expect(screen.queryByTestId("search-count")).toBeNull();
+    later.resolve();
+    await waitFor(() => expect(screen.getByTestId("search-count").textContent).toBe("1 page"));
+    expect(pending()).toBeUndefined();
+  });
+
+  it("stops saying it is searching when the query is emptied before the answer", async () => {
+    await startWithNotes();
+    const slow = deferred();
+    host().before.set("search_pages", () => slow.promise);
+    type("apple");
+    await waitFor(() => expect(searches()).toHaveLength(1));
+    fireEvent.keyDown(field(), { key: "Escape" });
+    expect(screen.queryByTestId("search-pending")).toBeNull();
+    slow.resolve();
+    await sleep(20);
+    type("b");
+    expect(screen.getByTestId("search-pending")).toBeTruthy();
+    type("");
+    expect(screen.queryByTestId("search-pending")).toBeNull();
+    expect(screen.getAllByTestId("tree-title").length).toBeGreaterThan(0);
+  });
+
   it("hides a hit as soon as its page goes to the bin", async () => {
     await startWithNotes();
     type("bravo");

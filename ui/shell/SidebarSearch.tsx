@@ -43,23 +43,47 @@ export function Snippet({ snippet }: { snippet: string }) {
   );
 }
 
-export function SearchResults({ hits, binned, onOpen }: { hits: SearchHit[]; binned: ReadonlySet<string>; onOpen: (id: string) => void }) {
+/**
+ * The answer to the latest search. While a newer one is waiting or running, the
+ * list says so: an empty list then means nothing yet, not that nothing matched.
+ */
+export function SearchResults({
+  hits,
+  searching,
+  binned,
+  onOpen,
+}: {
+  hits: SearchHit[];
+  searching: boolean;
+  binned: ReadonlySet<string>;
+  onOpen: (id: string) => void;
+}) {
   const { t } = useTranslation();
   const shown = useMemo(() => visibleHits(hits, binned), [hits, binned]);
   if (shown.length === 0) {
-    return (
+    return searching ? (
+      <div className="fv-tree-empty" data-testid="search-pending" role="status">
+        {t("searchCount.searching")}
+      </div>
+    ) : (
       <div className="fv-tree-empty" data-testid="search-empty">
         {t("sidebar.noMatches")}
       </div>
     );
   }
   return (
-    <div className="fv-search-results" data-testid="search-results">
-      <div className="fv-search-count" data-testid="search-count">
-        {t(shown.length === 1 && hits.length < MAX_SEARCH_HITS ? "searchCount.one" : "searchCount.other", {
-          count: matchCount(shown.length, hits.length),
-        })}
-      </div>
+    <div className="fv-search-results" data-testid="search-results" aria-busy={searching || undefined}>
+      {searching ? (
+        <div className="fv-search-count" data-testid="search-pending" role="status">
+          {t("searchCount.searching")}
+        </div>
+      ) : (
+        <div className="fv-search-count" data-testid="search-count">
+          {t(shown.length === 1 && hits.length < MAX_SEARCH_HITS ? "searchCount.one" : "searchCount.other", {
+            count: matchCount(shown.length, hits.length),
+          })}
+        </div>
+      )}
       {shown.map((hit) => (
         <button type="button" key={hit.id} className="fv-search-hit" data-testid="search-hit" onClick={() => onOpen(hit.id)}>
           <span className="fv-search-title">{hit.title || t("sidebar.untitled")}</span>

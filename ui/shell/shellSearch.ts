@@ -32,9 +32,11 @@ export class ShellSearch {
     if (path === null || isBlankQuery(query)) {
       // An answer still on its way belongs to a query that is gone.
       this.m_sent++;
-      if (this.core.state.searchHits.length) this.core.update({ searchHits: [] });
+      if (this.core.state.searchHits.length || this.core.state.searching) this.core.update({ searchHits: [], searching: false });
       return;
     }
+    // Until its answer is in, what the list shows belongs to an older query (or to none).
+    if (!this.core.state.searching) this.core.update({ searching: true });
     this.m_timer = setTimeout(() => {
       this.m_timer = null;
       void this.run(path, query);
@@ -57,6 +59,6 @@ export class ShellSearch {
     if (sent !== this.m_sent || this.core.state.path !== path) return;
     // A search can be the first to meet damage inside the index file; the thorough check finds it.
     if (failed) void this.core.checkIndex(path, true);
-    this.core.update({ searchHits: hits });
+    this.core.update({ searchHits: hits, searching: false });
   }
 }

@@ -199,6 +199,57 @@ describe("diagram blocks", () => {
     expect(storedBlocks(dir).map((block) => block.id)).toEqual(["dg", "p"]);
   });
 
+  it("tell the renderer's error with the line as the user counts it, and what it expected", async () => {
+    const source = ["graph TD", "  A --> B", "  B --> C", "  C --> D", "  D --> E", "  E -->"].join("\n");
+    const underFrontMatter = ["---", "title: Plan", "---", "graph TD", "  A --> B", "  B -->"].join("\n");
+    await openPage([diagram("six", source), diagram("fm", underFrontMatter)]);
+    const six = await until("the error", async () => (await errorText("six")) || undefined);
+    expect(six).toMatch(/^Parse error on line 6: Expecting .*got 'EOF'$/);
+    expect(await until("the second error", async () => (await errorText("fm")) || undefined)).toMatch(/^Parse error on line 6: /);
+  });
+
+  it("draw the Gantt template at the page's width, with its text as large as the page's small print", async () => {
+    await openPage([diagram("g", GANTT)]);
+    await drawn("g");
+    const look = await app.session.execute<{ scale: number; smallest: number; widthShare: number }>(
+      `const svg = document.querySelector(arguments[0] + " .fv-visual-svg > svg");
+       const stage = document.querySelector(arguments[0] + " .fv-visual-stage");
+       const shown = svg.getBoundingClientRect().width;
+       const drawnWidth = svg.viewBox.baseVal.width;
+       const heights = [...svg.querySelectorAll("text")].filter((t) => t.textContent.trim()).map((t) => t.getBoundingClientRect().height);
+       return { scale: shown / drawnWidth, smallest: Math.min(...heights), widthShare: shown / (stage.clientWidth - 16) };`,
+      box("g"),
+    );
+    // Drawn for the width it is shown at, so nothing is scaled down to fit.
+    expect(look.scale).toBeGreaterThan(0.97);
+    expect(look.widthShare).toBeGreaterThan(0.9);
+    // Every label, the day labels under the bars included, at least 12 px on screen (each text box is taller than its font).
+    expect(look.smallest).toBeGreaterThanOrEqual(13);
+
+    // The page narrows (the page width setting): the chart is drawn again for the new width.
+    const widths = () =>
+      app.session.execute<{ drawn: number; stage: number }>(
+        `const svg = document.querySelector(arguments[0] + " .fv-visual-svg > svg");
+         return { drawn: svg.viewBox.baseVal.width, stage: document.querySelector(arguments[0] + " .fv-visual-stage").clientWidth - 16 };`,
+        box("g"),
+      );
+    const before = await widths();
+    const pageWidth = async (choice: string) => {
+      await app.click('[data-testid="topbar-file"]');
+      await app.click('[data-testid="file-settings"]');
+      await app.click(`[data-testid="setting-width-${choice}"]`);
+      await app.session.actions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: ESCAPE }, { type: "keyUp", value: ESCAPE }] }]);
+      await until("the settings closed", async () => ((await app.session.findAll('[data-testid="settings-dialog"]')).length === 0 ? true : undefined));
+    };
+    await pageWidth("narrow");
+    const after = await until("the chart drawn for the new width", async () => {
+      const now = await widths();
+      return now.stage < before.stage && Math.abs(now.drawn - now.stage) <= 16 ? now : undefined;
+    });
+    expect(after.drawn).toBeLessThan(before.drawn);
+    await pageWidth("wide");
+  });
+
   it("draw every template", async () => {
     await openPage(DIAGRAM_TEMPLATES.map((entry) => diagram(entry.key, entry.source)));
     for (const entry of DIAGRAM_TEMPLATES) {

@@ -83,6 +83,36 @@ describe("the search box", () => {
   });
 });
 
+describe("a search that takes its time", () => {
+  it("says it is searching until the answer is in, never No matches meanwhile", async () => {
+    const dir = workspaces.write([titled("a", "Apples"), titled("b", "Bananas")], {});
+    await openWorkspace(app, dir);
+    await index(dir, { a: ["Apples", "red apples"], b: ["Bananas", "yellow bananas"] });
+    // The host is made slow from the window's side, and every state the list passes through is noted.
+    await app.session.execute(
+      `if (!window.__fvSlowFetch) window.__fvSlowFetch = window.fetch;
+       window.fetch = async (url, init) => {
+         if (String(url).endsWith("/search_pages")) await new Promise((done) => setTimeout(done, 900));
+         return window.__fvSlowFetch(url, init);
+       };
+       window.__fvSeen = [];
+       const note = () => {
+         const shown = document.querySelector('[data-testid="search-pending"], [data-testid="search-empty"], [data-testid="search-count"]');
+         const text = shown ? shown.textContent : "";
+         if (text && window.__fvSeen[window.__fvSeen.length - 1] !== text) window.__fvSeen.push(text);
+       };
+       new MutationObserver(note).observe(document.body, { childList: true, subtree: true, characterData: true });`,
+    );
+    await app.click('[data-testid="search-field"]');
+    await app.typeKeys("zebra");
+    await app.waitForText('[data-testid="search-empty"]', "No matches");
+    await app.typeKeys("\uE00Capple");
+    await app.waitForText('[data-testid="search-count"]', "1 page");
+    expect(await app.session.execute<string[]>("return window.__fvSeen;")).toEqual(["Searching…", "No matches", "Searching…", "1 page"]);
+    await app.session.execute("window.fetch = window.__fvSlowFetch;");
+  });
+});
+
 describe("an index that went wrong", () => {
   it("is rebuilt when damaged: the workspace opens, says so once, and search finds its pages again", async () => {
     const dir = workspaces.write([titled("a", "Apples"), titled("b", "Bananas")], {

@@ -4,7 +4,7 @@ import { flushSync } from "react-dom";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { FLOWCHART_SOURCE } from "../visualDefaults";
 import { DIAGRAM_TEMPLATES, sourceRows } from "./diagramTemplates";
-import { firstErrorLine, renderDiagram, RenderSuperseded } from "./renderDiagram";
+import { diagramErrorText, drawingWidth, isGanttSource, renderDiagram, RenderSuperseded } from "./renderDiagram";
 import { NearGate } from "./NearGate";
 import { VisualEditButton } from "./VisualEditButton";
 import { useThemeTick } from "./useThemeTick";
@@ -42,12 +42,16 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   const [svg, setSvg] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const textareaRef = useRef<HTMLTextAreaElement>(null);
+  const stageRef = useRef<HTMLDivElement>(null);
   // The working text lives here and in the text area, not in state: a key typed
   // into the source renders nothing of this view, so it never waits behind it.
   const working = useRef(shown);
   const pending = useRef<{ timer?: ReturnType<typeof setTimeout>; render?: AbortController; key?: string }>({});
   const lastStarted = useRef<string | null>(null);
   const themeTick = useThemeTick();
+  // A Gantt chart is drawn again when its stage changes width; other kinds keep their picture.
+  const [stageWidth, setStageWidth] = useState(0);
+  const drawnFor = useRef<{ text: string; width: number | undefined }>({ text: shown, width: undefined });
 
   /** Stops a render not yet finished: waiting for its delay, or between two of its steps. */
   const stopPending = () => {
@@ -59,7 +63,12 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   };
 
   const start = (text: string, delay: number) => {
-    const key = `${themeTick}\n${text}`;
+    // A Gantt chart is drawn for the width inside the stage's padding, so that it shows
+    // unscaled. Measured for it alone: reading a width lays out the page, on every keystroke.
+    const stage = stageRef.current;
+    const width = stage && isGanttSource(text) ? drawingWidth(stage.clientWidth - 16) : undefined;
+    const key = `${themeTick}\n${width ?? ""}\n${text}`;
+    drawnFor.current = { text, width };
     stopPending();
     if (key === lastStarted.current) return;
     const render = new AbortController();
@@ -68,7 +77,7 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
     };
     const run = () => {
       lastStarted.current = key;
-      renderDiagram(text, render.signal).then(
+      renderDiagram(text, render.signal, width).then(
         (picture) => {
           // Put in at the start of a frame, so it is laid out and painted in that frame and not in
           // the frame of a key typed meanwhile; and not at all once such a key has made it out of date.
@@ -84,7 +93,7 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
         (failure: unknown) => {
           if (render.signal.aborted || failure instanceof RenderSuperseded) return;
           finish();
-          setError(firstErrorLine(failure));
+          setError(diagramErrorText(failure, text));
         },
       );
     };
@@ -96,7 +105,19 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
   useEffect(() => {
     if (editing) startEvent(working.current, EDIT_DELAY_MS);
     else startEvent(shown, 0);
-  }, [shown, editing, themeTick]);
+  }, [shown, editing, themeTick, stageWidth]);
+
+  useEffect(() => {
+    const stage = stageRef.current;
+    if (!stage || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => {
+      const width = drawingWidth(stage.clientWidth - 16);
+      const last = drawnFor.current;
+      if (isGanttSource(last.text) && width !== last.width) setStageWidth(width);
+    });
+    observer.observe(stage);
+    return () => observer.disconnect();
+  }, []);
 
   // A result arriving after the block went away is dropped.
   useEffect(() => () => stopPending(), []);
@@ -127,7 +148,7 @@ function DiagramView({ source, onStore }: DiagramViewProps) {
 
   return (
     <div className="fv-visual" data-visual="diagram" contentEditable={false}>
-      <div className="fv-visual-stage">
+      <div className="fv-visual-stage" ref={stageRef}>
         <VisualEditButton editing={editing} editLabel="visuals.editDiagram" onClick={() => (editing ? close() : open())} />
         {svg !== null ? (
           // The renderer drew this under its strict level: no markup in labels, no handlers.

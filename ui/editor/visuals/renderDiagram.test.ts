@@ -2,7 +2,10 @@ import { afterEach, describe, expect, it } from "vitest";
 import { chartPalette } from "./visualTheme";
 import {
   createDiagramRenderer,
-  firstErrorLine,
+  diagramErrorText,
+  ganttConfig,
+  isGanttSource,
+  parsedLineOrigins,
   RenderSuperseded,
   withoutEmbeddedContent,
   type DiagramConfig,
@@ -179,13 +182,90 @@ describe("a render given up for a newer text", () => {
   });
 });
 
-describe("firstErrorLine", () => {
+describe("diagramErrorText", () => {
+  const sixLines = "graph TD\n  A --> B\n  B --> C\n  C --> D\n  D --> E\n  E -->";
+  // The renderer's own messages for these sources.
+  const atEnd =
+    "Parse error on line 7:\n...D  D --> E  E -->\n--------------------^\nExpecting 'AMP', 'COLON', 'NODE_STRING', got 'EOF'";
   it.each([
-    [new Error("Parse error on line 1:\nmore"), "Parse error on line 1:"],
-    [{ message: "No diagram type detected\nx" }, "No diagram type detected"],
-    ["plain text", "plain text"],
-  ])("shows the first line of %j", (error, line) => {
-    expect(firstErrorLine(error)).toBe(line);
+    ["a text that ends too soon, on its last line", sixLines, atEnd, "Parse error on line 6: Expecting 'AMP', 'COLON', 'NODE_STRING', got 'EOF'"],
+    [
+      "an error inside the text",
+      "sequenceDiagram\n  participant App\n  App->>API Request\n  API-->>App: Response",
+      "Parse error on line 3:\n...  App->>API Request  API-->>App: Respo\n----------------------^\nExpecting 'TXT', got 'NEWLINE'",
+      "Parse error on line 3: Expecting 'TXT', got 'NEWLINE'",
+    ],
+    [
+      "a text under a front-matter block, counted from the block's first line",
+      "---\ntitle: x\n---\ngraph TD\n  A --> B\n  B --> ",
+      "Parse error on line 4:\n...  A --> B  B --> \n--------------------^\nExpecting 'AMP', got 'EOF'",
+      "Parse error on line 6: Expecting 'AMP', got 'EOF'",
+    ],
+    [
+      "a text after a directive and comment lines",
+      "%%{init: {}}%%\n%% a note\ngraph TD\n  A --> B\n  B -->\n  C --> D",
+      "Parse error on line 4:\n...B  B -->  C --> D\n-----------^\nExpecting 'AMP', got 'NODE_STRING'",
+      "Parse error on line 6: Expecting 'AMP', got 'NODE_STRING'",
+    ],
+    [
+      "a one-line message with line and column",
+      'pie showData\n  title Share\n  "A" : 45\n  "B" : x',
+      "Parsing failed: Lexer error on line 4, column 9: unexpected character: ->x<- at offset: 46. Parse error on line 4, column 10: Expecting token of type 'NUMBER_PIE'",
+      "Parsing failed: Lexer error on line 4, column 9: unexpected character: ->x<- at offset: 46. Parse error on line 4, column 10: Expecting token of type 'NUMBER_PIE'",
+    ],
+    ["a message without a line", "graph", "No diagram type detected matching given configuration for text: graph", "No diagram type detected matching given configuration for text: graph"],
+  ])("tells %s", (_, source, message, shown) => {
+    expect(diagramErrorText(new Error(message), source)).toBe(shown);
+  });
+
+  it.each([
+    ["a flowchart that ends too soon", "graph TD\n  A --> B\n  B --> C\n  C --> D\n  D --> E\n  E -->", 6],
+    ["a sequence message without its colon", "sequenceDiagram\n  participant App\n  App->>API Request\n  API-->>App: Response", 3],
+    ["a flowchart under front matter", "---\ntitle: Plan\n---\ngraph TD\n  A --> B\n  B -->", 6],
+    ["a flowchart after a directive and a comment", "%%{init: {}}%%\n%% the plan\ngraph TD\n  A --> B\n  B -->", 5],
+    ["a pie with a word for a number", 'pie showData\n  title Share\n  "A" : 45\n  "B" : x', 4],
+  ])("counts the renderer's own message in the lines as typed: %s", async (_, source, line) => {
+    const renderer = (await import("mermaid")).default;
+    renderer.initialize({ startOnLoad: false });
+    const failure = await renderer.parse(source).then(
+      () => undefined,
+      (error: unknown) => error,
+    );
+    const shown = diagramErrorText(failure, source);
+    expect(shown).toMatch(new RegExp(`line ${line}\\b`));
+    expect(shown).not.toMatch(/:$/);
+    expect(shown).not.toContain("\n");
+  });
+
+  it("takes any thrown value", () => {
+    expect(diagramErrorText({ message: "No diagram type detected\n" }, "x")).toBe("No diagram type detected");
+    expect(diagramErrorText("plain text", "x")).toBe("plain text");
+  });
+
+  it("maps the lines the renderer parses to the lines as typed", () => {
+    expect(parsedLineOrigins("graph TD\n  A-->B")).toEqual([1, 2]);
+    expect(parsedLineOrigins("\n\n%% note\ngraph TD\n\n  A-->B")).toEqual([4, 5, 6]);
+    expect(parsedLineOrigins("---\nconfig:\n  theme: dark\n---\ngantt\n  title T")).toEqual([5, 6]);
+  });
+});
+
+describe("the Gantt layout", () => {
+  it.each([
+    ["gantt\n  title Plan", true],
+    ["  gantt", true],
+    ["%%{init: {}}%%\n%% plan\ngantt\n  title Plan", true],
+    ["---\ntitle: Plan\n---\ngantt", true],
+    ["graph TD\n  gantt --> B", false],
+    ["ganttish", false],
+    ["", false],
+  ])("tells a Gantt source: %j is %j", (source, gantt) => {
+    expect(isGanttSource(source)).toBe(gantt);
+  });
+
+  it("is drawn as wide as the block shows it, or at the renderer's own width when that is unknown", () => {
+    expect(ganttConfig(712.4).useWidth).toBe(712);
+    for (const width of [undefined, Number.NaN, 0, 120]) expect(ganttConfig(width)).not.toHaveProperty("useWidth");
+    expect(ganttConfig(712).fontSize).toBeGreaterThanOrEqual(12);
   });
 });
 

@@ -57,10 +57,48 @@ export interface DiagramConfig {
   layout: "dagre";
   fontFamily: string;
   themeVariables: Record<string, string | boolean>;
+  gantt: GanttConfig;
 }
 
-/** Built afresh for every render, so a changed theme or font shows in the next picture. */
-export function diagramConfig(): DiagramConfig {
+export interface GanttConfig {
+  useWidth?: number;
+  fontSize: number;
+  sectionFontSize: number;
+  barHeight: number;
+  barGap: number;
+  topPadding: number;
+  leftPadding: number;
+  rightPadding: number;
+  gridLineStartPadding: number;
+  axisFormat: string;
+}
+
+/**
+ * A Gantt chart spreads over the width it is drawn for, and its text keeps the
+ * size set here only when the picture is not scaled: so it is drawn as wide as
+ * the block shows it, with page-sized text and short day labels.
+ */
+export function ganttConfig(width: number | undefined): GanttConfig {
+  const drawn = width !== undefined && Number.isFinite(width) && width >= 200 ? Math.round(width) : undefined;
+  return {
+    ...(drawn !== undefined ? { useWidth: drawn } : {}),
+    fontSize: 13,
+    sectionFontSize: 13,
+    barHeight: 24,
+    barGap: 6,
+    topPadding: 44,
+    leftPadding: 84,
+    rightPadding: 24,
+    gridLineStartPadding: 36,
+    axisFormat: "%b %-d",
+  };
+}
+
+/**
+ * Built afresh for every render, so a changed theme or font shows in the next
+ * picture. `width` is how wide the block shows the picture, where a kind sizes itself to it.
+ */
+export function diagramConfig(width?: number): DiagramConfig {
   const colors = readThemeColors();
   const background = normalizeColor(colors.background);
   const foreground = normalizeColor(colors.foreground);
@@ -91,6 +129,7 @@ export function diagramConfig(): DiagramConfig {
       fontSize: "14px",
       ...pies,
     },
+    gantt: ganttConfig(width),
   };
 }
 
@@ -99,12 +138,14 @@ export function diagramConfig(): DiagramConfig {
  * load is kept: every later call fails with it until the interface reloads.
  * Calls run one after another, as the renderer's configuration is global.
  */
-export function createDiagramRenderer(load: () => Promise<DiagramRenderer>): (source: string, signal?: AbortSignal) => Promise<string> {
+export function createDiagramRenderer(
+  load: () => Promise<DiagramRenderer>,
+): (source: string, signal?: AbortSignal, width?: number) => Promise<string> {
   let loading: Promise<DiagramRenderer> | undefined;
   let counter = 0;
   let queue: Promise<unknown> = Promise.resolve();
 
-  async function renderNow(source: string, signal: AbortSignal | undefined): Promise<string> {
+  async function renderNow(source: string, signal: AbortSignal | undefined, width: number | undefined): Promise<string> {
     loading ??= load();
     const renderer = await loading;
     // The renderer runs in long stretches that nothing can interrupt. Between them,
@@ -115,7 +156,7 @@ export function createDiagramRenderer(load: () => Promise<DiagramRenderer>): (so
       if (signal?.aborted) throw new RenderSuperseded();
     };
     await goOn();
-    renderer.initialize(diagramConfig());
+    renderer.initialize(diagramConfig(width));
     await renderer.parse(source);
     await goOn();
     // The renderer's own steps can't be stopped, but once its box is out of the page they
@@ -146,8 +187,8 @@ export function createDiagramRenderer(load: () => Promise<DiagramRenderer>): (so
     }
   }
 
-  return (source, signal) => {
-    const result = queue.then(() => renderNow(source, signal));
+  return (source, signal, width) => {
+    const result = queue.then(() => renderNow(source, signal, width));
     // The caller gets this render's failure; the queue only needs to know it has ended.
     queue = result.catch(() => undefined);
     return result;
@@ -181,9 +222,69 @@ export function withoutEmbeddedContent(svg: string): string {
 /** The application's diagram render: source text to SVG markup, failing with the renderer's error. */
 export const renderDiagram = createDiagramRenderer(async () => (await import("mermaid")).default);
 
-/** The line of a render failure that is shown under the picture. */
-export function firstErrorLine(error: unknown): string {
+const DIRECTIVE = /%{2}{\s*(?:(\w+)\s*:|(\w+))\s*(?:(\w+)|((?:(?!}%{2}).|\r?\n)*))?\s*(?:}%{2})?/gi;
+const COMMENT = /^\s*%%(?!{)[^\n]+$/;
+
+/**
+ * For each line of the text the renderer parses, the line of the source it came
+ * from (counted from 1). The renderer drops a leading front-matter block, its
+ * directives, comment lines and the blank lines these leave at the top, and counts
+ * its lines in what is left; the user counts them in the text they typed.
+ */
+export function parsedLineOrigins(source: string): number[] {
+  const lines = source.replace(/\r\n?/g, "\n").split("\n");
+  let first = 0;
+  if (lines[0]?.trim() === "---") {
+    const closing = lines.findIndex((line, index) => index > 0 && line.trim() === "---");
+    if (closing > 0) first = closing + 1;
+  }
+  const origins: number[] = [];
+  for (let index = first; index < lines.length; index++) {
+    const line = lines[index]!.replace(DIRECTIVE, "");
+    if (COMMENT.test(line)) continue;
+    if (origins.length === 0 && line.trim() === "") continue;
+    origins.push(index + 1);
+  }
+  return origins;
+}
+
+/** Whether a source draws a Gantt chart: the one kind whose layout follows the width it is drawn for. */
+export function isGanttSource(source: string): boolean {
+  const lines = source.replace(/\r\n?/g, "\n").split("\n");
+  const first = parsedLineOrigins(source)[0];
+  return first !== undefined && /^\s*gantt\b/.test(lines[first - 1]!.replace(DIRECTIVE, ""));
+}
+
+/** The width a picture is drawn for, in steps, so that a resize by a few pixels draws nothing again. */
+export function drawingWidth(stageWidth: number): number {
+  return Math.floor(stageWidth / 16) * 16;
+}
+
+/**
+ * A render failure as it is shown under the picture: the renderer's message on one
+ * line, its line numbers counted in the source as typed. A parse error's heading
+ * ("Parse error on line 7:") is followed by the renderer's excerpt and pointer, which
+ * lose the line breaks they stand on when drawn in one line, and then what it
+ * expected: the heading and that last part are kept.
+ */
+export function diagramErrorText(error: unknown, source: string): string {
   const message = typeof error === "object" && error !== null && "message" in error ? error.message : error;
-  const text = String(message);
-  return text.split("\n")[0] ?? "";
+  const lines = String(message)
+    .split("\n")
+    .map((line) => line.trim())
+    .filter((line) => line !== "");
+  const head = lines[0] ?? "";
+  let rest = lines.slice(1);
+  const pointer = rest.findIndex((line) => /^-*\^$/.test(line));
+  if (pointer >= 0) rest = rest.slice(pointer + 1);
+  const text = [head, ...rest].join(" ");
+  const origins = parsedLineOrigins(source);
+  const last = source.replace(/\r\n?/g, "\n").split("\n").length;
+  // The renderer parses its text with a line break added, so a text that ends too soon fails
+  // on the line after the last: that is the last line the user typed.
+  return text.replace(/\b(line )(\d+)/gi, (_, word: string, number: string) => {
+    const parsed = Number(number);
+    const line = origins[parsed - 1] ?? origins[origins.length - 1] ?? Math.min(parsed, last);
+    return `${word}${Math.min(line, last)}`;
+  });
 }

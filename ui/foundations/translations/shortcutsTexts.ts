@@ -37,6 +37,7 @@ const en = {
   "switcher.hint": "↑ ↓ to choose · Enter to open · Esc to close",
   "searchCount.one": "{count} page",
   "searchCount.other": "{count} pages",
+  "searchCount.searching": "Searching…",
 };
 
 const de: Record<keyof typeof en, string> = {
@@ -77,6 +78,7 @@ const de: Record<keyof typeof en, string> = {
   "switcher.hint": "↑ ↓ auswählen · Enter öffnen · Esc schließen",
   "searchCount.one": "{count} Seite",
   "searchCount.other": "{count} Seiten",
+  "searchCount.searching": "Suche läuft…",
 };
 
 export const shortcutsTexts = { en, de };
