@@ -21,7 +21,12 @@ export function CodeLanguageMenu({ current, onPick, onClose }: CodeLanguageMenuP
   const { t } = useTranslation();
   const [query, setQuery] = useState("");
   const shown = filterLanguages(query);
-  const [active, setActive] = useState(() => Math.max(0, shown.findIndex((lang) => lang.key === current)));
+  const [active, setActive] = useState(() =>
+    Math.max(
+      0,
+      shown.findIndex((lang) => lang.key === current),
+    ),
+  );
   const at = Math.min(active, shown.length - 1);
   const menu = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);

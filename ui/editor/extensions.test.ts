@@ -224,13 +224,23 @@ describe("keys in a table", () => {
   const caretParent = (editor: PageEditorInstance) => editor.prosemirrorState.selection.$head.parent;
 
   it("Tab in the last cell adds a row and goes into its first cell; elsewhere it goes to the next cell", () => {
-    const editor = mounted([table("t", [["a", "b"], ["c", "d"]]), { id: "p", type: "paragraph", content: "after" }]);
+    const editor = mounted([
+      table("t", [
+        ["a", "b"],
+        ["c", "d"],
+      ]),
+      { id: "p", type: "paragraph", content: "after" },
+    ]);
     caretInCell(editor, 1);
     press(editor, "Tab");
     expect(rows(editor, "t")).toHaveLength(2);
     caretInCell(editor, 3);
     press(editor, "Tab");
-    expect(rows(editor, "t")).toEqual([["a", "b"], ["c", "d"], ["", ""]]);
+    expect(rows(editor, "t")).toEqual([
+      ["a", "b"],
+      ["c", "d"],
+      ["", ""],
+    ]);
     const caret = editor.prosemirrorState.selection;
     expect(caret.empty).toBe(true);
     expect(caret.$head.parent.type.name).toBe("tableParagraph");
@@ -243,7 +253,13 @@ describe("keys in a table", () => {
     ["Down", "ArrowDown", {}],
     ["Ctrl+End", "End", { ctrlKey: true }],
   ])("%s in a table that ends the page goes on into a new paragraph below it", (_, key, init) => {
-    const editor = mounted([{ id: "p", type: "paragraph", content: "top" }, table("t", [["a", "b"], ["c", "d"]])]);
+    const editor = mounted([
+      { id: "p", type: "paragraph", content: "top" },
+      table("t", [
+        ["a", "b"],
+        ["c", "d"],
+      ]),
+    ]);
     caretInCell(editor, 3);
     press(editor, key, init);
     expect(shape(editor)).toEqual(["paragraph", "table", "paragraph"]);
@@ -256,7 +272,12 @@ describe("keys in a table", () => {
   });
 
   it("Down in the table's upper row, or in a table with blocks below, is left to the editor", () => {
-    const editor = mounted([table("t", [["a", "b"], ["c", "d"]])]);
+    const editor = mounted([
+      table("t", [
+        ["a", "b"],
+        ["c", "d"],
+      ]),
+    ]);
     caretInCell(editor, 0);
     press(editor, "ArrowDown");
     expect(shape(editor)).toEqual(["table"]);

@@ -36,7 +36,11 @@ export function ContextMenu({ x, y, items, onClose }: ContextMenuProps) {
     const menu = ref.current;
     if (!menu) return;
     const z = zoomFactor(menu.closest(".app"));
-    const place = placeAtPoint({ x, y }, { width: menu.offsetWidth, height: menu.offsetHeight }, { width: window.innerWidth / z, height: window.innerHeight / z });
+    const place = placeAtPoint(
+      { x, y },
+      { width: menu.offsetWidth, height: menu.offsetHeight },
+      { width: window.innerWidth / z, height: window.innerHeight / z },
+    );
     menu.style.left = `${place.x}px`;
     menu.style.top = `${place.y}px`;
   }, [x, y, items]);

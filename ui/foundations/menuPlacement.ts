@@ -42,10 +42,14 @@ function zoomOf(zoom: number): number {
  */
 export function placeContextMenu(pointer: { x: number; y: number }, itemCount: number, zoom: number, viewport: Viewport): { x: number; y: number } {
   const z = zoomOf(zoom);
-  return placeAtPoint({ x: pointer.x / z, y: pointer.y / z }, { width: MENU_WIDTH, height: menuHeight(itemCount) }, {
-    width: viewport.width / z,
-    height: viewport.height / z,
-  });
+  return placeAtPoint(
+    { x: pointer.x / z, y: pointer.y / z },
+    { width: MENU_WIDTH, height: menuHeight(itemCount) },
+    {
+      width: viewport.width / z,
+      height: viewport.height / z,
+    },
+  );
 }
 
 export interface Box {

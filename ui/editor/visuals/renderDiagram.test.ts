@@ -185,8 +185,7 @@ describe("a render given up for a newer text", () => {
 describe("diagramErrorText", () => {
   const sixLines = "graph TD\n  A --> B\n  B --> C\n  C --> D\n  D --> E\n  E -->";
   // The renderer's own messages for these sources.
-  const atEnd =
-    "Parse error on line 7:\n...D  D --> E  E -->\n--------------------^\nExpecting 'AMP', 'COLON', 'NODE_STRING', got 'EOF'";
+  const atEnd = "Parse error on line 7:\n...D  D --> E  E -->\n--------------------^\nExpecting 'AMP', 'COLON', 'NODE_STRING', got 'EOF'";
   it.each([
     ["a text that ends too soon, on its last line", sixLines, atEnd, "Parse error on line 6: Expecting 'AMP', 'COLON', 'NODE_STRING', got 'EOF'"],
     [
@@ -213,7 +212,12 @@ describe("diagramErrorText", () => {
       "Parsing failed: Lexer error on line 4, column 9: unexpected character: ->x<- at offset: 46. Parse error on line 4, column 10: Expecting token of type 'NUMBER_PIE'",
       "Parsing failed: Lexer error on line 4, column 9: unexpected character: ->x<- at offset: 46. Parse error on line 4, column 10: Expecting token of type 'NUMBER_PIE'",
     ],
-    ["a message without a line", "graph", "No diagram type detected matching given configuration for text: graph", "No diagram type detected matching given configuration for text: graph"],
+    [
+      "a message without a line",
+      "graph",
+      "No diagram type detected matching given configuration for text: graph",
+      "No diagram type detected matching given configuration for text: graph",
+    ],
   ])("tells %s", (_, source, message, shown) => {
     expect(diagramErrorText(new Error(message), source)).toBe(shown);
   });
