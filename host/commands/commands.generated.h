@@ -809,17 +809,17 @@ inline std::vector<Command> declared_commands(Platform& platform) {
         make_command<LocationPath, std::string, std::string, std::string, std::string, std::vector<std::string>>("index_page", {"path", "id", "content", "title", "text", "links"}, Execution::Worker, h::index_page),
 
         // Page history
-        make_command<LocationPath>("history_check", {"path"}, Execution::Worker, h::history_check),
-        make_command<LocationPath, std::string, StringList, std::string, std::string, std::string>("history_add", {"path", "id", "blocks", "title", "node", "reason"}, Execution::Worker, h::history_add),
-        make_command<LocationPath, std::string>("history_list", {"path", "id"}, Execution::Worker, h::history_list),
-        make_command<LocationPath, std::string>("history_read", {"path", "version"}, Execution::Worker, h::history_read),
-        make_command<LocationPath, std::string, std::string>("history_name", {"path", "version", "name"}, Execution::Worker, h::history_name),
-        make_command<LocationPath, std::string>("history_delete", {"path", "version"}, Execution::Worker, h::history_delete),
-        make_command<LocationPath, std::string>("history_clear_page", {"path", "id"}, Execution::Worker, h::history_clear_page),
-        make_command<LocationPath>("history_clear", {"path"}, Execution::Worker, h::history_clear),
-        make_command<LocationPath>("history_deleted_pages", {"path"}, Execution::Worker, h::history_deleted_pages),
-        make_command<LocationPath>("history_usage", {"path"}, Execution::Worker, h::history_usage),
-        make_command<LocationPath, std::uint64_t, std::uint64_t>("history_prune", {"path", "retentionDays", "budgetBytes"}, Execution::Worker, h::history_prune),
+        make_command<LocationPath>("history_check", {"path"}, Execution::Pool, h::history_check),
+        make_command<LocationPath, std::string, StringList, std::string, std::string, std::string>("history_add", {"path", "id", "blocks", "title", "node", "reason"}, Execution::Pool, h::history_add),
+        make_command<LocationPath, std::string>("history_list", {"path", "id"}, Execution::Pool, h::history_list),
+        make_command<LocationPath, std::string>("history_read", {"path", "version"}, Execution::Pool, h::history_read),
+        make_command<LocationPath, std::string, std::string>("history_name", {"path", "version", "name"}, Execution::Pool, h::history_name),
+        make_command<LocationPath, std::string>("history_delete", {"path", "version"}, Execution::Pool, h::history_delete),
+        make_command<LocationPath, std::string>("history_clear_page", {"path", "id"}, Execution::Pool, h::history_clear_page),
+        make_command<LocationPath>("history_clear", {"path"}, Execution::Pool, h::history_clear),
+        make_command<LocationPath>("history_deleted_pages", {"path"}, Execution::Pool, h::history_deleted_pages),
+        make_command<LocationPath>("history_usage", {"path"}, Execution::Pool, h::history_usage),
+        make_command<LocationPath, std::uint64_t, std::uint64_t>("history_prune", {"path", "retentionDays", "budgetBytes"}, Execution::Pool, h::history_prune),
 
         // Markdown tree transfer
         make_command<LocationPath, std::vector<workspace::ExportFile>>("export_tree", {"dir", "files"}, Execution::Worker, h::export_tree),

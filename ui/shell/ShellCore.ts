@@ -509,7 +509,7 @@ export class ShellCore implements ShellCoreAccess {
         title = manifestAfterSave({ pages: [] }, pageId, document, untitled).title;
       }
       const titleBefore = nodeBefore?.title ?? title;
-      await this.history.beforeSave(path, pageId, titleBefore, nodeText(nodeBefore, pageId, titleBefore));
+      this.history.beforeSave(path, pageId, titleBefore, nodeText(nodeBefore, pageId, titleBefore));
       await commands.savePage({
         path,
         id: pageId,
@@ -518,7 +518,7 @@ export class ShellCore implements ShellCoreAccess {
         ...indexFields(document),
       });
       const nodeAfter = this.m_state.path === path ? findNode(this.m_state.manifest?.pages ?? [], pageId) : undefined;
-      await this.history.afterSave(path, pageId, document, title, nodeText(nodeAfter, pageId, title));
+      this.history.afterSave(path, pageId, document, title, nodeText(nodeAfter, pageId, title));
       this.set({ backlinksRefresh: this.m_state.backlinksRefresh + 1 });
       this.scheduleIndexCheck(path);
     } catch (reason) {
@@ -526,8 +526,11 @@ export class ShellCore implements ShellCoreAccess {
     }
   }
 
-  /** Resolves once every save and edit queued so far has run. */
-  whenSaved = (): Promise<void> => this.m_queue.idle();
+  /** Resolves once every save and edit queued so far has run, with the versions they asked for. */
+  whenSaved = async (): Promise<void> => {
+    await this.m_queue.idle();
+    await this.history.idle();
+  };
 
   /**
    * Before the window goes: the editor hands over its last edits ahead of the other queued work
@@ -536,6 +539,7 @@ export class ShellCore implements ShellCoreAccess {
   saveBeforeClose = async (): Promise<void> => {
     await this.handOver({ urgent: true });
     await this.m_queue.idle();
+    await this.history.idle();
   };
 
   takeLastEdits = async (): Promise<void> => {

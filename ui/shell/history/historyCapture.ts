@@ -1,7 +1,8 @@
 // The save path's side of the page history: keeps, per workspace and page, when the newest
 // version was taken and what the page held when it was opened, and takes the versions the
-// capture rule asks for. History is a safety net: every failure is told once and swallowed,
-// so no save ever waits on it longer than its own calls or fails because of it.
+// capture rule asks for. History is a safety net: every failure is told once and swallowed, and
+// the versions a save asks for are written behind it, so no save waits for them or fails because
+// of them.
 
 import type { Block } from "../../editor/document";
 import { commands, type HistoryEntry } from "../../foundations/commands.generated";
@@ -41,6 +42,7 @@ export class HistoryCapture {
   // The saves of one page while it is restored take no version of their own.
   private readonly m_quiet = new Set<string>();
   private readonly m_watchers = new Set<TakenWatcher>();
+  private m_chain: Promise<void> = Promise.resolve();
 
   constructor(private readonly m_options: HistoryCaptureOptions) {}
 
@@ -126,33 +128,53 @@ export class HistoryCapture {
     });
   }
 
-  /** In a save's queued task, before the page file is written: the original, when the rule wants it. */
-  async beforeSave(path: string, pageId: string, title: string, node: string): Promise<void> {
+  /**
+   * In a save's queued task, before the page file is written: the original, when the rule wants
+   * it. Decided on what the session knows now and written behind the versions asked for before,
+   * without the save waiting for it.
+   */
+  beforeSave(path: string, pageId: string, title: string, node: string): void {
     const key = keyOf(path, pageId);
     const record = this.record(path, pageId);
     if (this.m_quiet.has(key) || !record.firstSave) return;
     const loaded = record.loaded;
-    const wanted = (await this.rule(path, pageId, "save")).some((capture) => capture.content === "loaded");
-    if (wanted && loaded !== null) await this.take(path, pageId, "before-edit", loaded, title, node);
+    if (loaded === null) return;
+    this.later(async () => {
+      const wanted = (await this.rule(path, pageId, "save")).some((capture) => capture.content === "loaded");
+      if (wanted) await this.take(path, pageId, "before-edit", loaded, title, node);
+    });
   }
 
-  /** In a save's queued task, once the page file is written: an edit, when the rule wants it. */
-  async afterSave(path: string, pageId: string, document: readonly Block[], title: string, node: string): Promise<void> {
+  /** In a save's queued task, once the page file is written: an edit, when the rule wants it; the save doesn't wait for it either. */
+  afterSave(path: string, pageId: string, document: readonly Block[], title: string, node: string): void {
     const key = keyOf(path, pageId);
     const record = this.record(path, pageId);
     const first = record.firstSave;
     record.firstSave = false;
     record.loaded = null;
     if (this.m_quiet.has(key)) return;
-    // The original taken before this save's write counts as this save's version.
-    const rule = captures({
-      event: "save",
-      firstSave: first,
-      newestAt: await record.newestAt,
-      now: Date.now(),
-      intervalMinutes: this.m_options.intervalMinutes(),
+    this.later(async () => {
+      // The original taken before this save's write counts as this save's version.
+      const rule = captures({
+        event: "save",
+        firstSave: first,
+        newestAt: await record.newestAt,
+        now: Date.now(),
+        intervalMinutes: this.m_options.intervalMinutes(),
+      });
+      if (rule.some((capture) => capture.reason === "edit")) await this.take(path, pageId, "edit", document, title, node);
     });
-    if (rule.some((capture) => capture.reason === "edit")) await this.take(path, pageId, "edit", document, title, node);
+  }
+
+  // The versions of the saves, one after another in the order the saves asked for them: each
+  // decision sees the version the one before it took.
+  private later(work: () => Promise<void>): void {
+    this.m_chain = this.m_chain.then(work).catch((reason: unknown) => reportHistoryUnavailable(errorText(reason)));
+  }
+
+  /** Resolves once the versions asked for so far are written (or told as failed). */
+  idle(): Promise<void> {
+    return this.m_chain;
   }
 
   /** The versions of an event (a restore, an import into the open page), with the content each one names. */
