@@ -109,7 +109,7 @@ describe("the settings dialog", () => {
     expect(screen.getByTestId("setting-uiFont-system").style.fontFamily).toContain("system-ui");
   });
 
-  it("applies the zoom on every step of the slider, in steps of 5 from 80 to 160", () => {
+  it("applies the zoom on every step of the slider taken without a press, in steps of 5 from 80 to 160", () => {
     const dialog = open();
     const slider = screen.getByTestId("setting-zoom") as HTMLInputElement;
     expect([slider.min, slider.max, slider.step]).toEqual(["80", "160", "5"]);
@@ -117,6 +117,22 @@ describe("the settings dialog", () => {
     fireEvent.change(slider, { target: { value: "125" } });
     expect(dialog.changes.map((settings) => settings.zoom)).toEqual([105, 125]);
     expect(screen.getByTestId("setting-zoom-value").textContent).toBe("125%");
+  });
+
+  it("keeps the window's zoom while the slider is dragged and applies the value where the pointer is let go", () => {
+    const dialog = open();
+    const slider = screen.getByTestId("setting-zoom") as HTMLInputElement;
+    fireEvent.pointerDown(slider);
+    fireEvent.change(slider, { target: { value: "115" } });
+    fireEvent.change(slider, { target: { value: "140" } });
+    expect(dialog.changes).toEqual([]);
+    expect(screen.getByTestId("setting-zoom-value").textContent).toBe("140%");
+    // Let go outside the slider: the dialog still hears it.
+    fireEvent.pointerUp(document.body);
+    expect(dialog.changes.map((settings) => settings.zoom)).toEqual([140]);
+    expect(slider.value).toBe("140");
+    fireEvent.pointerUp(document.body);
+    expect(dialog.changes).toHaveLength(1);
   });
 
   it("shows a picked swatch ringed after reopening, with the custom button plain", () => {
