@@ -103,7 +103,7 @@ function SpellCheckSection({ settings, pick }: { settings: Settings; pick: (patc
         value={settings.spellcheck}
         options={SPELLCHECK_OPTIONS.map((option) => ({
           value: option.key,
-          label: option.key === "auto" ? t("settings.optAuto") : option.label,
+          label: option.key === "auto" ? t("settings.optAuto") : option.key === "off" ? t("settings.optOff") : option.label,
         }))}
         onPick={(spellcheck) => pick({ spellcheck })}
       />
