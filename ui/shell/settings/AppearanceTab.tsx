@@ -1,7 +1,7 @@
 // Language, theme and palette, accent, font, spell checking, zoom and page width.
 // Every choice goes out at once as the whole new record.
 
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useEffectEvent, useRef, useState, useSyncExternalStore } from "react";
 import { ColorPicker } from "../../foundations/ColorPicker";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { ACCENT_SWATCHES, BASE_PRESETS, SPELLCHECK_OPTIONS, UI_FONTS, ZOOM_MAX, ZOOM_MIN, type Settings } from "../../foundations/settings";
@@ -186,28 +186,27 @@ function ZoomSlider({ zoom, label, onZoom }: { zoom: number; label: string; onZo
   const [dragged, setDragged] = useState<number | null>(null);
   const pressed = useRef(false);
   const draft = useRef<number | null>(null);
-  const apply = useRef(onZoom);
-  apply.current = onZoom;
 
   // The release may land anywhere once the pointer has left the slider, so the window hears it.
-  const release = () => {
+  const release = useEffectEvent(() => {
     if (!pressed.current) return;
     pressed.current = false;
     const value = draft.current;
     draft.current = null;
     setDragged(null);
-    if (value !== null) apply.current(value);
-  };
+    if (value !== null) onZoom(value);
+  });
   useEffect(() => {
-    window.addEventListener("pointerup", release, true);
-    window.addEventListener("pointercancel", release, true);
-    window.addEventListener("mouseup", release, true);
-    window.addEventListener("blur", release);
+    const listener = () => release();
+    window.addEventListener("pointerup", listener, true);
+    window.addEventListener("pointercancel", listener, true);
+    window.addEventListener("mouseup", listener, true);
+    window.addEventListener("blur", listener);
     return () => {
-      window.removeEventListener("pointerup", release, true);
-      window.removeEventListener("pointercancel", release, true);
-      window.removeEventListener("mouseup", release, true);
-      window.removeEventListener("blur", release);
+      window.removeEventListener("pointerup", listener, true);
+      window.removeEventListener("pointercancel", listener, true);
+      window.removeEventListener("mouseup", listener, true);
+      window.removeEventListener("blur", listener);
     };
   }, []);
 
