@@ -5,7 +5,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
-import { openWorkspace, page, paragraph, scratchWorkspaces } from "../harness/workspacePages";
+import { openPage, openWorkspace, page, paragraph, scratchWorkspaces } from "../harness/workspacePages";
 
 const workspaces = scratchWorkspaces("first");
 
@@ -51,6 +51,53 @@ describe(`a new user's first steps (${engine})`, () => {
        });`,
     );
     expect(overflow).toEqual([]);
+  });
+
+  it("draws a quote in the text colour, not the placeholders' grey", async () => {
+    const quote = { id: "q1", type: "quote", props: {}, content: [{ type: "text", text: "Quoted words", styles: {} }], children: [] };
+    const dir = workspaces.write([page("q", [], { title: "Quotes" })], { q: [paragraph("Plain words", "p1"), quote] });
+    await openWorkspace(app, dir);
+    await openPage(app, "q");
+    const colours = await app.session.execute<{ quote: string; text: string }>(
+      `const quote = document.querySelector('[data-content-type="quote"] blockquote');
+       const text = document.querySelector('[data-content-type="paragraph"] .bn-inline-content');
+       return { quote: getComputedStyle(quote).color, text: getComputedStyle(text).color };`,
+    );
+    expect(colours.quote).toBe(colours.text);
+  });
+
+  it("draws the diagrams a page opens with nearest first, so one at the top does not wait behind those further down", async () => {
+    const flow = (n: number) => `flowchart TD\n  A${n}[Start ${n}] --> B${n}{Check}\n  B${n} -->|Yes| C${n}[Done]\n  B${n} -->|No| D${n}[Again]`;
+    const diagrams = Array.from({ length: 16 }, (_, n) => ({ id: `g${String(n).padStart(2, "0")}`, type: "diagram", props: { source: flow(n) }, children: [] }));
+    const dir = workspaces.write([page("d", [], { title: "Diagrams" }), page("e", [], { title: "Empty" })], { d: [paragraph("Intro", "p0"), ...diagrams], e: [] });
+    await openWorkspace(app, dir);
+    // Watched from before the click, in the page: which diagrams show when the page comes up, and
+    // each diagram's first picture, in the order they come.
+    const { order, visible } = await app.session.executeAsync<{ order: string[]; visible: string[] }>(
+      `const done = arguments[arguments.length - 1];
+       const order = [];
+       let visible = null;
+       const started = performance.now();
+       document.querySelector('[data-testid="tree-row"][data-id="d"]').click();
+       const poll = () => {
+         const blocks = [...document.querySelectorAll('.bn-block-outer[data-id^="g"]')];
+         if (visible === null && blocks.length === 16) {
+           const view = document.querySelector('.fv-main-scroll').getBoundingClientRect();
+           visible = blocks.filter((block) => { const box = block.getBoundingClientRect(); return box.bottom > view.top && box.top < view.bottom; }).map((block) => block.dataset.id);
+         }
+         for (const block of blocks) {
+           if (!order.includes(block.dataset.id) && block.querySelector('.fv-visual-svg svg')) order.push(block.dataset.id);
+         }
+         if (order.length === 16 || performance.now() - started > 20000) done({ order, visible: visible ?? [] });
+         else setTimeout(poll, 10);
+       };
+       poll();`,
+    );
+    expect(order).toHaveLength(16);
+    expect(visible[0]).toBe("g00");
+    expect(visible.length).toBeLessThan(16);
+    expect(order.slice(0, visible.length).sort()).toEqual([...visible].sort());
+    expect(order[0]).toBe("g00");
   });
 
   it("says in German that this build has no cloud account, in Settings and in the backups dialog, with no sign-in offered", async () => {
