@@ -1,13 +1,16 @@
 // Rough edges a new user meets in the real app: the German interface in a monospace font,
 // a build without a cloud account, and the small things of the tree and the page.
 
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
 import { until } from "../harness/processes";
-import { openPage, openWorkspace, page, paragraph, scratchWorkspaces } from "../harness/workspacePages";
+import { openPage, openWorkspace, page, paragraph, scratchWorkspaces, storedPage, treeRow } from "../harness/workspacePages";
 
 const workspaces = scratchWorkspaces("first");
+const manifestOf = (dir: string) => JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8"));
 
 let app: App;
 beforeAll(async () => {
@@ -98,6 +101,26 @@ describe(`a new user's first steps (${engine})`, () => {
     expect(visible.length).toBeLessThan(16);
     expect(order.slice(0, visible.length).sort()).toEqual([...visible].sort());
     expect(order[0]).toBe("g00");
+  });
+
+  it("renames a page that begins with a heading, heading included, so typing on keeps the new name", async () => {
+    const heading = { id: "h1", type: "heading", props: { level: 1 }, content: [{ type: "text", text: "Old name", styles: {} }], children: [] };
+    const dir = workspaces.write([page("r", [], { title: "Old name" })], { r: [heading, paragraph("body", "p1")] });
+    await openWorkspace(app, dir);
+    await openPage(app, "r");
+    const row = await app.element(treeRow("r"));
+    await app.session.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: row, x: 0, y: 0, duration: 0 }] }]);
+    await app.click(`${treeRow("r")} [data-testid="row-rename"]`);
+    await app.element('[data-testid="rename-field"]');
+    await app.typeKeys("plans\uE007");
+    await app.waitForText('[data-id="h1"] .bn-inline-content', "plans");
+    // A keystroke in the page saves it again, and the name stays.
+    await app.click('[data-id="p1"] .bn-inline-content');
+    await app.typeKeys("\uE010", "!");
+    await until("the page saved with the typed key", () => JSON.stringify(storedPage(dir, "r") ?? "").includes("body!"));
+    expect(manifestOf(dir).pages[0].title).toBe("plans");
+    expect(await app.session.execute(`return document.querySelector(arguments[0]).textContent`, `${treeRow("r")} [data-testid="tree-title"]`)).toBe("plans");
+    expect((storedPage<{ content: { text: string }[] }[]>(dir, "r") ?? [])[0]?.content[0]?.text).toBe("plans");
   });
 
   it("says in German that this build has no cloud account, in Settings and in the backups dialog, with no sign-in offered", async () => {
