@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { App, engine } from "../harness/app";
-import { until } from "../harness/processes";
+import { sleep, until } from "../harness/processes";
 import { openPage, openWorkspace, page, paragraph, scratchWorkspaces, storedPage, treeRow } from "../harness/workspacePages";
 
 const workspaces = scratchWorkspaces("first");
@@ -121,6 +121,28 @@ describe(`a new user's first steps (${engine})`, () => {
     expect(manifestOf(dir).pages[0].title).toBe("plans");
     expect(await app.session.execute(`return document.querySelector(arguments[0]).textContent`, `${treeRow("r")} [data-testid="tree-title"]`)).toBe("plans");
     expect((storedPage<{ content: { text: string }[] }[]>(dir, "r") ?? [])[0]?.content[0]?.text).toBe("plans");
+  });
+
+  it("shows no row's actions on a row that moved away from under the resting pointer", async () => {
+    const dir = workspaces.write([page("a", [], { title: "Alpha" }), page("b", [], { title: "Beta" })], { a: [paragraph("A", "pa")], b: [] });
+    await openWorkspace(app, dir);
+    await openPage(app, "a");
+    const shownActions = () =>
+      app.session.execute<string[]>(
+        `return [...document.querySelectorAll('[data-testid="tree-row"]')]
+           .filter((row) => getComputedStyle(row.querySelector('.fv-row-actions')).display !== "none")
+           .map((row) => row.dataset.id);`,
+      );
+    const rowB = await app.element(treeRow("b"));
+    await app.session.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: rowB, x: 0, y: 0, duration: 0 }] }]);
+    await until("Beta's actions under the pointer", async () => ((await shownActions()).join() === "b" ? true : undefined));
+    // A new page right after Alpha pushes Beta down; the pointer stays where it was.
+    await app.session.actions([
+      { type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE009" }, { type: "keyDown", value: "n" }, { type: "keyUp", value: "n" }, { type: "keyUp", value: "\uE009" }] },
+    ]);
+    await until("the new page in the tree", async () => ((await app.session.findAll('[data-testid="tree-row"]')).length === 3 ? true : undefined));
+    await sleep(300);
+    expect(await shownActions()).not.toContain("b");
   });
 
   it("says in German that this build has no cloud account, in Settings and in the backups dialog, with no sign-in offered", async () => {
