@@ -252,6 +252,21 @@ describe("the sidebar", () => {
     expect(((await screen.findByTestId("editor-line")) as HTMLInputElement).value).toBe("hello");
   });
 
+  it("shows a row's actions while the pointer moves over it, and not after the rows moved under a resting pointer", async () => {
+    await startWithNotes();
+    const row = (title: string) => screen.getByText(title).closest('[data-testid="tree-row"]')!;
+    const pointed = () => [...document.querySelectorAll(".fv-tree-row.fv-pointed")].map((element) => element.textContent);
+    fireEvent.pointerMove(row("F").querySelector('[data-testid="tree-title"]')!);
+    expect(pointed()).toEqual(["F"]);
+    // Folding A moves F up: the pointer, resting, is over another row now.
+    fireEvent.click(screen.getAllByTestId("tree-toggle")[0]!);
+    expect(pointed()).toEqual([]);
+    fireEvent.pointerMove(row("A"));
+    expect(pointed()).toEqual(["A"]);
+    fireEvent.pointerLeave(screen.getByTestId("page-tree"));
+    expect(pointed()).toEqual([]);
+  });
+
   it("commits a rename with Enter, names an empty one Untitled and cancels with Escape", async () => {
     const { ws } = await startWithNotes();
     const rename = (index: number) => fireEvent.click(screen.getAllByTestId("row-rename")[index]!);

@@ -14,7 +14,10 @@ const PATH = "/home/ana/Notes";
 const host = withWorkspaceHost();
 afterEach(() => cleanup());
 
-const titles = () => screen.queryAllByTestId("backlink").map((row) => row.textContent);
+const titles = () => screen.queryAllByTestId("backlink-title").map((row) => row.textContent);
+const text = (value: string) => ({ type: "text", text: value, styles: {} });
+const linkTo = (pageId: string, label: string) => ({ type: "pageLink", props: { pageId, label } });
+const paragraphOf = (...content: object[]) => JSON.stringify([{ type: "paragraph", content, children: [] }]);
 
 describe("linked references", () => {
   async function openB() {
@@ -78,5 +81,32 @@ describe("the panel alone", () => {
     host().before.set("backlinks", () => ({ error: "database disk image is malformed" }));
     rerender(<BacklinksPanel {...props} refreshKey={2} />);
     await waitFor(() => expect(screen.queryByTestId("backlinks")).toBeNull());
+  });
+});
+
+describe("the sentence that links", () => {
+  it("shows under each linking page the sentence around its link, once per page, and the title alone where there is none", async () => {
+    const ws = host().add(PATH, { version: 1, pages: [page("a"), page("b"), page("c"), page("d")] }, {
+      a: paragraphOf(text("Before that. The plan for "), linkTo("b", "Budget"), text(" is due in May. Later words.")),
+      // The index still says c links here, but its file no longer does.
+      c: paragraphOf(text("Nothing here.")),
+    });
+    ws.index.set("a", { title: "Alpha", text: "", links: ["b"] });
+    ws.index.set("c", { title: "Cee", text: "", links: ["b"] });
+    const props = { workspacePath: PATH, pageId: "b", hiddenIds: new Set<string>(), onOpen: () => {} };
+    const { rerender } = render(<BacklinksPanel {...props} refreshKey={0} />);
+    const snippet = await screen.findByTestId("backlink-snippet");
+    expect(snippet.textContent).toBe("The plan for Budget is due in May.");
+    expect(snippet.querySelector("strong")?.textContent).toBe("Budget");
+    expect(screen.getAllByTestId("backlink-snippet")).toHaveLength(1);
+    expect(titles()).toEqual(["Alpha", "Cee"]);
+    const reads = () => host().requests.filter((request) => request.command === "read_page").length;
+    expect(reads()).toBe(2);
+    // A save of the open page asks the index again, but reads no linking page twice.
+    rerender(<BacklinksPanel {...props} refreshKey={1} />);
+    await waitFor(() => expect(host().requests.filter((request) => request.command === "backlinks")).toHaveLength(2));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(reads()).toBe(2);
+    expect(screen.getByTestId("backlink-snippet").textContent).toBe("The plan for Budget is due in May.");
   });
 });

@@ -278,6 +278,21 @@ describe("structural edits", () => {
     expect(commands("read_page")).toHaveLength(1);
   });
 
+  it("renames the open page's leading heading too, so the next keystroke keeps the new name", async () => {
+    const ws = await openNotes(notes(), { b: JSON.stringify([heading("Old name"), paragraph("body")]) });
+    await shell.openPage("b");
+    await shell.rename("b", "New name");
+    expect(ws.manifest.pages[2]!.title).toBe("New name");
+    expect(JSON.parse(ws.pages.get("b")!)[0].content).toEqual([{ type: "text", text: "New name", styles: {} }]);
+    expect(ws.index.get("b")).toEqual({ title: "New name", text: "New name\nbody\n", links: [] });
+    // The editor is given the page as stored now, and its next save keeps the name.
+    expect(shell.state).toMatchObject({ selectedId: "b", loaded: true });
+    const shown = (shell.state.initialContent ?? []) as unknown as { content: unknown }[];
+    expect(shown[0]!.content).toEqual([{ type: "text", text: "New name", styles: {} }]);
+    await shell.saverFor("/ws/notes", "b")([...shown, paragraph("typed")] as never[]);
+    expect(ws.manifest.pages[2]!.title).toBe("New name");
+  });
+
   it("writes nothing for a drag onto the node's own descendant or onto itself", async () => {
     await openNotes();
     await shell.move("f", "g1", "inside");

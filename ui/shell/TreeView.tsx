@@ -3,7 +3,7 @@
 // comes back scrolled as it was left in its workspace, and follows the open
 // page: a page opened from elsewhere is scrolled into sight.
 
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
+import { memo, useCallback, useEffect, useEffectEvent, useLayoutEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { registerPendingSave } from "../foundations/windowLifecycle";
 import { useTranslation } from "../foundations/LanguageContext";
 import { dropFiles, hasFiles, type FileImportCallbacks } from "./droppedFiles";
@@ -69,6 +69,18 @@ export function TreeView(props: TreeViewProps) {
   const { pages, collapsed, autoRenameId } = props;
   const { t } = useTranslation();
   const rows = useMemo(() => visibleRows(pages, collapsed), [pages, collapsed]);
+  // The row under the pointer. The web view keeps a row hovered after it moved away from under
+  // a resting pointer (a page added above it), so the row actions follow the pointer's moves,
+  // and when the rows move, the row found again at the pointer's last place.
+  const [pointed, setPointed] = useState<string | null>(null);
+  const lastPointer = useRef<{ x: number; y: number } | null>(null);
+  const pointAgain = () => {
+    const at = lastPointer.current;
+    const row = at ? document.elementFromPoint(at.x, at.y)?.closest('[data-testid="tree-row"]') : null;
+    setPointed(row?.getAttribute("data-id") ?? null);
+  };
+  const rowsMoved = useEffectEvent(pointAgain);
+  useLayoutEffect(() => rowsMoved(), [rows]);
   const scroller = useRef<HTMLDivElement>(null);
   const [view, setView] = useState({ top: 0, height: 800 });
   // The same, as last measured, for the effects: reading the box again there
@@ -240,7 +252,17 @@ export function TreeView(props: TreeViewProps) {
       className="fv-tree"
       data-testid="page-tree"
       role="tree"
+      onPointerMove={(event) => {
+        lastPointer.current = { x: event.clientX, y: event.clientY };
+        const row = event.target instanceof Element ? event.target.closest('[data-testid="tree-row"]') : null;
+        setPointed(row?.getAttribute("data-id") ?? null);
+      }}
+      onPointerLeave={() => {
+        lastPointer.current = null;
+        setPointed(null);
+      }}
       onScroll={(event) => {
+        pointAgain();
         const { scrollTop, clientHeight } = event.currentTarget;
         measured.current = { top: scrollTop, height: clientHeight };
         setView({ top: scrollTop, height: clientHeight || 800 });
@@ -267,6 +289,7 @@ export function TreeView(props: TreeViewProps) {
               node={node}
               depth={depth}
               selected={node.id === props.selectedId}
+              pointed={pointed === node.id}
               expanded={!collapsed.has(node.id)}
               renaming={renaming === node.id}
               dragged={dragged === node.id}
@@ -295,6 +318,8 @@ interface TreeRowProps {
   node: PageNode;
   depth: number;
   selected: boolean;
+  /** The pointer is over it: its actions show. */
+  pointed: boolean;
   expanded: boolean;
   renaming: boolean;
   dragged: boolean;
@@ -308,6 +333,7 @@ const TreeRow = memo(function TreeRow({
   node,
   depth,
   selected,
+  pointed,
   expanded,
   renaming,
   dragged,
@@ -320,6 +346,7 @@ const TreeRow = memo(function TreeRow({
   const folder = isFolder(node);
   const classes = ["fv-tree-row"];
   if (selected) classes.push("fv-selected");
+  if (pointed) classes.push("fv-pointed");
   if (folder) classes.push("fv-folder");
   if (dragged) classes.push("fv-dragged");
   if (drop) classes.push(`fv-drop-${drop}`);

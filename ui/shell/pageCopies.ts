@@ -1,7 +1,8 @@
 // Duplicating a page (or a folder, or a page with its subpages) as pure steps:
 // the copied nodes with fresh ids, and each copied page's document with the
-// links between the copied pages pointing at the copies. Files are read and
-// written by the tree edits; nothing here touches the host.
+// links between the copied pages pointing at the copies; and a renamed page's
+// leading heading. Files are read and written by the tree edits; nothing here
+// touches the host.
 
 import type { Block } from "../editor/document";
 import { isFolder, type PageNode } from "./tree";
@@ -69,4 +70,25 @@ export function retitledDocument(blocks: readonly Block[], originalTitle: string
   // Only a heading that really carries the page's name: one holding links or other items is left alone.
   if (text.trim() === "" || text.trim() !== originalTitle.trim() || runs.some((item) => !isObject(item) || item.type !== "text")) return [...blocks];
   return [{ ...first, content: [...runs, { type: "text", text: suffix, styles: {} }] }, ...blocks.slice(1)];
+}
+
+/**
+ * A page whose document begins with a heading takes its title from that heading at every save,
+ * so a rename from the tree renames the heading as well: the document with the heading's text
+ * replaced (its first run's styles kept), the same blocks when the heading already reads so, or
+ * "items" when the heading holds more than text (a link) that a plain title would lose. Null
+ * when the document does not begin with a heading and keeps the title it is given.
+ */
+export function renamedHeadingDocument(blocks: readonly Block[], title: string): Block[] | "items" | null {
+  const first = blocks[0];
+  if (!first || first.type !== "heading") return null;
+  const content = first.content;
+  const runs = typeof content === "string" ? (content === "" ? [] : [{ type: "text", text: content, styles: {} }]) : content;
+  if (!Array.isArray(runs)) return null;
+  if (runs.some((item) => !isObject(item) || item.type !== "text" || typeof item.text !== "string")) return "items";
+  const text = runs.map((item) => (item as { text: string }).text).join("");
+  if (text.trim() === title.trim()) return [...blocks];
+  const lead = runs[0] as { styles?: unknown } | undefined;
+  const styles = lead && isObject(lead.styles) ? lead.styles : {};
+  return [{ ...first, content: [{ type: "text", text: title, styles }] }, ...blocks.slice(1)];
 }

@@ -4,7 +4,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { setCurrentLanguage } from "../foundations/translate";
 import { withMovedUnder } from "./manifestEdits";
-import { copyTree, relinkedDocument, retitledDocument } from "./pageCopies";
+import { copyTree, relinkedDocument, renamedHeadingDocument, retitledDocument } from "./pageCopies";
 import { ShellController } from "./ShellController";
 import { rowMenu, type MenuActions } from "./shellMenus";
 import { withWorkspaceHost } from "./testing/workspaceHost";
@@ -94,6 +94,21 @@ describe("copying a subtree", () => {
     ],
   ])("retitles the copied document: %s", (_name, blocks, title, expected) => {
     expect(retitledDocument(blocks as never[], title, " (copy)")).toEqual(expected);
+  });
+});
+
+describe("renaming a page that begins with a heading", () => {
+  const bold = { type: "text", text: "Old plan", styles: { bold: true } };
+  const pageLink = { type: "pageLink", props: { pageId: "x", label: "Plan" } };
+  it.each([
+    ["the heading takes the new name, in its first run's styles", [{ ...heading(""), content: [bold, text(" v2")] }, linkTo("x")], [{ ...heading(""), content: [{ ...bold, text: "Roadmap" }] }, linkTo("x")]],
+    ["a heading already reading so stays as it is", [heading("Roadmap ")], [heading("Roadmap ")]],
+    ["an empty heading takes the name", [heading("")], [{ ...heading(""), content: [{ type: "text", text: "Roadmap", styles: {} }] }]],
+    ["a heading holding a link is not rewritten", [{ ...heading(""), content: [pageLink] }], "items"],
+    ["a paragraph first keeps the name without a heading", [linkTo("x")], null],
+    ["an empty page too", [], null],
+  ])("%s", (_name, blocks, expected) => {
+    expect(renamedHeadingDocument(blocks as never[], "Roadmap")).toEqual(expected);
   });
 });
 

@@ -19,7 +19,7 @@ import {
   withTrashed,
 } from "./manifestEdits";
 import { beforeDeleteForGood } from "./history/binHistory";
-import { copyTree, relinkedDocument, retitledDocument } from "./pageCopies";
+import { copyTree, relinkedDocument, renamedHeadingDocument, retitledDocument } from "./pageCopies";
 import type { ShellCoreAccess } from "./ShellCore";
 import { collectPageIds, findNode, isFolder, locateNode, type DropPosition, type Manifest, type PageNode, type TrashEntry } from "./tree";
 
@@ -107,24 +107,38 @@ export class TreeEdits {
   };
 
   rename = async (id: string, title: string): Promise<void> => {
-    await this.edit(async (path, manifest) => {
+    // The open page's waiting edits are stored first: the rename works on the document as typed.
+    const wasOpen = this.core.state.selectedId === id;
+    if (wasOpen) await this.core.takeLastEdits();
+    const outcome = await this.edit(async (path, manifest) => {
       const node = findNode(manifest.pages, id);
-      if (!node) return;
+      if (!node) return null;
       const next = withRename(manifest, id, title);
       this.core.update({ manifest: next });
       const redo = (fresh: Manifest) => (findNode(fresh.pages, id) ? withRename(fresh, id, title) : null);
-      if (!(await this.core.writeManifest(path, next, redo)) || isFolder(node)) return;
-      // The page file carries the title for the index: rewrite it, content untouched.
+      if (!(await this.core.writeManifest(path, next, redo)) || isFolder(node)) return null;
+      // The page file carries the title for the index; a leading heading names the page at
+      // every save, so it is renamed too, or the next keystroke would bring the old title back.
       try {
         const raw = await commands.readPage({ path, id });
         const content = typeof raw === "string" ? raw : "";
         const stored = readStoredDocument(content);
         const blocks = stored.ok ? (stored.blocks ?? []) : [];
-        await commands.savePage({ path, id, content, title, ...indexFields(blocks) });
+        const renamed = stored.ok ? renamedHeadingDocument(blocks, title) : null;
+        const changed = Array.isArray(renamed) && renamed[0] !== blocks[0];
+        const document = changed ? renamed : blocks;
+        await commands.savePage({ path, id, content: changed ? JSON.stringify(document) : content, title, ...indexFields(document) });
+        return { path, heading: changed ? ("renamed" as const) : renamed === "items" ? ("kept" as const) : null };
       } catch {
         // The stored title follows at the page's next save.
+        return null;
       }
     });
+    if (!outcome) return;
+    if (outcome.heading === "kept") showNotice({ message: translate("notice.titleFollowsHeading") });
+    // The editor shows the page as stored now, renamed heading included.
+    const { path, selectedId } = this.core.state;
+    if (outcome.heading === "renamed" && wasOpen && path === outcome.path && selectedId === id) await this.core.openPage(id);
   };
 
   move = async (movedId: string, targetId: string, position: DropPosition): Promise<void> => {

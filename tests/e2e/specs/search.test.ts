@@ -168,7 +168,7 @@ describe("the page header", () => {
 });
 
 describe("linked references", () => {
-  it("list A under B after a link to B was typed into A and A saved", async () => {
+  it("list A under B after a link to B was typed into A and A saved, with the sentence that links", async () => {
     const dir = workspaces.write([titled("a", "Apples"), titled("b", "Bananas")], { a: [{ id: "p", ...paragraph("See ") }], b: [paragraph("Bananas")] });
     await openWorkspace(app, dir);
     await index(dir, { b: ["Bananas", "Bananas"] });
@@ -187,6 +187,7 @@ describe("linked references", () => {
     await until("A saved with its link", async () => readFileSync(join(dir, "pages", "a.json"), "utf8").includes('"pageId":"b"'));
     await app.click('[data-testid="tree-row"][data-id="b"]');
     await app.waitForText('[data-testid="backlinks"]', /Linked references/i);
-    expect(await texts('[data-testid="backlink"]')).toEqual(["Apples"]);
+    expect(await texts('[data-testid="backlink-title"]')).toEqual(["Apples"]);
+    await app.waitForText('[data-testid="backlink-snippet"]', /^See Bananas/);
   });
 });

@@ -90,7 +90,7 @@ describe(`settings (${engine})`, () => {
     await until(`${row.field} to take effect`, async () => ((await read(app, row.read)) === row.expected ? true : undefined));
   });
 
-  it("follows the zoom slider while the pointer is down, before it is let go", async () => {
+  it("keeps the dialog still while the zoom slider is dragged, applies the zoom on release, and Control+0 resets it", async () => {
     await app.click('[data-testid="settings-tab-appearance"]');
     expect(await read(app, stored("zoom"))).toBe(100);
     await reveal(app, "setting-zoom");
@@ -98,21 +98,33 @@ describe(`settings (${engine})`, () => {
       `const r = document.querySelector('[data-testid="setting-zoom"]').getBoundingClientRect();
        return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), width: r.width };`,
     );
+    const dialogBox = `JSON.stringify(document.querySelector('[data-testid="settings-dialog"]').getBoundingClientRect())`;
+    const before = await read(app, dialogBox);
+    const shown = () => read(app, `parseInt(document.querySelector('[data-testid="setting-zoom-value"]').textContent, 10)`).then(Number);
     const move = (x: number) => ({ type: "pointerMove", origin: "viewport", x, y: box.y, duration: 0 });
-    await app.session.actions([
-      {
-        type: "pointer",
-        id: "mouse",
-        parameters: { pointerType: "mouse" },
-        actions: [move(box.x), { type: "pointerDown", button: 0 }, move(box.x + Math.round(box.width / 4))],
-      },
-    ]);
-    const during = await until("the zoom to follow the pointer", async () => {
-      const value = Number(await read(app, stored("zoom")));
-      return value !== 100 ? value : undefined;
+    const pointer = (actions: object[]) => app.session.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
+    await pointer([move(box.x), { type: "pointerDown", button: 0 }, move(box.x + Math.round(box.width / 8)), move(box.x + Math.round(box.width / 4))]);
+    const during = await until("the slider to show the dragged value", async () => {
+      const value = await shown();
+      return value > 100 ? value : undefined;
     });
+    expect(await read(app, stored("zoom"))).toBe(100);
+    expect(await read(app, ZOOM_READ)).toBe("1.00");
+    expect(await read(app, dialogBox)).toBe(before);
+    await pointer([{ type: "pointerUp", button: 0 }]);
+    await until("the zoom to apply on release", async () => (Number(await read(app, stored("zoom"))) === during ? true : undefined));
     expect(await read(app, ZOOM_READ)).toBe((during / 100).toFixed(2));
-    await app.session.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerUp", button: 0 }] }]);
+
+    await app.session.actions([
+      { type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE009" }, { type: "keyDown", value: "0" }, { type: "keyUp", value: "0" }, { type: "keyUp", value: "\uE009" }] },
+    ]);
+    await until("Control+0 to reset the zoom", async () => ((await read(app, ZOOM_READ)) === "1.00" ? true : undefined));
+    expect(await read(app, stored("zoom"))).toBe(100);
+    expect(await shown()).toBe(100);
+    expect((await app.session.findAll('[data-testid="settings-dialog"]')).length).toBe(1);
+    // Set again, so the restart below has a zoom of its own to keep.
+    await pointer([move(box.x), { type: "pointerDown", button: 0 }, move(box.x + Math.round(box.width / 4)), { type: "pointerUp", button: 0 }]);
+    await until("the zoom to apply again", async () => (Number(await read(app, stored("zoom"))) > 100 ? true : undefined));
   });
 
   it("keeps every choice after the app is closed and started again", async () => {

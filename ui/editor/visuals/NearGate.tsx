@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
+import { flushSync } from "react-dom";
 import { whenNear } from "./nearView";
 
 interface NearGateProps {
@@ -22,7 +23,12 @@ export function NearGate({ visual, stage, children }: NearGateProps) {
   useEffect(() => {
     const element = box.current;
     if (near || !element) return;
-    return whenNear(element, () => setNear(true));
+    // Gates that come near together are called nearest first; each takes over in a commit
+    // of its own, so its view asks for its picture before the next one does.
+    let calledAtOnce = true;
+    const stop = whenNear(element, () => (calledAtOnce ? setNear(true) : flushSync(() => setNear(true))));
+    calledAtOnce = false;
+    return stop;
   }, [near]);
 
   if (near) return children;

@@ -73,6 +73,30 @@ describe("whenNear", () => {
     expect(calls).toEqual(["near"]);
   });
 
+  it("calls those that came near together nearest the visible part first, whatever order the engine reports them in", async () => {
+    const at = (top: number) => {
+      const element = box();
+      element.getBoundingClientRect = () => ({ top, bottom: top + 100, left: 0, right: 100, width: 100, height: 100, x: 0, y: top, toJSON: () => ({}) });
+      return element;
+    };
+    const above = at(-500);
+    const first = at(20);
+    const second = at(300);
+    const below = at(window.innerHeight + 900);
+    const calls: string[] = [];
+    const stops = [
+      whenNear(below, () => calls.push("below")),
+      whenNear(second, () => calls.push("second")),
+      whenNear(above, () => calls.push("above")),
+      whenNear(first, () => calls.push("first")),
+    ];
+    FakeObserver.made[0]!.report([below, second, above, first].map((target) => ({ target, isIntersecting: true })));
+    await afterPaint();
+    // Both visible ones by their place on the page, then the one above (400 away) before the one below (900).
+    expect(calls).toEqual(["first", "second", "above", "below"]);
+    for (const stop of stops) stop();
+  });
+
   it("starts a new observer for a page watched again after the last one stopped", () => {
     whenNear(box(), () => {})();
     const stop = whenNear(box(), () => {});

@@ -13,6 +13,18 @@ function scrollParent(element: Element): Element | null {
 
 const afterNextPaint = (then: () => void) => requestAnimationFrame(() => setTimeout(then, 0));
 
+/**
+ * How far an element is from the visible part of its scroller (0 when it shows). Both boxes
+ * are client rectangles, so they agree with each other whatever the root's zoom.
+ */
+function distanceFromView(element: Element, root: Element | null): number {
+  const view = root ? root.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+  const box = element.getBoundingClientRect();
+  if (box.bottom < view.top) return view.top - box.bottom;
+  if (box.top > view.bottom) return box.top - view.bottom;
+  return 0;
+}
+
 interface Watch {
   observer: IntersectionObserver;
   targets: number;
@@ -38,16 +50,23 @@ function watchFor(root: Element | null): Watch {
   // The margin only widens the root's own box, so the root must be the page's scroller, not the window.
   const observer = new IntersectionObserver(
     (entries) => {
-      const near: (() => void)[] = [];
+      const near: { target: Element; onNear: () => void }[] = [];
       for (const entry of entries) {
         const waiter = entry.isIntersecting ? waiting.get(entry.target) : undefined;
         if (!waiter) continue;
         waiter.stop();
-        near.push(waiter.onNear);
+        near.push({ target: entry.target, onNear: waiter.onNear });
       }
       // The first report comes right after a page's first frame: the frame that would
-      // show its text goes first, then everything that came near together.
-      if (near.length) afterNextPaint(() => near.forEach((onNear) => onNear()));
+      // show its text goes first, then everything that came near together. They draw one
+      // after another, so those the user sees go first and the rest by their distance: the
+      // engine reports them in the order they were watched, which is not the page's.
+      if (near.length === 0) return;
+      afterNextPaint(() => {
+        const ranked = near.map((waiter) => ({ ...waiter, distance: distanceFromView(waiter.target, root) }));
+        ranked.sort((a, b) => a.distance - b.distance || (a.target.compareDocumentPosition(b.target) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+        for (const { onNear } of ranked) onNear();
+      });
     },
     { root, rootMargin: NEAR_MARGIN },
   );

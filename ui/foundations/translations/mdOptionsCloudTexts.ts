@@ -36,6 +36,21 @@ const en = {
   "cloud.sizeKB": "{n} KB",
   "cloud.restoring": "Restoring…",
   "cloud.deleting": "Deleting…",
+  "cloud.notInBuild": "This build of Folvane Docs has no cloud account, so cloud sign-in and cloud backups are not available in it.",
+  "cloud.errNotSignedIn": "You are not signed in.",
+  "cloud.errSignInExpired": "Your sign-in is no longer valid. Please sign in again.",
+  "cloud.errLoginTimedOut": "The sign-in timed out: the browser did not answer.",
+  "cloud.errLoginMismatch": "The sign-in could not be completed because the browser's answer did not match. Please try again.",
+  "cloud.errLoginDenied": "The sign-in was refused: {detail}",
+  "cloud.errNoBrowser": "No web browser was found to sign in with.",
+  "cloud.errOpenBrowser": "The browser could not be opened: {detail}",
+  "cloud.errKeyringLocked": "The system's credential store is locked. Unlock it and try again.",
+  "cloud.errKeyringNotKept": "The system's credential store did not keep the sign-in.",
+  "cloud.errRefreshBusy": "Another Folvane Docs window is still renewing the sign-in. Try again in a moment.",
+  "cloud.errLoginService": "The sign-in service reported an error: {detail}",
+  "cloud.errBackupService": "The backup service reported an error: {detail}",
+  "cloud.errUpload": "The upload failed: {detail}",
+  "cloud.errDownload": "The download failed: {detail}",
 };
 
 const de: Record<keyof typeof en, string> = {
@@ -77,6 +92,21 @@ const de: Record<keyof typeof en, string> = {
   "cloud.sizeKB": "{n} KB",
   "cloud.restoring": "Wird wiederhergestellt…",
   "cloud.deleting": "Wird gelöscht…",
+  "cloud.notInBuild": "Diese Version von Folvane Docs hat kein Cloud-Konto, daher gibt es in ihr keine Cloud-Anmeldung und keine Cloud-Backups.",
+  "cloud.errNotSignedIn": "Du bist nicht angemeldet.",
+  "cloud.errSignInExpired": "Deine Anmeldung ist nicht mehr gültig. Bitte melde dich erneut an.",
+  "cloud.errLoginTimedOut": "Die Anmeldung hat zu lange gedauert: Der Browser hat nicht geantwortet.",
+  "cloud.errLoginMismatch": "Die Anmeldung konnte nicht abgeschlossen werden, weil die Antwort des Browsers nicht passte. Bitte versuche es erneut.",
+  "cloud.errLoginDenied": "Die Anmeldung wurde abgelehnt: {detail}",
+  "cloud.errNoBrowser": "Es wurde kein Webbrowser für die Anmeldung gefunden.",
+  "cloud.errOpenBrowser": "Der Browser konnte nicht geöffnet werden: {detail}",
+  "cloud.errKeyringLocked": "Der Schlüsselbund des Systems ist gesperrt. Entsperre ihn und versuche es erneut.",
+  "cloud.errKeyringNotKept": "Der Schlüsselbund des Systems hat die Anmeldung nicht behalten.",
+  "cloud.errRefreshBusy": "Ein anderes Fenster von Folvane Docs erneuert gerade die Anmeldung. Versuche es gleich noch einmal.",
+  "cloud.errLoginService": "Der Anmeldedienst meldet einen Fehler: {detail}",
+  "cloud.errBackupService": "Der Backup-Dienst meldet einen Fehler: {detail}",
+  "cloud.errUpload": "Das Hochladen ist fehlgeschlagen: {detail}",
+  "cloud.errDownload": "Das Herunterladen ist fehlgeschlagen: {detail}",
 };
 
 export const mdOptionsCloudTexts = { en, de };

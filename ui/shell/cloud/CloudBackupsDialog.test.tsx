@@ -9,6 +9,7 @@ import { PlainPageEditor } from "../testing/PlainPageEditor";
 import { WithDialogs } from "../testing/withDialogs";
 import { deferred, startWorkspaceHost, type WorkspaceHost } from "../testing/workspaceHost";
 import { CloudBackupsDialog } from "./CloudBackupsDialog";
+import { CLOUD_NOT_CONFIGURED } from "./cloudMessages";
 
 // The cloud side of the host as the dialog meets it: an account, a list of
 // backups, and per command an error to answer or a gate to wait at.
@@ -76,11 +77,11 @@ function hold(name: string): () => void {
   };
 }
 
-function openDialog(workspacePath: string | null = "/home/ana/Notes") {
+function openDialog(workspacePath: string | null = "/home/ana/Notes", language: "en" | "de" = "en") {
   const onRestored = vi.fn();
   const onClose = vi.fn();
   render(
-    <LanguageContext.Provider value="en">
+    <LanguageContext.Provider value={language}>
       <WithDialogs>
         <CloudBackupsDialog workspacePath={workspacePath} onRestored={onRestored} onClose={onClose} />
       </WithDialogs>
@@ -128,9 +129,31 @@ describe("the cloud backups dialog, signed out", () => {
   it("reads an account query that fails as signed out, with its text", async () => {
     cloud.failures.set("cloud_account", "the credential store is locked");
     openDialog();
-    expect((await screen.findByTestId("cloud-error")).textContent).toBe("the credential store is locked");
+    expect((await screen.findByTestId("cloud-error")).textContent).toBe("The system's credential store is locked. Unlock it and try again.");
     expect(screen.getByTestId("cloud-sign-in")).toBeTruthy();
     expect(sent("cloud_list_backups")).toHaveLength(0);
+  });
+
+  it.each([
+    ["en", "This build of Folvane Docs has no cloud account"],
+    ["de", "Diese Version von Folvane Docs hat kein Cloud-Konto"],
+  ] as const)("in a build without a cloud account says so (%s) and offers no sign-in", async (language, sentence) => {
+    cloud.failures.set("cloud_account", CLOUD_NOT_CONFIGURED);
+    openDialog("/home/ana/Notes", language);
+    expect((await screen.findByTestId("cloud-unavailable")).textContent).toContain(sentence);
+    expect(screen.queryByTestId("cloud-sign-in")).toBeNull();
+    expect(screen.queryByTestId("cloud-error")).toBeNull();
+    expect(sent("cloud_list_backups")).toHaveLength(0);
+  });
+
+  it("shows the host's failures in German, its own words kept where it has no translation", async () => {
+    cloud.failures.set("cloud_login", "login was denied: access_denied");
+    openDialog("/home/ana/Notes", "de");
+    fireEvent.click(await screen.findByTestId("cloud-sign-in"));
+    expect((await screen.findByTestId("cloud-error")).textContent).toBe("Die Anmeldung wurde abgelehnt: access_denied");
+    cloud.failures.set("cloud_login", "Connection refused");
+    fireEvent.click(button("cloud-sign-in"));
+    await waitFor(() => expect(screen.getByTestId("cloud-error").textContent).toBe("Connection refused"));
   });
 });
 

@@ -14,6 +14,7 @@ import { errorText } from "../ShellCore";
 import { useDialogs } from "../ShellDialogs";
 import { CloseIcon, Glyph, LogInIcon } from "../icons";
 import { backupDisplayName, formatBackupTime, formatSize } from "./backupFormat";
+import { cloudErrorText, isCloudUnavailable } from "./cloudMessages";
 import "./cloud.css";
 
 export interface CloudBackupsDialogProps {
@@ -58,6 +59,8 @@ export function CloudBackupsDialog({ workspacePath, includeHistory = false, onIn
   const titleId = useId();
   // undefined until the first answer; null is signed out.
   const [account, setAccount] = useState<CloudAccount | null | undefined>(undefined);
+  // A build without the cloud settings has nothing to offer here but saying so.
+  const [unavailable, setUnavailable] = useState(false);
   const [backups, setBackups] = useState<CloudBackup[]>([]);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState<Busy>(null);
@@ -96,6 +99,10 @@ export function CloudBackupsDialog({ workspacePath, includeHistory = false, onIn
       .then(accountAnswered)
       .catch((reason: unknown) => {
         if (!mounted.current) return;
+        if (isCloudUnavailable(reason)) {
+          setUnavailable(true);
+          return;
+        }
         // Whatever was shown stays; an account never confirmed reads as signed out.
         setAccount((shown) => (shown === undefined ? null : shown));
         setError(errorText(reason));
@@ -186,7 +193,7 @@ export function CloudBackupsDialog({ workspacePath, includeHistory = false, onIn
       </h2>
       {error !== null && (
         <div className="fv-cloud-error" role="alert" data-testid="cloud-error">
-          {error}
+          {cloudErrorText(error, t)}
         </div>
       )}
       {busy !== null && (
@@ -197,7 +204,11 @@ export function CloudBackupsDialog({ workspacePath, includeHistory = false, onIn
           <span className="fv-muted">{t(busyLabel(busy))}</span>
         </div>
       )}
-      {account === undefined ? (
+      {unavailable ? (
+        <p className="fv-muted" data-testid="cloud-unavailable">
+          {t("cloud.notInBuild")}
+        </p>
+      ) : account === undefined ? (
         <p className="fv-muted">{t("common.loading")}</p>
       ) : account === null ? (
         <div className="fv-cloud-signed-out">

@@ -30,11 +30,13 @@ export function AboutTab() {
             {version ?? "…"}
           </span>
         </Row>
-        <Row label={t("about.website")}>
-          <span className="fv-settings-value fv-selectable" data-testid="about-website">
-            {PRODUCT_WEBSITE}
-          </span>
-        </Row>
+        {PRODUCT_WEBSITE !== "" && (
+          <Row label={t("about.website")}>
+            <span className="fv-settings-value fv-selectable" data-testid="about-website">
+              {PRODUCT_WEBSITE}
+            </span>
+          </Row>
+        )}
         <p className="fv-settings-hint" data-testid="about-description">
           {OWNERSHIP_NOTICE} {t("about.description")}
         </p>

@@ -6,11 +6,12 @@ import { commands } from "../../foundations/commands.generated";
 import { useTranslation } from "../../foundations/LanguageContext";
 import type { CloudAccount } from "../../foundations/wireTypes";
 import { LogInIcon, LogOutIcon } from "../icons";
+import { cloudErrorText, isCloudUnavailable } from "../cloud/cloudMessages";
 import { errorText } from "../ShellCore";
 import { Hint, Row, Section } from "./settingsParts";
 
-/** Not yet answered, signed out, or the account signed in. */
-type AccountState = { kind: "loading" } | { kind: "out" } | { kind: "in"; account: CloudAccount };
+/** Not yet answered, a build without a cloud account, signed out, or the account signed in. */
+type AccountState = { kind: "loading" } | { kind: "unavailable" } | { kind: "out" } | { kind: "in"; account: CloudAccount };
 
 export interface AccountControl {
   state: AccountState;
@@ -30,8 +31,9 @@ export function useAccount(): AccountControl {
     let live = true;
     commands.cloudAccount().then(
       (account) => live && setState(account ? { kind: "in", account } : { kind: "out" }),
-      // An account that can't be read is shown as signed out: signing in again is the way on.
-      () => live && setState({ kind: "out" }),
+      // An account that can't be read is shown as signed out: signing in again is the way on. A
+      // build without the cloud settings says so up front instead of offering a sign-in that fails.
+      (reason: unknown) => live && setState({ kind: isCloudUnavailable(reason) ? "unavailable" : "out" }),
     );
     return () => {
       live = false;
@@ -73,6 +75,11 @@ export function AccountTab({ account }: { account: AccountControl }) {
           {t("common.loading")}
         </p>
       )}
+      {state.kind === "unavailable" && (
+        <p className="fv-settings-text" data-testid="account-unavailable">
+          {t("cloud.notInBuild")}
+        </p>
+      )}
       {state.kind === "in" && (
         <>
           <Row label={t("settings.signedInAs")}>
@@ -97,10 +104,10 @@ export function AccountTab({ account }: { account: AccountControl }) {
       )}
       {error !== null && (
         <p className="fv-settings-error" data-testid="account-error" role="alert">
-          {error}
+          {cloudErrorText(error, t)}
         </p>
       )}
-      <Hint>{t("settings.accountHint")}</Hint>
+      {state.kind !== "unavailable" && <Hint>{t("settings.accountHint")}</Hint>}
     </Section>
   );
 }

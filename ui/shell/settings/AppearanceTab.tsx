@@ -1,7 +1,7 @@
 // Language, theme and palette, accent, font, spell checking, zoom and page width.
 // Every choice goes out at once as the whole new record.
 
-import { useState, useSyncExternalStore } from "react";
+import { useEffect, useEffectEvent, useRef, useState, useSyncExternalStore } from "react";
 import { ColorPicker } from "../../foundations/ColorPicker";
 import { useTranslation } from "../../foundations/LanguageContext";
 import { ACCENT_SWATCHES, BASE_PRESETS, SPELLCHECK_OPTIONS, UI_FONTS, ZOOM_MAX, ZOOM_MIN, type Settings } from "../../foundations/settings";
@@ -73,22 +73,7 @@ export function AppearanceTab({ settings, pick }: { settings: Settings; pick: (p
       <SpellCheckSection settings={settings} pick={pick} />
       <Section title={t("settings.editor")}>
         <Row label={t("settings.zoom")}>
-          <div className="fv-zoom-slider">
-            <input
-              type="range"
-              data-testid="setting-zoom"
-              aria-label={t("settings.zoom")}
-              min={ZOOM_MIN}
-              max={ZOOM_MAX}
-              step={ZOOM_STEP}
-              value={settings.zoom}
-              // React's change event fires on every input step, so the window follows the drag.
-              onChange={(event) => pick({ zoom: Number(event.target.value) })}
-            />
-            <span className="fv-zoom-slider-value" data-testid="setting-zoom-value">
-              {settings.zoom}%
-            </span>
-          </div>
+          <ZoomSlider zoom={settings.zoom} label={t("settings.zoom")} onZoom={(zoom) => pick({ zoom })} />
         </Row>
         <ChoiceRow
           field="width"
@@ -118,7 +103,7 @@ function SpellCheckSection({ settings, pick }: { settings: Settings; pick: (patc
         value={settings.spellcheck}
         options={SPELLCHECK_OPTIONS.map((option) => ({
           value: option.key,
-          label: option.key === "auto" ? t("settings.optAuto") : option.label,
+          label: option.key === "auto" ? t("settings.optAuto") : option.key === "off" ? t("settings.optOff") : option.label,
         }))}
         onPick={(spellcheck) => pick({ spellcheck })}
       />
@@ -188,5 +173,69 @@ function AccentSection({ accent, pick }: { accent: string; pick: (patch: Partial
         />
       )}
     </Section>
+  );
+}
+
+/**
+ * The zoom scales the whole window, this dialog and its slider included: applied on every
+ * step of a drag it would move the thumb away from the pointer, and the press could end on
+ * another control. A drag shows its value beside the slider and applies it when the pointer
+ * is let go; keys (and any change without a press) apply at once.
+ */
+function ZoomSlider({ zoom, label, onZoom }: { zoom: number; label: string; onZoom: (zoom: number) => void }) {
+  const [dragged, setDragged] = useState<number | null>(null);
+  const pressed = useRef(false);
+  const draft = useRef<number | null>(null);
+
+  // The release may land anywhere once the pointer has left the slider, so the window hears it.
+  const release = useEffectEvent(() => {
+    if (!pressed.current) return;
+    pressed.current = false;
+    const value = draft.current;
+    draft.current = null;
+    setDragged(null);
+    if (value !== null) onZoom(value);
+  });
+  useEffect(() => {
+    const listener = () => release();
+    window.addEventListener("pointerup", listener, true);
+    window.addEventListener("pointercancel", listener, true);
+    window.addEventListener("mouseup", listener, true);
+    window.addEventListener("blur", listener);
+    return () => {
+      window.removeEventListener("pointerup", listener, true);
+      window.removeEventListener("pointercancel", listener, true);
+      window.removeEventListener("mouseup", listener, true);
+      window.removeEventListener("blur", listener);
+    };
+  }, []);
+
+  const shown = dragged ?? zoom;
+  return (
+    <div className="fv-zoom-slider">
+      <input
+        type="range"
+        data-testid="setting-zoom"
+        aria-label={label}
+        min={ZOOM_MIN}
+        max={ZOOM_MAX}
+        step={ZOOM_STEP}
+        value={shown}
+        onPointerDown={() => (pressed.current = true)}
+        onMouseDown={() => (pressed.current = true)}
+        onChange={(event) => {
+          const value = Number(event.target.value);
+          if (!pressed.current) {
+            onZoom(value);
+            return;
+          }
+          draft.current = value;
+          setDragged(value);
+        }}
+      />
+      <span className="fv-zoom-slider-value" data-testid="setting-zoom-value">
+        {shown}%
+      </span>
+    </div>
   );
 }

@@ -5,7 +5,7 @@ import { LanguageContext } from "../../foundations/LanguageContext";
 import { DEFAULT_SETTINGS, type Settings } from "../../foundations/settings";
 import { startLoopbackHost, type HostAnswer, type LoopbackHost } from "../../foundations/testing/loopbackHost";
 import { deferred } from "../testing/workspaceHost";
-import { DEFAULT_OWNERSHIP_NOTICE, DEFAULT_WEBSITE } from "./buildSettings";
+import { DEFAULT_OWNERSHIP_NOTICE, PRODUCT_WEBSITE } from "./buildSettings";
 import { SettingsDialog } from "./SettingsDialog";
 
 // The cloud and version commands, answered the way each test sets them.
@@ -32,7 +32,7 @@ afterEach(cleanup);
 const calls = (command: string) => host.requests.filter((request) => request.command === command).length;
 
 /** The dialog as the shell holds it: each record it sends becomes the current one. */
-function open(initial: Partial<Settings> = {}) {
+function open(initial: Partial<Settings> = {}, language: "en" | "de" = "en") {
   const changes: Settings[] = [];
   const onClose = vi.fn();
   let current: Settings = { ...DEFAULT_SETTINGS, ...initial };
@@ -51,7 +51,7 @@ function open(initial: Partial<Settings> = {}) {
     );
   }
   const view = render(
-    <LanguageContext.Provider value="en">
+    <LanguageContext.Provider value={language}>
       <button type="button" data-testid="opener">
         Settings…
       </button>
@@ -64,7 +64,7 @@ function open(initial: Partial<Settings> = {}) {
     current: () => current,
     reopen() {
       view.unmount();
-      return open(current);
+      return open(current, language);
     },
   };
 }
@@ -103,13 +103,19 @@ describe("the settings dialog", () => {
     expect(pressed(`setting-${field}-${DEFAULT_SETTINGS[field]}`)).toBe(false);
   });
 
+  it("labels every spell-check choice in German, the language codes aside", () => {
+    open({}, "de");
+    const labels = Array.from(screen.getByRole("group", { name: "Rechtschreibprüfung" }).querySelectorAll("button")).map((b) => b.textContent);
+    expect(labels).toEqual(["Automatisch", "Aus", "EN", "DE", "FR", "ES", "IT", "PT"]);
+  });
+
   it("draws each font's button in that font", () => {
     open();
     expect(screen.getByTestId("setting-uiFont-cascadia").style.fontFamily).toContain("Cascadia Code");
     expect(screen.getByTestId("setting-uiFont-system").style.fontFamily).toContain("system-ui");
   });
 
-  it("applies the zoom on every step of the slider, in steps of 5 from 80 to 160", () => {
+  it("applies the zoom on every step of the slider taken without a press, in steps of 5 from 80 to 160", () => {
     const dialog = open();
     const slider = screen.getByTestId("setting-zoom") as HTMLInputElement;
     expect([slider.min, slider.max, slider.step]).toEqual(["80", "160", "5"]);
@@ -117,6 +123,22 @@ describe("the settings dialog", () => {
     fireEvent.change(slider, { target: { value: "125" } });
     expect(dialog.changes.map((settings) => settings.zoom)).toEqual([105, 125]);
     expect(screen.getByTestId("setting-zoom-value").textContent).toBe("125%");
+  });
+
+  it("keeps the window's zoom while the slider is dragged and applies the value where the pointer is let go", () => {
+    const dialog = open();
+    const slider = screen.getByTestId("setting-zoom") as HTMLInputElement;
+    fireEvent.pointerDown(slider);
+    fireEvent.change(slider, { target: { value: "115" } });
+    fireEvent.change(slider, { target: { value: "140" } });
+    expect(dialog.changes).toEqual([]);
+    expect(screen.getByTestId("setting-zoom-value").textContent).toBe("140%");
+    // Let go outside the slider: the dialog still hears it.
+    fireEvent.pointerUp(document.body);
+    expect(dialog.changes.map((settings) => settings.zoom)).toEqual([140]);
+    expect(slider.value).toBe("140");
+    fireEvent.pointerUp(document.body);
+    expect(dialog.changes).toHaveLength(1);
   });
 
   it("shows a picked swatch ringed after reopening, with the custom button plain", () => {
@@ -264,6 +286,27 @@ describe("the Account tab", () => {
     expect(screen.queryByTestId("account-error")).toBeNull();
   });
 
+  it.each([
+    ["en", "This build of Folvane Docs has no cloud account"],
+    ["de", "Diese Version von Folvane Docs hat kein Cloud-Konto"],
+  ] as const)("in a build without a cloud account says so (%s), with no sign-in to press", async (language, sentence) => {
+    answers.set("cloud_account", () => ({ error: "cloud sign-in is not configured in this build" }));
+    open({}, language);
+    tab("account");
+    expect((await screen.findByTestId("account-unavailable")).textContent).toContain(sentence);
+    expect(screen.queryByTestId("sign-in")).toBeNull();
+    expect(screen.queryByTestId("account-loading")).toBeNull();
+    expect(screen.getByTestId("account-section").textContent).not.toContain("browser");
+  });
+
+  it("shows the host's sign-in failures in German", async () => {
+    answers.set("cloud_login", () => ({ error: "login timed out — no response from the browser" }));
+    open({}, "de");
+    tab("account");
+    fireEvent.click(await screen.findByTestId("sign-in"));
+    expect((await screen.findByTestId("account-error")).textContent).toBe("Die Anmeldung hat zu lange gedauert: Der Browser hat nicht geantwortet.");
+  });
+
   it("waits for the browser with the button disabled, then shows the account", async () => {
     const gate = deferred();
     answers.set("cloud_login", async () => (await gate.promise, { json: { email: "ana@example.org", name: "Ana" } }));
@@ -305,12 +348,14 @@ describe("the Account tab", () => {
 });
 
 describe("the About tab", () => {
-  it("shows the version once known, the website and the ownership notice before the description", async () => {
+  it("shows the version once known, no website row when the build names none, and the ownership notice before the description", async () => {
     answers.set("app_version", () => ({ json: "0.14.2" }));
     open();
     tab("about");
     await waitFor(() => expect(screen.getByTestId("about-version").textContent).toBe("0.14.2"));
-    expect(screen.getByTestId("about-website").textContent).toBe(DEFAULT_WEBSITE);
+    expect(PRODUCT_WEBSITE).toBe("");
+    expect(screen.queryByTestId("about-website")).toBeNull();
+    expect(screen.getByTestId("about-product").textContent).not.toContain("Website");
     expect(screen.getByTestId("about-description").textContent).toBe(
       `${DEFAULT_OWNERSHIP_NOTICE} A local-first documentation editor. Your documents stay on your computer; cloud backups are optional.`,
     );

@@ -137,6 +137,20 @@ describe("the shell's keys", () => {
   });
 });
 
+describe("the zoom keys", () => {
+  it("zoom while the settings dialog is open, and its slider shows the new zoom", async () => {
+    const { root } = await startWithNotes();
+    fireEvent.click(screen.getAllByTitle("Settings")[0]!);
+    const slider = (await screen.findByTestId("setting-zoom")) as HTMLInputElement;
+    key(slider, "=", { code: "Equal" });
+    expect(root.style.getPropertyValue("--zoom")).toBe("1.1");
+    expect(slider.value).toBe("110");
+    key(slider, "0", { code: "Digit0" });
+    expect(root.style.getPropertyValue("--zoom")).toBe("1");
+    expect(screen.getByTestId("settings-dialog")).toBeTruthy();
+  });
+});
+
 describe("the top bar's menus", () => {
   it.each([["file"], ["view"]])("close the %s menu on Escape", async (name) => {
     await startWithNotes();

@@ -111,7 +111,10 @@ export function ShellShortcuts({ state, controller, dialogs, settings, onSetting
   const onKey = useEffectEvent((event: KeyboardEvent) => {
     if (event.defaultPrevented || event.isComposing) return;
     const action = shortcutFor(event);
-    if (action === null || otherDialogOpen()) return;
+    if (action === null) return;
+    // Zooming changes nothing a dialog holds, and the settings dialog shows the zoom it sets.
+    const zooms = action === "zoomIn" || action === "zoomOut" || action === "zoomReset";
+    if (!zooms && otherDialogOpen()) return;
     event.preventDefault();
     const repeatable = action === "zoomIn" || action === "zoomOut";
     if (event.repeat && !repeatable) return;
