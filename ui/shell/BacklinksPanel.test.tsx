@@ -86,11 +86,15 @@ describe("the panel alone", () => {
 
 describe("the sentence that links", () => {
   it("shows under each linking page the sentence around its link, once per page, and the title alone where there is none", async () => {
-    const ws = host().add(PATH, { version: 1, pages: [page("a"), page("b"), page("c"), page("d")] }, {
-      a: paragraphOf(text("Before that. The plan for "), linkTo("b", "Budget"), text(" is due in May. Later words.")),
-      // The index still says c links here, but its file no longer does.
-      c: paragraphOf(text("Nothing here.")),
-    });
+    const ws = host().add(
+      PATH,
+      { version: 1, pages: [page("a"), page("b"), page("c"), page("d")] },
+      {
+        a: paragraphOf(text("Before that. The plan for "), linkTo("b", "Budget"), text(" is due in May. Later words.")),
+        // The index still says c links here, but its file no longer does.
+        c: paragraphOf(text("Nothing here.")),
+      },
+    );
     ws.index.set("a", { title: "Alpha", text: "", links: ["b"] });
     ws.index.set("c", { title: "Cee", text: "", links: ["b"] });
     const props = { workspacePath: PATH, pageId: "b", hiddenIds: new Set<string>(), onOpen: () => {} };

@@ -78,7 +78,11 @@ export function BacklinksPanel({ workspacePath, pageId, refreshKey, hiddenIds, o
   }, [workspacePath, pageId, refreshKey]);
 
   const shown = useMemo(() => links.filter((link) => !hiddenIds.has(link.id)), [links, hiddenIds]);
-  const snippets = useSnippets(workspacePath, pageId, useMemo(() => shown.map((link) => link.id), [shown]));
+  const snippets = useSnippets(
+    workspacePath,
+    pageId,
+    useMemo(() => shown.map((link) => link.id), [shown]),
+  );
   if (shown.length === 0) return null;
   return (
     <section className="fv-backlinks" data-testid="backlinks">

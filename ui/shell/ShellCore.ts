@@ -509,7 +509,7 @@ export class ShellCore implements ShellCoreAccess {
         title = manifestAfterSave({ pages: [] }, pageId, document, untitled).title;
       }
       const titleBefore = nodeBefore?.title ?? title;
-      this.history.beforeSave(path, pageId, titleBefore, nodeText(nodeBefore, pageId, titleBefore));
+      await this.history.beforeSave(path, pageId, titleBefore, nodeText(nodeBefore, pageId, titleBefore));
       await commands.savePage({
         path,
         id: pageId,

@@ -101,7 +101,11 @@ describe("renaming a page that begins with a heading", () => {
   const bold = { type: "text", text: "Old plan", styles: { bold: true } };
   const pageLink = { type: "pageLink", props: { pageId: "x", label: "Plan" } };
   it.each([
-    ["the heading takes the new name, in its first run's styles", [{ ...heading(""), content: [bold, text(" v2")] }, linkTo("x")], [{ ...heading(""), content: [{ ...bold, text: "Roadmap" }] }, linkTo("x")]],
+    [
+      "the heading takes the new name, in its first run's styles",
+      [{ ...heading(""), content: [bold, text(" v2")] }, linkTo("x")],
+      [{ ...heading(""), content: [{ ...bold, text: "Roadmap" }] }, linkTo("x")],
+    ],
     ["a heading already reading so stays as it is", [heading("Roadmap ")], [heading("Roadmap ")]],
     ["an empty heading takes the name", [heading("")], [{ ...heading(""), content: [{ type: "text", text: "Roadmap", styles: {} }] }]],
     ["a heading holding a link is not rewritten", [{ ...heading(""), content: [pageLink] }], "items"],

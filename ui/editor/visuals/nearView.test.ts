@@ -76,7 +76,17 @@ describe("whenNear", () => {
   it("calls those that came near together nearest the visible part first, whatever order the engine reports them in", async () => {
     const at = (top: number) => {
       const element = box();
-      element.getBoundingClientRect = () => ({ top, bottom: top + 100, left: 0, right: 100, width: 100, height: 100, x: 0, y: top, toJSON: () => ({}) });
+      element.getBoundingClientRect = () => ({
+        top,
+        bottom: top + 100,
+        left: 0,
+        right: 100,
+        width: 100,
+        height: 100,
+        x: 0,
+        y: top,
+        toJSON: () => ({}),
+      });
       return element;
     };
     const above = at(-500);

@@ -4,7 +4,8 @@ const en = {
   "notice.dismiss": "Dismiss",
   "notice.cancel": "Cancel",
   "notice.undo": "Undo",
-  "notice.titleFollowsHeading": "This page takes its title from its first heading, which holds more than text: change the heading to rename the page.",
+  "notice.titleFollowsHeading":
+    "This page takes its title from its first heading, which holds more than text: change the heading to rename the page.",
   "notice.showInFolder": "Show in folder",
   "notice.exportedTo": "Exported to {path}",
   "notice.movedToBin": 'Moved "{title}" to the bin',
@@ -23,7 +24,8 @@ const de: Record<keyof typeof en, string> = {
   "notice.dismiss": "Schließen",
   "notice.cancel": "Abbrechen",
   "notice.undo": "Rückgängig",
-  "notice.titleFollowsHeading": "Diese Seite nimmt ihren Titel aus ihrer ersten Überschrift, die mehr als Text enthält: Ändere die Überschrift, um die Seite umzubenennen.",
+  "notice.titleFollowsHeading":
+    "Diese Seite nimmt ihren Titel aus ihrer ersten Überschrift, die mehr als Text enthält: Ändere die Überschrift, um die Seite umzubenennen.",
   "notice.showInFolder": "Im Ordner zeigen",
   "notice.exportedTo": "Exportiert nach {path}",
   "notice.movedToBin": "„{title}“ in den Papierkorb verschoben",

@@ -130,10 +130,10 @@ export class HistoryCapture {
 
   /**
    * In a save's queued task, before the page file is written: the original, when the rule wants
-   * it. Decided on what the session knows now and written behind the versions asked for before,
-   * without the save waiting for it.
+   * it. The save waits for this one, since its write is what would otherwise be lost; it comes
+   * once a session at most.
    */
-  beforeSave(path: string, pageId: string, title: string, node: string): void {
+  async beforeSave(path: string, pageId: string, title: string, node: string): Promise<void> {
     const key = keyOf(path, pageId);
     const record = this.record(path, pageId);
     if (this.m_quiet.has(key) || !record.firstSave) return;
@@ -143,6 +143,7 @@ export class HistoryCapture {
       const wanted = (await this.rule(path, pageId, "save")).some((capture) => capture.content === "loaded");
       if (wanted) await this.take(path, pageId, "before-edit", loaded, title, node);
     });
+    await this.m_chain;
   }
 
   /** In a save's queued task, once the page file is written: an edit, when the rule wants it; the save doesn't wait for it either. */

@@ -38,7 +38,15 @@ async function openA(stored = doc("original")) {
   host.add(WS, { version: 1, pages: [page("a", [], { icon: "📘", tags: ["work"] }), page("b")] }, { a: JSON.stringify(stored), b: "[]" });
   await shell.switchWorkspace(WS);
   await shell.openPage("a");
-  return shell.saverFor(WS, "a");
+  return saved(shell.saverFor(WS, "a"));
+}
+
+/** A save, and the versions it asked for, which are written behind it. */
+function saved(save: (document: Block[]) => Promise<void>) {
+  return async (document: Block[]) => {
+    await save(document);
+    await shell.whenSaved();
+  };
 }
 
 /** Moves the clock on. */
@@ -84,7 +92,7 @@ describe("versions taken on save", () => {
     age(60 * MIN);
     await shell.openPage("b");
     await shell.openPage("a");
-    save = shell.saverFor(WS, "a");
+    save = saved(shell.saverFor(WS, "a"));
     await save(doc("an hour later"));
     // An hour: an edit, not the original again.
     expect(reasons()).toEqual(["before-edit", "edit"]);
@@ -92,7 +100,7 @@ describe("versions taken on save", () => {
     age(25 * 60 * MIN);
     await shell.openPage("b");
     await shell.openPage("a");
-    await shell.saverFor(WS, "a")(doc("tuesday"));
+    await saved(shell.saverFor(WS, "a"))(doc("tuesday"));
     expect(reasons()).toEqual(["before-edit", "edit", "before-edit"]);
     expect(contents()[2]).toBe(JSON.stringify(doc("later that day")));
   });
@@ -102,7 +110,7 @@ describe("versions taken on save", () => {
     host.history.versions.push({ ...fakeVersion(), at: Date.now() - 2 * MIN });
     await shell.switchWorkspace(WS);
     await shell.openPage("a");
-    await shell.saverFor(WS, "a")(doc("typed"));
+    await saved(shell.saverFor(WS, "a"))(doc("typed"));
     // A version two minutes old: neither the original again nor an edit.
     expect(host.requests.filter((request) => request.command === "history_add")).toEqual([]);
     expect(host.requests.filter((request) => request.command === "history_list").length).toBeGreaterThan(0);
