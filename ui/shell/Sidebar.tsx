@@ -7,6 +7,7 @@ import { openContextMenu } from "../foundations/ContextMenu";
 import { useTranslation } from "../foundations/LanguageContext";
 import type { Settings } from "../foundations/settings";
 import { zoomFactor } from "../foundations/theme";
+import { useHoverHint } from "../foundations/HoverHint";
 import { useLayer } from "../foundations/useLayer";
 import { BinSection } from "./BinSection";
 import { useRecentlyDeleted } from "./history/RecentlyDeleted";
@@ -87,6 +88,7 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
   const trash = manifest?.trash ?? [];
   const recentlyDeleted = useRecentlyDeleted(workspacePath, manifest);
   const [binOpen, setBinOpen] = useState(false);
+  const workspaceHint = useHoverHint(workspacePath ?? t("sidebar.openOrSwitchWorkspace"));
 
   // Right-clicks outside the rows open the sidebar's own menu; Shift leaves the web view's.
   const onWorkspaceMenu = (event: ReactMouseEvent) => {
@@ -133,12 +135,13 @@ export const Sidebar = memo(function Sidebar({ state, actions, settings, onSetti
           type="button"
           className="fv-workspace-button"
           data-testid="workspace-button"
-          title={workspacePath ?? t("sidebar.openOrSwitchWorkspace")}
+          {...workspaceHint.anchor}
           onClick={() => setMenuOpen((value) => !value)}
         >
           <span className="fv-workspace-name">{workspacePath ? lastSegment(workspacePath) : t("sidebar.noWorkspace")}</span>
           <ChevronDownIcon />
         </button>
+        {workspaceHint.hint}
         <button type="button" className="fv-icon-button" title={t("sidebar.settings")} onClick={dialogs.openSettings}>
           <CogIcon />
         </button>
