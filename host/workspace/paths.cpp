@@ -33,7 +33,13 @@ namespace {
 Result<std::filesystem::path> resolve_below(const std::filesystem::path& root, std::string_view rel) {
     std::error_code ec;
     // Follows the links of the part that exists; the rest is only joined, since nothing is there yet.
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(root / std::string(rel), ec);
+    // A file that goes between the library's look for it and its resolution (a journal another
+    // instance's transaction just removed) is looked for again: it is then simply not there.
+    std::filesystem::path resolved;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        resolved = std::filesystem::weakly_canonical(root / std::string(rel), ec);
+        if (ec != std::errc::no_such_file_or_directory) break;
+    }
     if (ec) return fail(files::os_error(ec));
     if (!files::is_within(root, resolved)) return fail(std::string(rel) + " leads outside the workspace");
     return resolved;
