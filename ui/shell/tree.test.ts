@@ -9,6 +9,7 @@ import {
   insertNodeAt,
   locateNode,
   moveNode,
+  nodeIndex,
   nodesWithTag,
   patchNode,
   placeNode,
@@ -57,6 +58,18 @@ describe("finding and locating", () => {
     const tree = [page("x", [page("d", [], { title: "deep" })]), page("d", [], { title: "shallow" })];
     expect(findNode(tree, "d")?.title).toBe("deep");
     expect(findNode(tree, "none")).toBeUndefined();
+  });
+
+  it("indexes every node as findNode finds it, and a changed tree gets an index of its own", () => {
+    const tree = [page("x", [page("d", [], { title: "deep" })]), page("d", [], { title: "shallow" }), folder("f", [page("f1")])];
+    const index = nodeIndex(tree);
+    expect(index.get("d")?.title).toBe("deep");
+    expect([...index.keys()]).toEqual(["x", "d", "f", "f1"]);
+    for (const id of index.keys()) expect(index.get(id)).toBe(findNode(tree, id));
+    const renamed = renameNode(tree, "f1", "Renamed");
+    expect(nodeIndex(renamed).get("f1")?.title).toBe("Renamed");
+    expect(nodeIndex(tree).get("f1")?.title).not.toBe("Renamed");
+    expect(nodeIndex(removeNode(tree, "f")).has("f1")).toBe(false);
   });
 
   it("locates a node by parent and index", () => {

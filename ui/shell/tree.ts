@@ -76,6 +76,29 @@ export function patchNode(tree: PageNode[], id: string, patch: Partial<PageNode>
   }).tree;
 }
 
+const indexes = new WeakMap<readonly PageNode[], ReadonlyMap<string, PageNode>>();
+
+/**
+ * Every node of the tree by id, the first in pre-order where an id repeats. Built once per tree
+ * (trees are never modified, so a tree's index never goes stale) for callers that look up many
+ * ids in the same tree, where a walk per id would cost the tree's size each time.
+ */
+export function nodeIndex(tree: readonly PageNode[]): ReadonlyMap<string, PageNode> {
+  let index = indexes.get(tree);
+  if (index) return index;
+  const built = new Map<string, PageNode>();
+  const walk = (list: readonly PageNode[]) => {
+    for (const node of list) {
+      if (!built.has(node.id)) built.set(node.id, node);
+      walk(node.children);
+    }
+  };
+  walk(tree);
+  indexes.set(tree, built);
+  index = built;
+  return index;
+}
+
 export function locateNode(tree: readonly PageNode[], id: string, parentId: string | null = null): NodeLocation | undefined {
   for (let index = 0; index < tree.length; index++) {
     const node = tree[index]!;
