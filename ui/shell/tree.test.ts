@@ -160,6 +160,47 @@ describe("derived lists", () => {
   });
 });
 
+describe("derived lists follow every edit of a tree they were taken from", () => {
+  // Four levels, tags at every level, so that subtrees kept from before an edit and subtrees walked
+  // afresh both take part.
+  const deep = (): PageNode[] => [
+    folder("f", [page("p", [page("q", [page("r", [], { tags: ["deep"] })], { tags: ["mid"] })]), page("s", [], { tags: ["top"] })]),
+    page("t", [folder("g", [page("u", [], { tags: ["deep", "mid"] })])], { tags: ["top"] }),
+    page("v"),
+  ];
+  const walked = (tree: readonly PageNode[]) => {
+    const pages: string[] = [];
+    const tags = new Map<string, number>();
+    const walk = (list: readonly PageNode[]) => {
+      for (const node of list) {
+        if (node.kind !== "folder") pages.push(node.id);
+        for (const tag of new Set(node.tags ?? [])) tags.set(tag, (tags.get(tag) ?? 0) + 1);
+        walk(node.children);
+      }
+    };
+    walk(tree);
+    return { pages, tags: [...tags].sort(([a], [b]) => new Intl.Collator().compare(a, b)).map(([tag, count]) => ({ tag, count })) };
+  };
+  const derived = (tree: readonly PageNode[]) => ({ pages: flattenPages(tree).map((node) => node.id), tags: countTags(tree) });
+
+  it.each([
+    ["a deep page renamed", (t: PageNode[]) => renameNode(t, "r", "R2")],
+    ["a deep tag removed", (t: PageNode[]) => patchNode(t, "r", { tags: undefined })],
+    ["a tag added at the second level", (t: PageNode[]) => patchNode(t, "s", { tags: ["top", "new"] })],
+    ["a deep page moved to the top level", (t: PageNode[]) => moveNode(t, "u", "v", "after")],
+    ["a subtree moved into another", (t: PageNode[]) => moveNode(t, "p", "g", "inside")],
+    ["a page made a folder", (t: PageNode[]) => patchNode(t, "q", { kind: "folder" })],
+    ["a deep page removed", (t: PageNode[]) => removeNode(t, "q")],
+    ["a page added deep down", (t: PageNode[]) => appendNode(t, page("w", [], { tags: ["deep"] }), "r")],
+  ])("%s", (_name, edit) => {
+    const tree = deep();
+    expect(derived(tree)).toEqual(walked(tree));
+    const after = edit(tree);
+    expect(derived(after)).toEqual(walked(after));
+    expect(derived(tree), "the tree before the edit keeps its own lists").toEqual(walked(tree));
+  });
+});
+
 describe("drop position in a 30-pixel row", () => {
   it.each([
     ["folder", 8.9, "before"],
