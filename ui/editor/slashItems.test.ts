@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { filterByQuery, placeByGroup } from "./slashItems";
+import { filterByQuery, matchingPages, placeByGroup } from "./slashItems";
 
 const standard = [
   { title: "Heading 1", group: "Headings" },
@@ -35,5 +35,24 @@ describe("slash menu filtering", () => {
     ["", items.map((item) => item.title)],
   ])("query %j lists %j", (query, expected) => {
     expect(filterByQuery(items, query).map((item) => item.title)).toEqual(expected);
+  });
+});
+
+describe('the pages the "@" menu lists', () => {
+  const pages = [
+    { id: "a", title: "Meeting notes" },
+    { id: "b", title: "" },
+    { id: "c", title: "Notes on NOTES", icon: "📘" },
+    { id: "d", title: "Roadmap" },
+  ];
+  it.each([
+    ["every page, in order, for no query", "", ["a", "b", "c", "d"]],
+    ["titles holding the query, ignoring case", "notes", ["a", "c"]],
+    ["an empty title by the word shown for it", "untit", ["b"]],
+    ["none for a query no title holds", "zebra", []],
+  ])("%s", (_name, query, ids) => {
+    const found = matchingPages(pages, query, "Untitled");
+    expect(found.map(({ page }) => page.id)).toEqual(ids);
+    for (const { page, title } of found) expect(title).toBe(page.title || "Untitled");
   });
 });

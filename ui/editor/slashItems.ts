@@ -31,3 +31,15 @@ export function filterByQuery<T extends MenuItemLike>(items: readonly T[], query
     (item) => item.title.toLowerCase().includes(wanted) || (item.aliases ?? []).some((alias) => alias.toLowerCase().includes(wanted)),
   );
 }
+
+/**
+ * The pages the "@" menu lists for the query, in their order, each with the title it shows
+ * ("Untitled" for an empty one, which that word then finds). Matched before any menu item is
+ * built, so a large workspace builds items only for the pages that match.
+ */
+export function matchingPages<T extends { title: string }>(pages: readonly T[], query: string, untitled: string): { page: T; title: string }[] {
+  return filterByQuery(
+    pages.map((page) => ({ page, title: page.title || untitled })),
+    query,
+  );
+}
