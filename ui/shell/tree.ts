@@ -84,18 +84,17 @@ const indexes = new WeakMap<readonly PageNode[], ReadonlyMap<string, PageNode>>(
  * ids in the same tree, where a walk per id would cost the tree's size each time.
  */
 export function nodeIndex(tree: readonly PageNode[]): ReadonlyMap<string, PageNode> {
-  let index = indexes.get(tree);
-  if (index) return index;
-  const built = new Map<string, PageNode>();
+  const known = indexes.get(tree);
+  if (known) return known;
+  const index = new Map<string, PageNode>();
   const walk = (list: readonly PageNode[]) => {
     for (const node of list) {
-      if (!built.has(node.id)) built.set(node.id, node);
+      if (!index.has(node.id)) index.set(node.id, node);
       walk(node.children);
     }
   };
   walk(tree);
-  indexes.set(tree, built);
-  index = built;
+  indexes.set(tree, index);
   return index;
 }
 
