@@ -142,7 +142,8 @@ const pagesBelow = new WeakMap<PageNode, readonly PageNode[]>();
 const tagsBelow = new WeakMap<PageNode, ReadonlyMap<string, number> | null>();
 
 function collectPages(node: PageNode, level: number, into: PageNode[]): void {
-  if (level >= CACHED_LEVELS) {
+  // A node without children costs less to look at than to keep.
+  if (level >= CACHED_LEVELS || node.children.length === 0) {
     if (!isFolder(node)) into.push(node);
     for (const child of node.children) collectPages(child, level + 1, into);
     return;
@@ -187,7 +188,8 @@ function addCounts(into: Map<string, number>, counts: ReadonlyMap<string, number
 
 /** How many nodes of the subtree carry each tag; null for a subtree without tags, as most are. */
 function countBelow(node: PageNode, level: number): ReadonlyMap<string, number> | null {
-  if (level < CACHED_LEVELS) {
+  const kept = level < CACHED_LEVELS && node.children.length > 0;
+  if (kept) {
     const cached = tagsBelow.get(node);
     if (cached !== undefined) return cached;
   }
@@ -201,7 +203,7 @@ function countBelow(node: PageNode, level: number): ReadonlyMap<string, number> 
     const below = countBelow(child, level + 1);
     if (below) addCounts((counts ??= new Map()), below);
   }
-  if (level < CACHED_LEVELS) tagsBelow.set(node, counts);
+  if (kept) tagsBelow.set(node, counts);
   return counts;
 }
 

@@ -35,7 +35,8 @@ const subtreeShapes = new WeakMap<PageNode, TreeShape>();
 const KEPT_LEVELS = 2;
 
 function addShape(node: PageNode, level: number, into: TreeShape): void {
-  if (level >= KEPT_LEVELS) {
+  // A node without children costs less to look at than to keep.
+  if (level >= KEPT_LEVELS || node.children.length === 0) {
     into.nodes++;
     if (node.children.length === 0) return;
     into.parents.push(node.id);
@@ -44,11 +45,8 @@ function addShape(node: PageNode, level: number, into: TreeShape): void {
   }
   let below = subtreeShapes.get(node);
   if (!below) {
-    below = { nodes: 1, parents: [] };
-    if (node.children.length > 0) {
-      below.parents.push(node.id);
-      for (const child of node.children) addShape(child, level + 1, below);
-    }
+    below = { nodes: 1, parents: [node.id] };
+    for (const child of node.children) addShape(child, level + 1, below);
     subtreeShapes.set(node, below);
   }
   into.nodes += below.nodes;
