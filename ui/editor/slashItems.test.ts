@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { filterByQuery, matchingPages, placeByGroup } from "./slashItems";
+import { filterByQuery, matchingPages, PAGE_LINK_MENU_LIMIT, placeByGroup } from "./slashItems";
 
 const standard = [
   { title: "Heading 1", group: "Headings" },
@@ -54,5 +54,12 @@ describe('the pages the "@" menu lists', () => {
     const found = matchingPages(pages, query, "Untitled");
     expect(found.map(({ page }) => page.id)).toEqual(ids);
     for (const { page, title } of found) expect(title).toBe(page.title || "Untitled");
+  });
+
+  it("stops at the limit, keeping the first in order", () => {
+    const many = Array.from({ length: 500 }, (_, i) => ({ id: `p${i}`, title: i % 2 ? `Odd ${i}` : `Even ${i}` }));
+    expect(matchingPages(many, "", "Untitled")).toHaveLength(PAGE_LINK_MENU_LIMIT);
+    expect(matchingPages(many, "odd", "Untitled", 3).map(({ page }) => page.id)).toEqual(["p1", "p3", "p5"]);
+    expect(matchingPages(many, "Even 49", "Untitled").map(({ page }) => page.id)).toEqual(["p490", "p492", "p494", "p496", "p498"]);
   });
 });
