@@ -2,6 +2,7 @@
 // measured in the same run, the two interleaved run by run:
 //   - opening the workspace until its tree is drawn, against open_workspace alone;
 //   - switching between two 200-block pages, against read_page plus the frozen markup drawn;
+//   - the page-link menu opened by typing "@" (a figure by itself, the driver's round trip included);
 //   - the quick switcher, last key to rows drawn, against one frame (p95);
 //   - a search typed in the sidebar until the hits show, against the box's 200 ms wait plus
 //     search_pages alone (search_pages alone is printed beside it);
@@ -308,6 +309,23 @@ it("switches between two 200-block pages until the text shows", async () => {
   await quiet();
   console.log(`RESULT switch page, ${SIZE} pages (${engine}): median ${median(switches).toFixed(1)} ms; floor ${median(floors).toFixed(1)} ms (load ${load()})`);
   row({ what: "switch between two 200-block pages", product: median(switches), floorName: "read_page + frozen markup", floor: median(floors), goal: 2 });
+});
+
+it("opens the page-link menu at the @", async () => {
+  // Typed as keys, so the time includes the driver's round trip; the figure stands by itself.
+  await app.click('[data-id="00000000-0000-4000-8000-000000000001"] .bn-inline-content');
+  await app.typeKeys("\uE010");
+  const times: number[] = [];
+  let items = 0;
+  for (let run = 0; run < RUNS; run++) {
+    const start = Date.now();
+    await app.typeKeys("@");
+    await until("the page-link menu", () => app.session.execute<boolean>("return document.querySelectorAll('.bn-suggestion-menu-item').length > 0"), 120_000);
+    times.push(Date.now() - start);
+    items = await app.session.execute<number>("return document.querySelectorAll('.bn-suggestion-menu-item').length");
+    await app.typeKeys("\uE00C", "\uE003");
+  }
+  console.log(`RESULT page-link menu at the @, ${SIZE} pages (${engine}): median ${median(times).toFixed(0)} ms with the driver's round trip, ${items} rows (load ${load()})`);
 });
 
 it("ranks and draws the quick switcher's rows within a frame of the last key", async () => {
