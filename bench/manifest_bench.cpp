@@ -122,7 +122,20 @@ int main(int argc, char** argv) {
         std::ofstream(dir / "reference.json", std::ios::binary | std::ios::trunc) << out;
     });
 
+    // The write the interface makes: the same save, guarded by the stamp of the file it builds on.
+    std::string stamp_arg;
+    fv::json::write_string(stamp_arg, *fv::workspace::manifest_stamp(dir));
+    std::string guarded_body = "{\"path\":" + path_arg + ",\"manifest\":" + manifest_arg + ",\"stamp\":" + stamp_arg + "}";
+    double guarded_cmd = median_ms(runs, [&] {
+        if (!dispatcher.call("save_manifest_if_unchanged", guarded_body)) std::abort();
+    });
+    double stamp_cmd = median_ms(runs, [&] {
+        if (!dispatcher.call("manifest_stamp", open_body)) std::abort();
+    });
+
     std::printf("manifest: %d nodes, %zu bytes on disk\n", nodes, text.size());
+    std::printf("save_manifest_if_unchanged median %8.2f ms   save_manifest %8.2f ms   ratio %.2f; manifest_stamp %8.2f ms\n",
+                guarded_cmd, save_cmd, guarded_cmd / save_cmd, stamp_cmd);
     std::printf("open_workspace   median %8.2f ms   reference (read + parse)            %8.2f ms   ratio %.2f\n",
                 open_cmd, open_ref, open_cmd / open_ref);
     std::printf("save_manifest    median %8.2f ms   reference (parse + pretty + write)  %8.2f ms   ratio %.2f\n",

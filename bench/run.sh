@@ -11,6 +11,7 @@ every_benchmark() {
     local status=0
     echo "=== manifest"
     "$build/manifest_bench" || status=1
+    "$build/manifest_bench" 50000 15 || status=1
     for script in bench/run_*.sh; do
         [ -x "$script" ] || continue
         echo "=== $(basename "$script" .sh | sed 's/^run_//')"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Start-up and memory of the app with a 10,000-page workspace and a 2,000-block page reopened,
+# Start-up and memory of the app with a 10,000- and a 50,000-page workspace and a 2,000-block page reopened,
 # against a bare WebKitGTK window (bench/bare_window), both seen from outside by bench/first_paint.
 # Usage: bench/run_startup.sh BUILD_DIR   (FV_BENCH_RUNS=N for more or fewer runs)
 set -euo pipefail

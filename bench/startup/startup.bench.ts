@@ -1,9 +1,11 @@
 // Start-up and memory of the real app against a floor: a bare WebKitGTK window (bench/bare_window)
-// showing a tiny page. The app reopens a 10,000-page workspace (bench/gen_workspace.py) on a page
-// of 2,000 blocks; it counts as started once its tree and that page are on the screen. Both are
+// showing a tiny page. The app reopens a 10,000-page and a 50,000-page workspace
+// (bench/gen_workspace.py; the first 10,000 pages of the larger one are those of the smaller) on a
+// page of 2,000 blocks; it counts as started once its tree and that page are on the screen. All are
 // timed from outside by bench/first_paint, which polls the display, and their memory is the PSS
 // of the program and every process it started, read a few seconds after the drawn frame. The runs
-// alternate between the two so both see the same load; medians and 95th percentiles are reported.
+// take turns, in a rotating order, so all see the same load; medians and 95th percentiles are
+// reported. Memory with 50,000 pages is set against the same with 10,000.
 //
 // Run through bench/run_startup.sh; FV_BENCH_RUNS sets the runs of each (default 7).
 
@@ -62,34 +64,33 @@ const quantile = (values: number[], q: number) => {
   return sorted[low]! + (sorted[Math.ceil(at)]! - sorted[low]!) * (at - low);
 };
 
-let appHome: Home;
+const SIZES = [10_000, 50_000] as const;
+type Size = (typeof SIZES)[number];
+const appHomes = new Map<Size, Home>();
 let floorHome: Home;
 
 /**
- * The workspace is made once per build folder and kept: generating 10,000 pages and indexing
- * them takes far longer than the runs themselves. A folder whose making was cut short is made anew.
+ * Each workspace is made once per build folder and kept: generating its pages and indexing them
+ * takes far longer than the runs themselves. A folder whose making was cut short is made anew.
  */
-function benchWorkspace(): { dir: string; long: string } {
-  const dir = join(buildDir, "bench-startup-workspace");
+function benchWorkspace(size: Size): { dir: string; long: string } {
+  const dir = join(buildDir, size === 10_000 ? "bench-startup-workspace" : `bench-startup-workspace-${size}`);
   const ready = join(dir, ".bench-ready");
   if (!existsSync(ready)) {
     rmSync(dir, { recursive: true, force: true });
-    execFileSync("python3", [join(repoRoot, "bench/gen_workspace.py"), "pages", dir, "10000"]);
+    execFileSync("python3", [join(repoRoot, "bench/gen_workspace.py"), "pages", dir, String(size)]);
   }
   const manifest = JSON.parse(readFileSync(join(dir, "manifest.json"), "utf8")) as { pages: { id: string }[] };
   const long = manifest.pages[0]!.id;
   writeFileSync(join(dir, "pages", `${long}.json`), JSON.stringify(pageDocument(2000)));
-  writeFileSync(ready, "");
   return { dir, long };
 }
 
-beforeAll(async () => {
-  const { dir, long } = benchWorkspace();
-
-  // The app learns the workspace and page to reopen the way a user leaves them: opened, then closed.
-  appHome = new Home();
-  floorHome = new Home();
-  const app = await App.launch({ home: appHome });
+/** The app learns the workspace and page to reopen the way a user leaves them: opened, then closed. */
+async function prepare(size: Size): Promise<Home> {
+  const { dir, long } = benchWorkspace(size);
+  const home = new Home();
+  const app = await App.launch({ home });
   await app.session.execute(
     `const [dir, id] = arguments;
      localStorage.setItem("fv2:workspace", dir);
@@ -102,45 +103,48 @@ beforeAll(async () => {
   // The first open indexes every page; the runs measure a start, not that one-off indexing.
   // Asked seldom: the check shares the host's one worker with the indexing it waits for.
   const indexed = async () => (await app.invoke("check_index", { path: dir, thorough: false })).stale.length === 0;
-  const end = Date.now() + 1_800_000;
+  const end = Date.now() + 3_600_000;
   while (!(await indexed()) && Date.now() < end) await new Promise((r) => setTimeout(r, 10_000));
+  writeFileSync(join(dir, ".bench-ready"), "");
   await app.closeWindow();
   await app.quit({ keepHome: true });
-  appHome.stopLeftovers();
+  home.stopLeftovers();
+  return home;
+}
+
+beforeAll(async () => {
+  for (const size of SIZES) appHomes.set(size, await prepare(size));
+  floorHome = new Home();
 });
 
 afterAll(() => {
-  appHome?.remove();
+  for (const home of appHomes.values()) home.remove();
   floorHome?.remove();
 });
 
-it("starts with a 10,000-page workspace and a 2,000-block page, against a bare window", async () => {
-  const app = () => measure("folvane-docs", [TREE, PAGE], [join(buildDir, "folvane-docs")], appHome);
+it("starts with 10,000 and 50,000 pages and a 2,000-block page, against a bare window", async () => {
+  const app = (size: Size) => () => measure("folvane-docs", [TREE, PAGE], [join(buildDir, "folvane-docs")], appHomes.get(size)!);
   const floor = () => measure("bare-window", [WHOLE], [join(buildDir, "bare_window")], floorHome);
+  const samples = new Map<string, Sample[]>([["10000", []], ["50000", []], ["floor", []]]);
+  const starts: [string, () => Promise<Sample>][] = [["10000", app(10_000)], ["50000", app(50_000)], ["floor", floor]];
   // One untimed start of each: the first start of an engine profile creates its folders.
-  await app();
-  await floor();
-  const apps: Sample[] = [];
-  const floors: Sample[] = [];
+  for (const [, start] of starts) await start();
   for (let run = 0; run < RUNS; run++) {
-    if (run % 2 === 0) {
-      apps.push(await app());
-      floors.push(await floor());
-    } else {
-      floors.push(await floor());
-      apps.push(await app());
+    for (let k = 0; k < starts.length; k++) {
+      const [name, start] = starts[(run + k) % starts.length]!;
+      samples.get(name)!.push(await start());
     }
   }
-  const line = (what: string, pick: (s: Sample) => number, unit: string, goal: number, row: string) => {
+  const line = (what: string, measured: Sample[], against: Sample[], againstName: string, pick: (s: Sample) => number, unit: string, goal: number, row: string) => {
     const [a50, a95, f50, f95] = [
-      quantile(apps.map(pick), 0.5),
-      quantile(apps.map(pick), 0.95),
-      quantile(floors.map(pick), 0.5),
-      quantile(floors.map(pick), 0.95),
+      quantile(measured.map(pick), 0.5),
+      quantile(measured.map(pick), 0.95),
+      quantile(against.map(pick), 0.5),
+      quantile(against.map(pick), 0.95),
     ];
     const ratio = a50 / f50;
     console.log(
-      `RESULT ${what}: app median ${a50.toFixed(0)} ${unit}, p95 ${a95.toFixed(0)}; bare window median ` +
+      `RESULT ${what}: app median ${a50.toFixed(0)} ${unit}, p95 ${a95.toFixed(0)}; ${againstName} median ` +
         `${f50.toFixed(0)} ${unit}, p95 ${f95.toFixed(0)}; ratio ${ratio.toFixed(2)} (goal <= ${goal}) ` +
         `${ratio <= goal ? "met" : "MISSED"}`,
     );
@@ -148,14 +152,19 @@ it("starts with a 10,000-page workspace and a 2,000-block page, against a bare w
       floorRow({
         what: row,
         product: `${a50.toFixed(0)} ${unit}`,
-        floor: `bare window ${f50.toFixed(0)} ${unit}`,
+        floor: `${againstName} ${f50.toFixed(0)} ${unit}`,
         ratio,
         goal: `<= ${goal}x`,
         met: ratio <= goal,
       }),
     );
   };
-  line("start-up until drawn", (s) => s.ms, "ms", 2, "start with 10,000 pages until tree and page drawn");
-  line("memory (PSS, all processes)", (s) => s.pssKb / 1024, "MiB", 1.5, "memory with 10,000 pages and a 2,000-block page");
+  const [small, large, bare] = [samples.get("10000")!, samples.get("50000")!, samples.get("floor")!];
+  const ms = (s: Sample) => s.ms;
+  const mib = (s: Sample) => s.pssKb / 1024;
+  line("start-up until drawn", small, bare, "bare window", ms, "ms", 2, "start with 10,000 pages until tree and page drawn");
+  line("memory (PSS, all processes)", small, bare, "bare window", mib, "MiB", 1.5, "memory with 10,000 pages and a 2,000-block page");
+  line("start-up until drawn, 50,000 pages", large, bare, "bare window", ms, "ms", 2, "start with 50,000 pages until tree and page drawn");
+  line("memory (PSS, all processes), 50,000 pages", large, small, "the same with 10,000 pages", mib, "MiB", 1.3, "memory with 50,000 pages against 10,000");
   console.log(`uptime: ${execFileSync("uptime", { encoding: "utf8" }).trim()}`);
 });

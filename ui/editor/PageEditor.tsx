@@ -49,7 +49,7 @@ import {
 } from "./markdown/markdownPaste";
 import { PastePrompt } from "./markdown/PastePrompt";
 import { pageSchema } from "./schema";
-import { filterByQuery } from "./slashItems";
+import { filterByQuery, matchingPages } from "./slashItems";
 import { slashMenuItems } from "./slashMenuItems";
 import { storedDocument } from "./storedDocument";
 import "./pageEditor.css";
@@ -398,23 +398,17 @@ export function PageEditor(props: PageEditorProps) {
         <SuggestionMenuController triggerCharacter="/" getItems={async (query) => filterByQuery(slashMenuItems(editor, t), query)} />
         <SuggestionMenuController
           triggerCharacter="@"
-          getItems={async (query) =>
-            filterByQuery(
-              pages.map((page) => {
-                const title = page.title || t("editor.untitled");
-                return {
-                  title,
-                  icon: (
-                    <span className="mention-icon">
-                      <PageIcon icon={page.icon || "📄"} />
-                    </span>
-                  ),
-                  onItemClick: () => insertPageLink(editor, page.id, title),
-                };
-              }),
-              query,
-            )
-          }
+          getItems={async (query) => {
+            return matchingPages(pages, query, t("editor.untitled")).map(({ page, title }) => ({
+              title,
+              icon: (
+                <span className="mention-icon">
+                  <PageIcon icon={page.icon || "📄"} />
+                </span>
+              ),
+              onItemClick: () => insertPageLink(editor, page.id, title),
+            }));
+          }}
         />
       </BlockNoteView>
       {/* Below a chart, diagram or code block that ends the page there is otherwise nowhere to click to write on. */}

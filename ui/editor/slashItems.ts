@@ -31,3 +31,31 @@ export function filterByQuery<T extends MenuItemLike>(items: readonly T[], query
     (item) => item.title.toLowerCase().includes(wanted) || (item.aliases ?? []).some((alias) => alias.toLowerCase().includes(wanted)),
   );
 }
+
+/**
+ * The most pages the "@" menu lists at once. Every page listed is drawn as a menu row, so a
+ * workspace of many thousand pages would otherwise draw them all at the "@" (close to a minute for
+ * 50,000); typing part of a title narrows the list to the page wanted.
+ */
+export const PAGE_LINK_MENU_LIMIT = 50;
+
+/**
+ * The pages the "@" menu lists for the query, in their order, at most `limit`, each with the
+ * title it shows ("Untitled" for an empty one, which that word then finds). The search stops at
+ * the limit, so a keystroke looks at no more pages than it has to.
+ */
+export function matchingPages<T extends { title: string }>(
+  pages: readonly T[],
+  query: string,
+  untitled: string,
+  limit = PAGE_LINK_MENU_LIMIT,
+): { page: T; title: string }[] {
+  const wanted = query.toLowerCase();
+  const found: { page: T; title: string }[] = [];
+  for (const page of pages) {
+    if (found.length >= limit) break;
+    const title = page.title || untitled;
+    if (title.toLowerCase().includes(wanted)) found.push({ page, title });
+  }
+  return found;
+}

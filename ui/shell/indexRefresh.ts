@@ -11,7 +11,7 @@ import { commands } from "../foundations/commands.generated";
 import type { IndexCheck } from "../foundations/wireTypes";
 import { translate } from "../foundations/translate";
 import type { TaskQueue } from "./taskQueue";
-import { findNode, type Manifest, type PageNode } from "./tree";
+import { nodeIndex, type Manifest, type PageNode } from "./tree";
 
 export type { IndexCheck } from "../foundations/wireTypes";
 
@@ -25,16 +25,23 @@ export interface IndexRefreshShell {
   readonly unavailableTold: Set<string>;
 }
 
-/** Pages of the tree and of the bin; pages not in the manifest are not offered by search. */
+// The bin's nodes as one list per bin, so that the list, and so its index, stays the same while the bin does.
+const binLists = new WeakMap<NonNullable<Manifest["trash"]>, PageNode[]>();
+
+/**
+ * Pages of the tree and of the bin; pages not in the manifest are not offered by search. Looked up
+ * once per stale page, so through an index kept per tree rather than a walk of the whole tree.
+ */
 function knownPage(manifest: Manifest | null, id: string): PageNode | undefined {
   if (!manifest) return undefined;
-  return (
-    findNode(manifest.pages, id) ??
-    findNode(
-      (manifest.trash ?? []).map((entry) => entry.node),
-      id,
-    )
-  );
+  const found = nodeIndex(manifest.pages).get(id);
+  if (found || !manifest.trash?.length) return found;
+  let binned = binLists.get(manifest.trash);
+  if (!binned) {
+    binned = manifest.trash.map((entry) => entry.node);
+    binLists.set(manifest.trash, binned);
+  }
+  return nodeIndex(binned).get(id);
 }
 
 async function reindexPage(path: string, id: string, manifest: Manifest | null): Promise<void> {

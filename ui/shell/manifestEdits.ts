@@ -97,10 +97,21 @@ export function withEntryRemoved(manifest: Manifest, id: string): Manifest {
   return entry ? withoutEntry(manifest, entry) : manifest;
 }
 
+// An edit of the tree leaves the bin's list as it was: its page ids are gathered once per bin.
+const binnedIds = new WeakMap<TrashEntry[], ReadonlySet<string>>();
+const NOTHING_BINNED: ReadonlySet<string> = new Set();
+
 /** Page ids inside the bin, for the lookup of page links and for search results. */
-export function binnedPageIds(manifest: Manifest | null): Set<string> {
-  const ids = new Set<string>();
-  for (const entry of manifest?.trash ?? []) for (const id of collectPageIds(entry.node)) ids.add(id);
+export function binnedPageIds(manifest: Manifest | null): ReadonlySet<string> {
+  const trash = manifest?.trash;
+  if (!trash?.length) return NOTHING_BINNED;
+  let ids = binnedIds.get(trash);
+  if (!ids) {
+    const found = new Set<string>();
+    for (const entry of trash) for (const id of collectPageIds(entry.node)) found.add(id);
+    binnedIds.set(trash, found);
+    ids = found;
+  }
   return ids;
 }
 

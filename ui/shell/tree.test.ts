@@ -9,6 +9,7 @@ import {
   insertNodeAt,
   locateNode,
   moveNode,
+  nodeIndex,
   nodesWithTag,
   patchNode,
   placeNode,
@@ -57,6 +58,18 @@ describe("finding and locating", () => {
     const tree = [page("x", [page("d", [], { title: "deep" })]), page("d", [], { title: "shallow" })];
     expect(findNode(tree, "d")?.title).toBe("deep");
     expect(findNode(tree, "none")).toBeUndefined();
+  });
+
+  it("indexes every node as findNode finds it, and a changed tree gets an index of its own", () => {
+    const tree = [page("x", [page("d", [], { title: "deep" })]), page("d", [], { title: "shallow" }), folder("f", [page("f1")])];
+    const index = nodeIndex(tree);
+    expect(index.get("d")?.title).toBe("deep");
+    expect([...index.keys()]).toEqual(["x", "d", "f", "f1"]);
+    for (const id of index.keys()) expect(index.get(id)).toBe(findNode(tree, id));
+    const renamed = renameNode(tree, "f1", "Renamed");
+    expect(nodeIndex(renamed).get("f1")?.title).toBe("Renamed");
+    expect(nodeIndex(tree).get("f1")?.title).not.toBe("Renamed");
+    expect(nodeIndex(removeNode(tree, "f")).has("f1")).toBe(false);
   });
 
   it("locates a node by parent and index", () => {
@@ -144,6 +157,47 @@ describe("derived lists", () => {
       { tag: "Äpfel", count: 1 },
       { tag: "Zeta", count: 1 },
     ]);
+  });
+});
+
+describe("derived lists follow every edit of a tree they were taken from", () => {
+  // Four levels, tags at every level, so that subtrees kept from before an edit and subtrees walked
+  // afresh both take part.
+  const deep = (): PageNode[] => [
+    folder("f", [page("p", [page("q", [page("r", [], { tags: ["deep"] })], { tags: ["mid"] })]), page("s", [], { tags: ["top"] })]),
+    page("t", [folder("g", [page("u", [], { tags: ["deep", "mid"] })])], { tags: ["top"] }),
+    page("v"),
+  ];
+  const walked = (tree: readonly PageNode[]) => {
+    const pages: string[] = [];
+    const tags = new Map<string, number>();
+    const walk = (list: readonly PageNode[]) => {
+      for (const node of list) {
+        if (node.kind !== "folder") pages.push(node.id);
+        for (const tag of new Set(node.tags ?? [])) tags.set(tag, (tags.get(tag) ?? 0) + 1);
+        walk(node.children);
+      }
+    };
+    walk(tree);
+    return { pages, tags: [...tags].sort(([a], [b]) => new Intl.Collator().compare(a, b)).map(([tag, count]) => ({ tag, count })) };
+  };
+  const derived = (tree: readonly PageNode[]) => ({ pages: flattenPages(tree).map((node) => node.id), tags: countTags(tree) });
+
+  it.each([
+    ["a deep page renamed", (t: PageNode[]) => renameNode(t, "r", "R2")],
+    ["a deep tag removed", (t: PageNode[]) => patchNode(t, "r", { tags: undefined })],
+    ["a tag added at the second level", (t: PageNode[]) => patchNode(t, "s", { tags: ["top", "new"] })],
+    ["a deep page moved to the top level", (t: PageNode[]) => moveNode(t, "u", "v", "after")],
+    ["a subtree moved into another", (t: PageNode[]) => moveNode(t, "p", "g", "inside")],
+    ["a page made a folder", (t: PageNode[]) => patchNode(t, "q", { kind: "folder" })],
+    ["a deep page removed", (t: PageNode[]) => removeNode(t, "q")],
+    ["a page added deep down", (t: PageNode[]) => appendNode(t, page("w", [], { tags: ["deep"] }), "r")],
+  ])("%s", (_name, edit) => {
+    const tree = deep();
+    expect(derived(tree)).toEqual(walked(tree));
+    const after = edit(tree);
+    expect(derived(after)).toEqual(walked(after));
+    expect(derived(tree), "the tree before the edit keeps its own lists").toEqual(walked(tree));
   });
 });
 

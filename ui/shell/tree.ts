@@ -76,6 +76,28 @@ export function patchNode(tree: PageNode[], id: string, patch: Partial<PageNode>
   }).tree;
 }
 
+const indexes = new WeakMap<readonly PageNode[], ReadonlyMap<string, PageNode>>();
+
+/**
+ * Every node of the tree by id, the first in pre-order where an id repeats. Built once per tree
+ * (trees are never modified, so a tree's index never goes stale) for callers that look up many
+ * ids in the same tree, where a walk per id would cost the tree's size each time.
+ */
+export function nodeIndex(tree: readonly PageNode[]): ReadonlyMap<string, PageNode> {
+  const known = indexes.get(tree);
+  if (known) return known;
+  const index = new Map<string, PageNode>();
+  const walk = (list: readonly PageNode[]) => {
+    for (const node of list) {
+      if (!index.has(node.id)) index.set(node.id, node);
+      walk(node.children);
+    }
+  };
+  walk(tree);
+  indexes.set(tree, index);
+  return index;
+}
+
 export function locateNode(tree: readonly PageNode[], id: string, parentId: string | null = null): NodeLocation | undefined {
   for (let index = 0; index < tree.length; index++) {
     const node = tree[index]!;
@@ -110,15 +132,36 @@ export function collectPageIds(node: PageNode): string[] {
   return ids;
 }
 
+// The derived lists are kept per node for the top levels of the tree. An edit copies only the
+// path to the node it changes, so afterwards the lists of every other top-level subtree are still
+// here, and a workspace of many thousand pages is not walked whole for each edit. Deeper nodes are
+// walked each time, which keeps what is held to a few times the number of nodes however deep the
+// tree goes.
+const CACHED_LEVELS = 2;
+const pagesBelow = new WeakMap<PageNode, readonly PageNode[]>();
+const tagsBelow = new WeakMap<PageNode, ReadonlyMap<string, number> | null>();
+
+function collectPages(node: PageNode, level: number, into: PageNode[]): void {
+  // A node without children costs less to look at than to keep.
+  if (level >= CACHED_LEVELS || node.children.length === 0) {
+    if (!isFolder(node)) into.push(node);
+    for (const child of node.children) collectPages(child, level + 1, into);
+    return;
+  }
+  let below = pagesBelow.get(node);
+  if (!below) {
+    const own: PageNode[] = [];
+    if (!isFolder(node)) own.push(node);
+    for (const child of node.children) collectPages(child, level + 1, own);
+    pagesBelow.set(node, own);
+    below = own;
+  }
+  for (const page of below) into.push(page);
+}
+
 export function flattenPages(tree: readonly PageNode[]): PageNode[] {
   const pages: PageNode[] = [];
-  const walk = (list: readonly PageNode[]) => {
-    for (const node of list) {
-      if (!isFolder(node)) pages.push(node);
-      walk(node.children);
-    }
-  };
-  walk(tree);
+  for (const node of tree) collectPages(node, 0, pages);
   return pages;
 }
 
@@ -139,16 +182,37 @@ export interface TagCount {
   count: number;
 }
 
+function addCounts(into: Map<string, number>, counts: ReadonlyMap<string, number>): void {
+  for (const [tag, count] of counts) into.set(tag, (into.get(tag) ?? 0) + count);
+}
+
+/** How many nodes of the subtree carry each tag; null for a subtree without tags, as most are. */
+function countBelow(node: PageNode, level: number): ReadonlyMap<string, number> | null {
+  const kept = level < CACHED_LEVELS && node.children.length > 0;
+  if (kept) {
+    const cached = tagsBelow.get(node);
+    if (cached !== undefined) return cached;
+  }
+  let counts: Map<string, number> | null = null;
+  if (node.tags?.length) {
+    counts = new Map();
+    // A node listing a tag twice still carries it once.
+    for (const tag of new Set(node.tags)) counts.set(tag, 1);
+  }
+  for (const child of node.children) {
+    const below = countBelow(child, level + 1);
+    if (below) addCounts((counts ??= new Map()), below);
+  }
+  if (kept) tagsBelow.set(node, counts);
+  return counts;
+}
+
 export function countTags(tree: readonly PageNode[]): TagCount[] {
   const counts = new Map<string, number>();
-  const walk = (list: readonly PageNode[]) => {
-    for (const node of list) {
-      // A node listing a tag twice still carries it once.
-      for (const tag of new Set(node.tags ?? [])) counts.set(tag, (counts.get(tag) ?? 0) + 1);
-      walk(node.children);
-    }
-  };
-  walk(tree);
+  for (const node of tree) {
+    const below = countBelow(node, 0);
+    if (below) addCounts(counts, below);
+  }
   const collator = new Intl.Collator();
   return [...counts].map(([tag, count]) => ({ tag, count })).sort((a, b) => collator.compare(a.tag, b.tag));
 }

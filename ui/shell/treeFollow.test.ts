@@ -10,7 +10,7 @@ import {
 } from "./recentWorkspaces";
 import { ShellController } from "./ShellController";
 import { withWorkspaceHost } from "./testing/workspaceHost";
-import type { Manifest } from "./tree";
+import { appendNode, moveNode, removeNode, type Manifest } from "./tree";
 import {
   collapsedAtOpen,
   flushTreeScroll,
@@ -71,6 +71,21 @@ describe("the view state stored", () => {
     ["a large tree: the open nodes with children instead", large(), ["g", "gone"], { collapsed: [], expanded: ["f", "h", "many"] }],
   ])("%s", (_name, manifest, collapsed, expected) => {
     expect(viewStateFor(manifest, "deep", new Set(collapsed), 84)).toEqual({ selectedId: "deep", scrollTop: 84, ...expected });
+  });
+
+  it.each([
+    ["a page under a third-level page", (m: Manifest) => appendNode(m.pages, page("new"), "deep"), ["deep", "f", "g", "h", "many"]],
+    ["the only page under a folder moved out", (m: Manifest) => moveNode(m.pages, "h1", "b", "after"), ["f", "g", "many"]],
+    ["a whole subtree removed", (m: Manifest) => removeNode(m.pages, "g"), ["f", "h", "many"]],
+    ["the large folder removed, so the tree is small again", (m: Manifest) => removeNode(m.pages, "many"), null],
+  ])("follows the tree's shape after an edit: %s", (_name, edit, expanded) => {
+    const before = large();
+    // Stored once before the edit, as the shell does, so the edit meets what was kept of the shape.
+    viewStateFor(before, null, new Set(), 0);
+    const after = { ...before, pages: edit(before) };
+    const state = viewStateFor(after, null, new Set(), 0);
+    if (expanded === null) expect(state.expanded).toBeUndefined();
+    else expect([...(state.expanded ?? [])].sort()).toEqual(expanded);
   });
 
   it("gives back the same folders when read again, in either form", () => {

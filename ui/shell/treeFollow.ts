@@ -26,24 +26,38 @@ interface TreeShape {
   parents: string[];
 }
 
-// The view state is stored on every page switch: a tree of many thousand nodes
-// is walked once per manifest, not once per switch.
+// The view state is stored on every page switch and every edit: a tree of many thousand nodes is
+// walked once per manifest, and after an edit only along the path it changed. The shape of each
+// subtree at the top two levels is kept (edits copy only the path to what they change); deeper
+// ones are walked, so what is kept stays a few times the number of nodes however deep the tree is.
 const shapes = new WeakMap<readonly PageNode[], TreeShape>();
+const subtreeShapes = new WeakMap<PageNode, TreeShape>();
+const KEPT_LEVELS = 2;
+
+function addShape(node: PageNode, level: number, into: TreeShape): void {
+  // A node without children costs less to look at than to keep.
+  if (level >= KEPT_LEVELS || node.children.length === 0) {
+    into.nodes++;
+    if (node.children.length === 0) return;
+    into.parents.push(node.id);
+    for (const child of node.children) addShape(child, level + 1, into);
+    return;
+  }
+  let below = subtreeShapes.get(node);
+  if (!below) {
+    below = { nodes: 1, parents: [node.id] };
+    for (const child of node.children) addShape(child, level + 1, below);
+    subtreeShapes.set(node, below);
+  }
+  into.nodes += below.nodes;
+  for (const id of below.parents) into.parents.push(id);
+}
 
 function shapeOf(tree: readonly PageNode[]): TreeShape {
   let shape = shapes.get(tree);
   if (shape) return shape;
   shape = { nodes: 0, parents: [] };
-  const found = shape;
-  const walk = (list: readonly PageNode[]) => {
-    for (const node of list) {
-      found.nodes++;
-      if (node.children.length === 0) continue;
-      found.parents.push(node.id);
-      walk(node.children);
-    }
-  };
-  walk(tree);
+  for (const node of tree) addShape(node, 0, shape);
   shapes.set(tree, shape);
   return shape;
 }

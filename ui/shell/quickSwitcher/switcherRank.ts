@@ -71,8 +71,9 @@ function rankableNodes(tree: readonly PageNode[], untitled: string, options: { f
 
 const isWordChar = (char: string) => /[\p{L}\p{N}]/u.test(char);
 
-function startsWord(key: string, query: string): boolean {
-  for (let at = key.indexOf(query, 1); at > 0; at = key.indexOf(query, at + 1)) {
+/** Whether an occurrence of the query from `first` on (the first one past the start) begins a word. */
+function startsWord(key: string, query: string, first: number): boolean {
+  for (let at = first; at > 0; at = key.indexOf(query, at + 1)) {
     if (!isWordChar(key[at - 1]!)) return true;
   }
   return false;
@@ -109,9 +110,11 @@ function match(into: Match, entry: SwitcherEntry, query: string, words: string[]
   const key = entry.key;
   into.entry = entry;
   into.span = 0;
-  if (key.startsWith(query)) into.tier = Tier.Prefix;
-  else if (startsWord(key, query)) into.tier = Tier.WordStart;
-  else if (key.includes(query)) into.tier = Tier.Inside;
+  // One search of the key tells the first three tiers apart; most keys of a large pool hold no
+  // occurrence at all and are looked through once instead of three times.
+  const at = key.startsWith(query) ? 0 : key.indexOf(query, 1);
+  if (at === 0) into.tier = Tier.Prefix;
+  else if (at > 0) into.tier = startsWord(key, query, at) ? Tier.WordStart : Tier.Inside;
   else if (words.length > 1 && words.every((word) => key.includes(word))) into.tier = Tier.AllWords;
   else {
     into.tier = Tier.Scattered;
