@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
     // The write the interface makes: the same save, guarded by the stamp of the file it builds on.
     std::string stamp_arg;
     fv::json::write_string(stamp_arg, *fv::workspace::manifest_stamp(dir));
-    std::string guarded_body = "{\"path\":" + path_arg + ",\"manifest\":" + manifest_arg + ",\"stamp\":" + stamp_arg + "}";
+    std::string guarded_body =
+        "{\"path\":" + path_arg + ",\"manifest\":" + manifest_arg + ",\"stamp\":" + stamp_arg + "}";
     double guarded_cmd = median_ms(runs, [&] {
         if (!dispatcher.call("save_manifest_if_unchanged", guarded_body)) std::abort();
     });
@@ -134,8 +135,9 @@ int main(int argc, char** argv) {
     });
 
     std::printf("manifest: %d nodes, %zu bytes on disk\n", nodes, text.size());
-    std::printf("save_manifest_if_unchanged median %8.2f ms   save_manifest %8.2f ms   ratio %.2f; manifest_stamp %8.2f ms\n",
-                guarded_cmd, save_cmd, guarded_cmd / save_cmd, stamp_cmd);
+    std::printf(
+        "save_manifest_if_unchanged median %8.2f ms   save_manifest %8.2f ms   ratio %.2f; manifest_stamp %8.2f ms\n",
+        guarded_cmd, save_cmd, guarded_cmd / save_cmd, stamp_cmd);
     std::printf("open_workspace   median %8.2f ms   reference (read + parse)            %8.2f ms   ratio %.2f\n",
                 open_cmd, open_ref, open_cmd / open_ref);
     std::printf("save_manifest    median %8.2f ms   reference (parse + pretty + write)  %8.2f ms   ratio %.2f\n",
