@@ -3,19 +3,17 @@
 // folvane-docs-server on loopback: where the fake answers differently from the host, the interface's
 // tests would be checking a host that does not exist.
 
-import { spawn, type ChildProcess } from "node:child_process";
-import { randomUUID } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import type { CommandArgs, CommandName } from "../foundations/commands.generated";
+import { serverBuilt, startHostServer } from "./testing/hostServer";
 import { startWorkspaceHost, type WorkspaceHost } from "./testing/workspaceHost";
 
 const repoRoot = fileURLToPath(new URL("../..", import.meta.url));
-const serverBinary = join(resolve(repoRoot, process.env.FV_BUILD_DIR ?? "build"), "folvane-docs-server");
 const version = (JSON.parse(readFileSync(join(repoRoot, "ui/package.json"), "utf8")) as { version: string }).version;
 
 /** An answer as it comes off the wire. */
@@ -72,35 +70,16 @@ async function fakeHost(): Promise<Target> {
 }
 
 async function realServer(): Promise<Target> {
-  const home = mkdtempSync(join(tmpdir(), "fv-contract-"));
-  const token = randomUUID();
-  const child: ChildProcess = spawn(serverBinary, ["--port", "0"], {
-    env: { ...process.env, HOME: home, XDG_CONFIG_HOME: join(home, "config"), XDG_DATA_HOME: join(home, "data"), FV_SERVER_TOKEN: token },
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const origin = await new Promise<string>((ok, fail) => {
-    let out = "";
-    child.stdout!.on("data", (chunk) => {
-      out += String(chunk);
-      const line = /^(http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
-      if (line) ok(line[1]!);
-    });
-    child.on("exit", (code) => fail(new Error(`folvane-docs-server exited with ${code}: ${out}`)));
-  });
+  const server = await startHostServer();
   return {
-    call: (command, args) => post(origin, token, command, args),
+    call: (command, args) => post(server.origin, server.token, command, args),
     async workspace(dir) {
-      const answer = await post(origin, token, "open_workspace", { path: dir });
+      const answer = await post(server.origin, server.token, "open_workspace", { path: dir });
       expect(answer).toEqual({ json: { version: 1, pages: [] } });
       return dir;
     },
     commands: () => null,
-    async close() {
-      const exited = new Promise((done) => child.on("exit", done));
-      child.kill("SIGTERM");
-      await exited;
-      rmSync(home, { recursive: true, force: true });
-    },
+    close: () => server.close(),
   };
 }
 
@@ -507,7 +486,7 @@ function matches(answer: Wire, expected: Wire, where: string) {
 
 const targets: [string, () => Promise<Target>, boolean][] = [
   ["the fake host", fakeHost, true],
-  ["folvane-docs-server", realServer, existsSync(serverBinary)],
+  ["folvane-docs-server", realServer, serverBuilt],
 ];
 
 for (const [name, start, available] of targets) {
