@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -12,6 +11,7 @@
 
 #include "common/files.h"
 #include "common/unicode.h"
+#include "workspace/database_file.h"
 #include "workspace/history_codec.h"
 #include "workspace/history_retention.h"
 #include "workspace/paths.h"
@@ -40,13 +40,6 @@ CREATE TABLE IF NOT EXISTS deleted_pages(page TEXT PRIMARY KEY, at INTEGER NOT N
 
 constexpr const char* kNotFound = "version not found";
 constexpr const char* kBadVersionId = "invalid version id";
-
-bool is_damage_code(int code) {
-    int primary = code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-// A prepared statement that binds text, integers and blobs, values never spliced into the text.
 
 Result<std::int64_t> single_integer(sqlite3* db, const char* sql) {
     auto q = TRY(Statement::create(db, sql));
@@ -84,11 +77,6 @@ std::string random_identity() {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(any(device)));
     return text;
-}
-
-Status move_aside(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT) return {};
-    return fail(files::os_error(errno));
 }
 
 struct Located {
@@ -208,14 +196,7 @@ Result<HistoryStore> HistoryStore::open_repairing(const std::filesystem::path& w
     std::string reason = store.error().text;
     std::replace(reason.begin(), reason.end(), '\n', ' ');
     auto where = TRY(locate(workspace));
-    // The journal goes along, so that a hot journal is never rolled into the fresh file.
-    for (const char* side : {"", "-journal"}) {
-        std::filesystem::path from = where.file.string() + side;
-        std::filesystem::path to = where.file.string() + ".damaged" + side;
-        // A journal of an older damaged history must not pair with this one.
-        if (std::remove(to.c_str()) != 0 && errno != ENOENT) return fail(files::os_error(errno));
-        TRY(move_aside(from, to));
-    }
+    TRY(move_database_aside(where.file, {"-journal"}));
     std::cerr << "history: " << reason << ": moved the page history aside to " << kHistoryFileName
               << ".damaged and started a fresh one\n";
     if (moved_aside != nullptr) *moved_aside = reason;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "common/files.h"
+#include "workspace/database_file.h"
 #include "workspace/paths.h"
 #include "workspace/statement.h"
 
@@ -166,18 +166,6 @@ std::optional<Obstacle> obstacle_to_opening(const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-bool is_damage_code(int code) {
-    int primary = code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-// A side file of the index moved along with it, so that a hot journal is never rolled into the
-// fresh database.
-Status move_aside(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (std::rename(from.c_str(), to.c_str()) == 0 || errno == ENOENT) return {};
-    return fail(files::os_error(errno));
-}
-
 }  // namespace
 
 std::expected<IndexDb, IndexDb::OpenFailure> IndexDb::connect(const std::filesystem::path& workspace, IndexUse use) {
@@ -232,14 +220,7 @@ Result<IndexDb> IndexDb::rebuild(const std::filesystem::path& workspace, const s
     std::replace(reason.begin(), reason.end(), '\n', ' ');
     // Where a damaged index is kept after a fresh one took its place; only the newest is kept.
     const std::string damaged_name = std::string(kIndexFileName) + ".damaged";
-    std::filesystem::path damaged = workspace / damaged_name;
-    for (const char* side : {"", "-journal", "-wal", "-shm"}) {
-        auto from = workspace / (std::string(kIndexFileName) + side);
-        auto to = damaged.string() + side;
-        // A side file of an older damaged index must not pair with this one.
-        if (std::remove(to.c_str()) != 0 && errno != ENOENT) return fail(files::os_error(errno));
-        TRY(move_aside(from, to));
-    }
+    TRY(move_database_aside(workspace / kIndexFileName, {"-journal", "-wal", "-shm"}));
     auto db = connect(workspace, IndexUse::Write);
     if (!db) return fail(db.error().text);
     auto note =
