@@ -9,6 +9,7 @@ import { commands, type DeletedHistoryPage } from "../../foundations/commands.ge
 import { withNode } from "../manifestEdits";
 import type { ShellCoreAccess } from "../ShellCore";
 import { findNode, isFolder, type Manifest, type PageNode } from "../tree";
+import { nodeText } from "./historyCapture";
 import { reportHistoryUnavailable } from "./historyNotices";
 
 /** One top-level block per item, each as its compact JSON; null when the text is no block list. */
@@ -20,13 +21,6 @@ export function historyBlocks(content: string): string[] | null {
     return null;
   }
   return Array.isArray(parsed) ? parsed.map((block) => JSON.stringify(block)) : null;
-}
-
-/** The node as a version keeps it: everything but its children. */
-export function versionNode(node: PageNode): string {
-  const rest: Partial<PageNode> = { ...node };
-  delete rest.children;
-  return JSON.stringify(rest);
 }
 
 function pagesOf(node: PageNode): PageNode[] {
@@ -62,7 +56,7 @@ export async function beforeDeleteForGood(path: string, node: PageNode, dropHist
     // Never saved, or not a page this version can read: nothing a restore could bring back.
     if (blocks === null) continue;
     await commands
-      .historyAdd({ path, id: page.id, blocks, title: page.title, node: versionNode(page), reason: "deleted" })
+      .historyAdd({ path, id: page.id, blocks, title: page.title, node: nodeText(page, page.id, page.title), reason: "deleted" })
       .catch(reportHistoryUnavailable);
   }
 }
@@ -117,7 +111,7 @@ export class BinHistory {
         if (!(await this.core.writeManifest(path, next, place))) return null;
         const parsed = historyBlocks(version.content) ?? [];
         await commands
-          .historyAdd({ path, id: node.id, blocks: parsed, title: node.title, node: versionNode(node), reason: "restored" })
+          .historyAdd({ path, id: node.id, blocks: parsed, title: node.title, node: nodeText(node, node.id, node.title), reason: "restored" })
           .catch(reportHistoryUnavailable);
         return node.id;
       } catch (reason) {
